@@ -1,0 +1,9 @@
+// Creating and freeing the per-dialog record.
+#pragma once
+
+#include "context.h"
+
+OSStatus Prologue(PMPDEContext* context, OSType* creator, CFStringRef* userOptionKind, CFStringRef* title,
+                  UInt32* maxH, UInt32* maxV);
+OSStatus Close(PMPDEContext context);
+OSStatus Terminate(PMPDEContext context, OSStatus status);

@@ -1,0 +1,43 @@
+// Print sessions, tickets and help books as the printing system sets them up.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/PrintCore.h"
+
+namespace platform::driver {
+
+PMTicketRef createTicket();
+// Disposing of a stale reference does nothing.
+void disposeTicket(PMTicketRef ticket);
+
+struct TicketItem {
+  std::string key;
+  bool isString = false;
+  SInt32 number = 0;
+  std::string text;  // UTF-8
+  std::string clientID;
+  bool locked = false;
+};
+// Top-level items, sorted by key.
+std::vector<TicketItem> ticketItems(PMTicketRef ticket);
+
+// A property list whose top-level dictionary maps item keys to integers or strings.
+std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* error);
+bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error);
+
+// A printer-info ticket naming the PPD file.
+PMTicketRef createPrinterInfoTicket(const std::string& ppdPath);
+
+// A session holding the tickets given (each as a CFNumber under its session-data key). The session does
+// not own the tickets.
+PMPrintSession createSession(std::optional<PMTicketRef> printSettings, std::optional<PMTicketRef> printerInfo);
+void disposeSession(PMPrintSession session);
+
+// Help books by name, each a folder of pages.
+void registerHelpBook(const std::string& name, const std::string& folder);
+void unregisterAllHelpBooks();
+
+}  // namespace platform::driver

@@ -1,0 +1,49 @@
+// The base of every platform object handed out as a CFTypeRef.
+#pragma once
+
+#include <string>
+
+#include "platform/CoreFoundation.h"
+
+namespace platform::internal {
+
+// Registers a type (by name, for descriptions and the ledger) and returns its ID.
+CFTypeID registerType(const char* name);
+const char* typeName(CFTypeID type);
+
+class Object {
+ public:
+  explicit Object(CFTypeID type);
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  // Value equality for types that have it; identity otherwise. Only called with objects of the same type.
+  virtual bool equals(const Object& other) const { return this == &other; }
+  virtual CFHashCode hash() const { return reinterpret_cast<CFHashCode>(this); }
+  virtual std::string describe() const;
+
+  CFTypeID typeID() const { return type_; }
+  // Constant objects (CFSTR strings, constant UUIDs, the Booleans) ignore retain and release.
+  void makeImmortal();
+  bool immortal() const { return immortal_; }
+  long retainCount() const { return retainCount_; }
+  void retain();
+  // Returns true when this release freed the object.
+  bool release();
+
+ private:
+  CFTypeID type_;
+  long retainCount_ = 1;
+  bool immortal_ = false;
+};
+
+// The object behind a CFTypeRef, or nullptr for NULL.
+inline Object* objectFrom(CFTypeRef cf) { return const_cast<Object*>(static_cast<const Object*>(cf)); }
+template <typename T>
+T* objectAs(CFTypeRef cf, CFTypeID type) {
+  Object* object = objectFrom(cf);
+  return object && object->typeID() == type ? static_cast<T*>(object) : nullptr;
+}
+
+}  // namespace platform::internal
