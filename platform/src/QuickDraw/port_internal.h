@@ -1,0 +1,18 @@
+// What other frameworks of the platform need to draw into a port.
+#pragma once
+
+#include <cairo.h>
+
+#include "platform/QuickDraw.h"
+
+namespace platform::internal {
+
+// The raster surface behind a port: CAIRO_FORMAT_ARGB32, one pixel per coordinate unit, origin at the
+// window's top-left corner. nullptr for NULL or an unknown port.
+cairo_surface_t* portSurface(GrafPtr port);
+
+// A port of its own, not tied to a window; for drawing off screen and for tests.
+GrafPtr createOffscreenPort(int width, int height);
+void disposeOffscreenPort(GrafPtr port);
+
+}  // namespace platform::internal
