@@ -5,6 +5,15 @@
 
 extern "C" PLATFORM_API void* AccountingPluginFactory(CFAllocatorRef allocator, CFUUIDRef typeID);
 
+// The plug-in instance the factory makes; the printing system sees it as an IUnknown whose table lives
+// inside the instance itself.
+struct AccountingPlugInInstance {
+  IUnknownVTbl* interface;  // points at vtbl below
+  IUnknownVTbl vtbl;
+  CFUUIDRef factoryID;  // owned
+  UInt32 refCount;
+};
+
 // The printing-dialog-extension interface object.
 struct PlugInIntf {
   PlugInIntfVTable* vtable;

@@ -4,3 +4,8 @@
 #include "../plugin/context.h"
 
 OSStatus gatherAccountingInformation(AccountingContext* context);
+
+// Bytes kept from each of the prompt window's identifier fields: gMaxChars as the layout set it, or,
+// before any panel has been laid out in this process, the number the layout gives the context's mode.
+// Never more than an identifier field holds before its terminating zero.
+Size promptFieldByteLimit(const AccountingContext* context);

@@ -23,6 +23,14 @@ typedef UInt32 EventParamName;
 typedef UInt32 EventParamType;
 typedef UInt32 ResourceCount;
 
+// Status codes of the toolkit.
+enum {
+  errAECoercionFail = -1700,          // an event parameter asked for as another type
+  errDataSizeMismatch = -30598,       // a buffer of the wrong size for a data tag, property or parameter
+  errControlIsNotEmbedder = -30590,   // embedding into a control that holds no others, or into itself
+  eventLoopTimedOutErr = -9875        // a modal loop whose input ran out before it was quit
+};
+
 // ---- Controls ----
 typedef struct ControlID {
   OSType signature;

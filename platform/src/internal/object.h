@@ -40,6 +40,11 @@ class Object {
 
 // The object behind a CFTypeRef, or nullptr for NULL.
 inline Object* objectFrom(CFTypeRef cf) { return const_cast<Object*>(static_cast<const Object*>(cf)); }
+// The CFTypeRef form of an object: the same address, seen through the API's opaque type.
+template <typename Ref>
+Ref refFrom(Object* object) {
+  return reinterpret_cast<Ref>(static_cast<void*>(object));
+}
 template <typename T>
 T* objectAs(CFTypeRef cf, CFTypeID type) {
   Object* object = objectFrom(cf);

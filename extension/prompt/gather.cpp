@@ -1,0 +1,250 @@
+// The check made when Print is pressed with accounting on: either a modal window asks for the
+// identifiers, or the default identifiers typed in the panel must be there. Its result decides
+// whether the dialog prints.
+#include "gather.h"
+
+#include <string.h>
+
+#include "input_events.h"
+#include "key_filter.h"
+
+namespace {
+
+// What the layout sets gMaxChars to, by mode, for a prompt shown before any panel was laid out.
+const Size kTallydexKeptBytes = 12;
+const Size kExtendedKeptBytes = 64;
+
+const Size kIdentifierMaxBytes = kIdentifierFieldSize - 1;
+
+const EventTypeSpec kPromptEvents[] = {
+    {kEventClassControl, kEventControlHit},
+    {kEventClassKeyboard, kEventRawKeyUp},
+    {kEventClassCommand, kEventCommandProcess},
+};
+
+// What the prompt installs and must take down again, on every way out.
+struct PromptWindow {
+  WindowRef window;
+  EventHandlerUPP handlerUPP;
+  EventHandlerRef handlerRef;
+  ControlKeyFilterUPP keyFilterUPP;
+};
+
+ControlRef windowControl(WindowRef window, SInt32 number) {
+  ControlID id = {kAccountingControlSignature, number};
+  ControlRef control = NULL;
+  if (GetControlByID(window, &id, &control) != noErr) return NULL;
+  return control;
+}
+
+// Copies an identifier, cut to what an identifier field holds and always terminated, also from a source
+// that lost its terminating zero.
+void copyIdentifier(char* destination, const char* source) {
+  size_t length = strnlen(source, kIdentifierMaxBytes);
+  memmove(destination, source, length);
+  destination[length] = '\0';
+}
+
+// The handler goes before the window, so that no event reaches it for a window being disposed of.
+void closePrompt(AccountingContext* context, PromptWindow* prompt) {
+  if (prompt->handlerRef != NULL) RemoveEventHandler(prompt->handlerRef);
+  if (prompt->handlerUPP != NULL) DisposeEventHandlerUPP(prompt->handlerUPP);
+  if (prompt->keyFilterUPP != NULL) DisposeControlKeyFilterUPP(prompt->keyFilterUPP);
+  DisposeWindow(prompt->window);
+  context->promptWindow = NULL;
+}
+
+// Hides the nib's field under hiddenNumber and puts a password field with its bounds and font style in
+// its place under the field's own number. Returns the new field, or NULL when none could be made.
+ControlRef replaceWithPasswordField(WindowRef window, ControlRef field, SInt32 number, SInt32 hiddenNumber) {
+  Rect bounds = {0, 0, 0, 0};
+  GetControlBounds(field, &bounds);
+  ControlFontStyleRec style;
+  memset(&style, 0, sizeof(style));
+  GetControlData(field, kControlEntireControl, kControlFontStyleTag, sizeof(style), &style, NULL);
+
+  ControlID hiddenID = {kAccountingControlSignature, hiddenNumber};
+  SetControlID(field, &hiddenID);
+  HideControl(field);
+
+  ControlRef password = NULL;
+  if (CreateEditTextControl(window, &bounds, CFSTR(""), true, false, &style, &password) != noErr ||
+      password == NULL)
+    return NULL;
+  ControlID passwordID = {kAccountingControlSignature, number};
+  SetControlID(password, &passwordID);
+  return password;
+}
+
+// Reads at most limit bytes of a prompt field into an identifier field; an unreadable field gives an
+// empty identifier.
+void readPromptField(ControlRef field, SInt32 masked, Size limit, char* identifier) {
+  ResType tag = masked != 0 ? kControlEditTextPasswordTag : kControlEditTextTextTag;
+  Size length = 0;
+  if (GetControlData(field, kControlEntireControl, tag, limit, identifier, &length) != noErr) length = 0;
+  // The platform may report the whole text's length; only what fitted was copied.
+  if (length > limit) length = limit;
+  if (length < 0) length = 0;
+  identifier[length] = '\0';
+}
+
+OSStatus promptForIdentifiers(AccountingContext* context) {
+  IBNibRef nib = NULL;
+  if (CreateNibReferenceWithCFBundle(context->bundle, kAccountingNibName, &nib) != noErr || nib == NULL) return noErr;
+
+  PromptWindow prompt = {NULL, NULL, NULL, NULL};
+  CFStringRef windowName =
+      context->accountingMode == kAccountingTallydex ? kTallydexPromptWindowName : kExtendedPromptWindowName;
+  OSStatus status = CreateWindowFromNib(nib, windowName, &prompt.window);
+  DisposeNibReference(nib);
+  if (status != noErr || prompt.window == NULL) {
+    context->promptWindow = NULL;
+    return noErr;
+  }
+  context->promptWindow = prompt.window;
+  WindowRef window = prompt.window;
+
+  // Without its handler the window could never be answered; it is given up before it is shown.
+  prompt.handlerUPP = NewEventHandlerUPP(accountingInputEventHandler);
+  if (InstallEventHandler(GetWindowEventTarget(window), prompt.handlerUPP,
+                          sizeof(kPromptEvents) / sizeof(kPromptEvents[0]), kPromptEvents, context,
+                          &prompt.handlerRef) != noErr) {
+    prompt.handlerRef = NULL;
+    closePrompt(context, &prompt);
+    return noErr;
+  }
+
+  ControlRef userField = windowControl(window, kPromptUserIDFieldID);
+  ControlRef accountField = windowControl(window, kPromptAccountIDFieldID);
+
+  // A masked identifier is never typed into a field that shows it; without a password field there is no
+  // prompt.
+  if (context->maskUserID != 0) {
+    userField = replaceWithPasswordField(window, userField, kPromptUserIDFieldID, kReplacedUserIDFieldID);
+    if (userField == NULL) {
+      closePrompt(context, &prompt);
+      return noErr;
+    }
+  }
+  if (context->maskAccountID != 0) {
+    accountField =
+        replaceWithPasswordField(window, accountField, kPromptAccountIDFieldID, kReplacedAccountIDFieldID);
+    if (accountField == NULL) {
+      closePrompt(context, &prompt);
+      return noErr;
+    }
+  }
+
+  // The popup starts at the context's account type, and in Tallydex mode the account ID is asked for
+  // only for the types that carry one, so the window agrees with what OK will require.
+  ControlRef typePopup = windowControl(window, kPromptAccountTypePopupID);
+  if (typePopup != NULL) SetControl32BitValue(typePopup, context->accountType);
+  if (context->accountingMode == kAccountingTallydex && (typePopup == NULL || GetControl32BitValue(typePopup) < 2)) {
+    DisableControl(accountField);
+    DisableControl(windowControl(window, kPromptAccountIDLabelID));
+  }
+
+  SetKeyboardFocus(window, userField, kControlFocusNextPart);
+
+  prompt.keyFilterUPP = NewControlKeyFilterUPP(accountKeyFilter);
+  SetControlData(userField, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(prompt.keyFilterUPP),
+                 &prompt.keyFilterUPP);
+  SetControlData(accountField, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(prompt.keyFilterUPP),
+                 &prompt.keyFilterUPP);
+
+  DisableControl(windowControl(window, kPromptOKButtonID));
+
+  ShowWindow(window);
+  OSStatus loopStatus = RunAppModalLoopForWindow(window);
+
+  // Only OK and Cancel end the loop; a loop that failed counts as Cancel, since nobody confirmed what the
+  // fields hold.
+  if (context->cancelled || loopStatus != noErr) {
+    closePrompt(context, &prompt);
+
+    CFStringRef message = CFBundleCopyLocalizedString(context->bundle, kCancelAlertKey, kCancelAlertKey, NULL);
+    DialogRef alert = NULL;
+    if (CreateStandardAlert(kAlertStopAlert, message, NULL, NULL, &alert) == noErr && alert != NULL) {
+      DialogItemIndex itemHit = 0;
+      RunStandardAlert(alert, NULL, &itemHit);
+    }
+    if (message != NULL) CFRelease(message);
+    // Whatever the loop reported, a cancelled prompt must not let the dialog print.
+    return loopStatus == eventNotHandledErr ? noErr : loopStatus;
+  }
+
+  Size limit = promptFieldByteLimit(context);
+  readPromptField(userField, context->maskUserID, limit, context->userID);
+  readPromptField(accountField, context->maskAccountID, limit, context->accountID);
+  closePrompt(context, &prompt);
+  return eventNotHandledErr;
+}
+
+enum IdentifierState { kIdentifierMissing, kIdentifierPresent };
+
+// Refreshes a default identifier from its panel field. *text receives the field's string, which the
+// caller releases. A field that yields no string leaves the stored identifier to decide; text that does
+// not convert into an identifier field is bad and leaves the stored identifier alone.
+IdentifierState readDefaultIdentifier(ControlRef field, char* identifier, CFStringRef* text) {
+  *text = NULL;
+  if (GetControlData(field, kControlEntireControl, kControlEditTextCFStringTag, sizeof(*text), text, NULL) != noErr)
+    *text = NULL;
+  if (*text == NULL) return identifier[0] != '\0' ? kIdentifierPresent : kIdentifierMissing;
+  if (CFStringGetLength(*text) == 0) return kIdentifierMissing;
+
+  char converted[kIdentifierFieldSize];
+  if (!CFStringGetCString(*text, converted, sizeof(converted), CFStringGetSystemEncoding())) return kIdentifierMissing;
+  copyIdentifier(identifier, converted);
+  return kIdentifierPresent;
+}
+
+OSStatus checkDefaultIdentifiers(AccountingContext* context) {
+  CFStringRef userText = NULL;
+  CFStringRef accountText = NULL;
+  IdentifierState user = readDefaultIdentifier(context->userIDField, context->defaultUserID, &userText);
+  IdentifierState account = kIdentifierPresent;
+  if (context->accountType != 1)
+    account = readDefaultIdentifier(context->accountIDField, context->defaultAccountID, &accountText);
+
+  OSStatus result;
+  if (user == kIdentifierMissing || account == kIdentifierMissing) {
+    CFStringRef header = CFBundleCopyLocalizedString(context->bundle, kTitleStringKey, kTitleStringKey, NULL);
+    CFStringRef message = CFBundleCopyLocalizedString(context->bundle, kBadDefaultCodesKey, kBadDefaultCodesKey, NULL);
+    CFUserNotificationDisplayNotice(0, kCFUserNotificationStopAlertLevel, NULL, NULL, NULL, header, message, NULL);
+    if (header != NULL) CFRelease(header);
+    if (message != NULL) CFRelease(message);
+    result = noErr;
+  } else {
+    copyIdentifier(context->userID, context->defaultUserID);
+    if (context->accountType != 1) copyIdentifier(context->accountID, context->defaultAccountID);
+    result = eventNotHandledErr;
+  }
+
+  if (userText != NULL) CFRelease(userText);
+  if (accountText != NULL) CFRelease(accountText);
+  return result;
+}
+
+}  // namespace
+
+Size promptFieldByteLimit(const AccountingContext* context) {
+  Size limit = gMaxChars;
+  if (limit <= 0 && context != NULL) {
+    if (context->accountingMode == kAccountingTallydex) limit = kTallydexKeptBytes;
+    if (context->accountingMode == kAccountingExtended) limit = kExtendedKeptBytes;
+  }
+  if (limit < 0) limit = 0;
+  if (limit > kIdentifierMaxBytes) limit = kIdentifierMaxBytes;
+  return limit;
+}
+
+// gatherAccountingInformation: the print-time check, run by the Print button's hit with accounting on.
+// context: input and output; userID and accountID receive the identifiers, and the default-check branch
+// refreshes defaultUserID and defaultAccountID from the panel.
+// Returns eventNotHandledErr to let the dialog print; noErr, or the modal loop's status after Cancel, to
+// keep it open; kAccountingNoContextErr for no context.
+OSStatus gatherAccountingInformation(AccountingContext* context) {
+  if (context == NULL) return kAccountingNoContextErr;
+  if (context->promptAtPrint != 0) return promptForIdentifiers(context);
+  return checkDefaultIdentifiers(context);
+}

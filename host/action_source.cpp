@@ -1,0 +1,29 @@
+#include "action_source.h"
+
+namespace host {
+
+std::optional<ScriptLine> ScriptSource::next(const std::string&) {
+  if (next_ >= lines_.size()) return std::nullopt;
+  return lines_[next_++];
+}
+
+std::optional<ScriptLine> TerminalSource::next(const std::string& windowName) {
+  std::string text;
+  while (true) {
+    prompt_ << windowName << "> " << std::flush;
+    if (!std::getline(in_, text)) {
+      prompt_ << '\n';
+      return std::nullopt;
+    }
+    ++line_;
+    Location where{"stdin", line_};
+    LineParse line = parseActionLine(text);
+    if (!line.error.empty()) {
+      prompt_ << "print-dialog: " << where.text() << ": " << line.error << '\n';
+      continue;
+    }
+    if (line.action) return ScriptLine{where, *line.action};
+  }
+}
+
+}  // namespace host

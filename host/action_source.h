@@ -1,0 +1,46 @@
+// Where the scenario's actions come from: a script parsed beforehand, or a person at a terminal.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scenario_parser.h"
+
+namespace host {
+
+class ActionSource {
+ public:
+  virtual ~ActionSource() = default;
+  // The next action, or nothing when the input is over. windowName names the window it goes to.
+  virtual std::optional<ScriptLine> next(const std::string& windowName) = 0;
+  // A person who gets an action wrong is told and asked again; a script stops.
+  virtual bool forgiving() const { return false; }
+};
+
+class ScriptSource : public ActionSource {
+ public:
+  explicit ScriptSource(std::vector<ScriptLine> lines) : lines_(std::move(lines)) {}
+  std::optional<ScriptLine> next(const std::string& windowName) override;
+
+ private:
+  std::vector<ScriptLine> lines_;
+  size_t next_ = 0;
+};
+
+// Reads one line at a time, after a prompt that names the window the action goes to.
+class TerminalSource : public ActionSource {
+ public:
+  TerminalSource(std::istream& in, std::ostream& prompt) : in_(in), prompt_(prompt) {}
+  std::optional<ScriptLine> next(const std::string& windowName) override;
+  bool forgiving() const override { return true; }
+
+ private:
+  std::istream& in_;
+  std::ostream& prompt_;
+  int line_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,112 @@
+#include "command_line.h"
+
+namespace host {
+namespace {
+
+// An option that takes a value, as "--ppd FILE" or "--ppd=FILE".
+struct ValueOption {
+  const char* name;
+  std::optional<std::string> Options::*field;
+};
+
+}  // namespace
+
+std::string usage() {
+  return "usage: print-dialog [--bundle DIR] [--ppd FILE] [--settings FILE | --no-settings-ticket]\n"
+         "                    [--ticket-out FILE] [--script FILE|-] [-e ACTION]...\n";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& defaultBundle,
+                             const std::string& defaultPPD) {
+  CommandLine result;
+  Options options;
+  std::optional<std::string> bundle;
+  std::optional<std::string> ppd;
+  const ValueOption optional[] = {
+      {"--settings", &Options::settingsPath},
+      {"--ticket-out", &Options::ticketOut},
+      {"--script", &Options::scriptPath},
+  };
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (name.rfind("--", 0) == 0) {
+      if (size_t equals = name.find('='); equals != std::string::npos) {
+        inlineValue = name.substr(equals + 1);
+        name = name.substr(0, equals);
+      }
+    }
+    // The option's value: after "=", or the next argument.
+    auto takeValue = [&](std::string* value) -> bool {
+      if (inlineValue) {
+        *value = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        *value = args[++i];
+      } else {
+        result.error = name + " needs a value";
+        return false;
+      }
+      if (value->empty()) {
+        result.error = name + " needs a value";
+        return false;
+      }
+      return true;
+    };
+    auto once = [&](const std::optional<std::string>& slot) -> bool {
+      if (slot) result.error = name + " is given twice";
+      return !slot;
+    };
+
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (name == "--no-settings-ticket") {
+      if (inlineValue) {
+        result.error = "--no-settings-ticket takes no value";
+        return result;
+      }
+      options.noSettingsTicket = true;
+      continue;
+    }
+    if (name == "-e") {
+      if (i + 1 >= args.size()) {
+        result.error = "-e needs an action";
+        return result;
+      }
+      options.actions.push_back(args[++i]);
+      continue;
+    }
+    if (name == "--bundle" || name == "--ppd") {
+      std::optional<std::string>& slot = name == "--bundle" ? bundle : ppd;
+      std::string value;
+      if (!once(slot) || !takeValue(&value)) return result;
+      slot = value;
+      continue;
+    }
+    bool known = false;
+    for (const ValueOption& option : optional) {
+      if (name != option.name) continue;
+      known = true;
+      std::string value;
+      if (!once(options.*option.field) || !takeValue(&value)) return result;
+      options.*option.field = value;
+    }
+    if (known) continue;
+    result.error = name.rfind("-", 0) == 0 && name.size() > 1 ? "unknown option " + name
+                                                              : "unexpected argument \"" + name + "\"";
+    return result;
+  }
+
+  if (options.settingsPath && options.noSettingsTicket) {
+    result.error = "--settings and --no-settings-ticket exclude each other";
+    return result;
+  }
+  options.bundlePath = bundle.value_or(defaultBundle);
+  options.ppdPath = ppd.value_or(defaultPPD);
+  result.options = options;
+  return result;
+}
+
+}  // namespace host

@@ -1,0 +1,88 @@
+#include "dialog.h"
+
+#include <filesystem>
+
+#include "platform/Platform.h"
+
+namespace host {
+namespace {
+
+constexpr OSType kHelpBundlePropertyCreator = 'OPDE';
+constexpr OSType kHelpBundlePropertyTag = 'MBND';
+
+std::string utf8(CFStringRef string) {
+  if (!string || CFGetTypeID(string) != CFStringGetTypeID()) return std::string();
+  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
+  std::string buffer(static_cast<size_t>(size), '\0');
+  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return std::string();
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  return buffer;
+}
+
+CFRef<CFStringRef> cfString(const std::string& text) {
+  return CFRef<CFStringRef>(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
+}
+
+}  // namespace
+
+PrintDialog::PrintDialog(DialogSetup setup, std::ostream& warnings)
+    : printSettings_(std::move(setup.printSettings)) {
+  window_ = platform::driver::makeWindow("Print", kWindowBounds);
+  CreateUserPaneControl(window_, &kUserPaneBounds, 0, &userPane_);
+  CreatePushButtonControl(window_, &kPrintButtonBounds, CFSTR("Print"), &printButton_);
+  SetWindowDefaultButton(window_, printButton_);
+  CreatePushButtonControl(window_, &kCancelButtonBounds, CFSTR("Cancel"), &cancelButton_);
+  SetWindowCancelButton(window_, cancelButton_);
+  // The panel stays at the back until the printing system brings it to the front.
+  HideControl(userPane_);
+  ShowWindow(window_);
+
+  attachHelpBundle(setup.helpBundlePath, warnings);
+
+  printerInfo_ = OwnedTicket(platform::driver::createPrinterInfoTicket(setup.ppdPath));
+  session_ = platform::driver::createSession(printSettings_.get(), printerInfo_.get());
+}
+
+PrintDialog::~PrintDialog() {
+  if (session_) platform::driver::disposeSession(session_);
+  printSettings_.reset();
+  printerInfo_.reset();
+  if (window_) DisposeWindow(window_);
+  helpBundle_.reset();
+  if (helpBookRegistered_) platform::driver::unregisterAllHelpBooks();
+}
+
+void PrintDialog::showPanel(bool inFront) {
+  if (inFront) {
+    ShowControl(userPane_);
+  } else {
+    HideControl(userPane_);
+  }
+}
+
+void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnings) {
+  if (path.empty()) return;
+  CFRef<CFStringRef> pathString = cfString(path);
+  CFRef<CFURLRef> url(CFURLCreateWithFileSystemPath(nullptr, pathString.get(), kCFURLPOSIXPathStyle, true));
+  helpBundle_ = CFRef<CFBundleRef>(CFBundleCreate(nullptr, url.get()));
+  if (!helpBundle_) {
+    warnings << "print-dialog: warning: no help bundle at " << path << "; the Print button carries none\n";
+    return;
+  }
+  std::string book = utf8(static_cast<CFStringRef>(
+      CFBundleGetValueForInfoDictionaryKey(helpBundle_.get(), CFSTR("CFBundleHelpBookName"))));
+  std::string folder = utf8(static_cast<CFStringRef>(
+      CFBundleGetValueForInfoDictionaryKey(helpBundle_.get(), CFSTR("CFBundleHelpBookFolder"))));
+  if (book.empty() || folder.empty()) {
+    warnings << "print-dialog: warning: the help bundle " << path
+             << " names no help book (CFBundleHelpBookName, CFBundleHelpBookFolder)\n";
+  } else {
+    platform::driver::registerHelpBook(book, (std::filesystem::path(path) / "Contents" / "Resources" / folder).string());
+    helpBookRegistered_ = true;
+  }
+  // The property holds the bundle reference itself; the bundle is kept alive by helpBundle_.
+  CFBundleRef bundle = helpBundle_.get();
+  SetControlProperty(printButton_, kHelpBundlePropertyCreator, kHelpBundlePropertyTag, sizeof(bundle), &bundle);
+}
+
+}  // namespace host

@@ -1,0 +1,28 @@
+// print-dialog: the Print dialog of an application, with the Accounting extension in it.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "print_dialog.h"
+
+namespace {
+
+// The bundle built beside the program: build/bin/print-dialog and build/Accounting.plugin.
+std::string bundleBesideProgram(const char* argv0) {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) program = std::filesystem::absolute(argv0, error);
+  return (program.parent_path().parent_path() / "Accounting.plugin").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::Defaults defaults;
+  defaults.bundlePath = bundleBesideProgram(argv[0]);
+  defaults.ppdPath = HOST_EXAMPLES_DIR "/orvan.ppd";
+  defaults.helpBundlePath = HOST_EXAMPLES_DIR "/PrinterHelp.bundle";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return host::runPrintDialog(args, defaults, {std::cin, isatty(STDIN_FILENO) != 0, std::cout, std::cerr});
+}

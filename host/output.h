@@ -1,0 +1,46 @@
+// The lines print-dialog writes on standard output, one for each thing the user would see or the
+// printing system would learn.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "driver/feedback.h"
+#include "driver/printing.h"
+#include "driver/toolkit.h"
+
+namespace host {
+
+// Text in double quotes, with `"` and `\` escaped by a backslash.
+std::string quoted(std::string_view text);
+// A four-character code as its characters: 'help' -> "help".
+std::string fourCharCode(OSType code);
+
+// "open: 0", "sync save: -30879"
+std::string statusLine(std::string_view what, OSStatus status);
+// control 302: visible=1 enabled=1 value=0 bounds=T,L,B,R text="abc"   (masked=1 for a password field)
+std::string controlLine(std::string_view name, const platform::driver::ControlState& state);
+// ticket KEY = N | ticket KEY = "TEXT"
+std::string ticketLine(const platform::driver::TicketItem& item);
+// summary: "TITLE" = "VALUE"
+std::string summaryLine(std::string_view title, std::string_view value);
+// beep | alert: MESSAGE | notice: HEADER: MESSAGE | help: BOOK PAGE
+std::string feedbackLine(const platform::driver::UserFeedback& feedback);
+
+// Where the lines go. After a run has failed it stays silent, so that the log ends at the failure
+// and what the teardown makes the extension do is not mistaken for the scenario's own output.
+class Log {
+ public:
+  explicit Log(std::ostream& out) : out_(out) {}
+  void line(const std::string& text) {
+    if (!muted_) out_ << text << '\n' << std::flush;
+  }
+  void mute() { muted_ = true; }
+
+ private:
+  std::ostream& out_;
+  bool muted_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,118 @@
+#include "print_dialog.h"
+
+#include <fstream>
+#include <memory>
+
+#include "action_source.h"
+#include "bundle_loader.h"
+#include "dialog.h"
+#include "driver/ledger.h"
+#include "output.h"
+#include "scenario_parser.h"
+#include "scenario_runner.h"
+
+namespace host {
+namespace {
+
+// The actions of -e, then of --script; with neither, of standard input. An error names the first
+// line that is not an action.
+std::unique_ptr<ActionSource> readActions(const Options& options, Streams streams, std::string* error) {
+  if (options.actions.empty() && !options.scriptPath && streams.inIsTerminal) {
+    return std::make_unique<TerminalSource>(streams.in, streams.err);
+  }
+  ScriptParse all = parseCommandLineActions(options.actions);
+  if (!all.error.empty()) {
+    *error = all.error;
+    return nullptr;
+  }
+  auto append = [&](std::istream& in, const std::string& source) -> bool {
+    ScriptParse script = parseScript(in, source);
+    if (!script.error.empty()) {
+      *error = script.error;
+      return false;
+    }
+    all.lines.insert(all.lines.end(), script.lines.begin(), script.lines.end());
+    return true;
+  };
+  if (options.scriptPath && *options.scriptPath != "-") {
+    std::ifstream file(*options.scriptPath);
+    if (!file) {
+      *error = "cannot read the script " + *options.scriptPath;
+      return nullptr;
+    }
+    if (!append(file, *options.scriptPath)) return nullptr;
+  } else if (options.scriptPath || options.actions.empty()) {
+    if (!append(streams.in, "stdin")) return nullptr;
+  }
+  return std::make_unique<ScriptSource>(std::move(all.lines));
+}
+
+// The print-settings ticket the session starts with: read from --settings, none with
+// --no-settings-ticket, a fresh one otherwise.
+bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::string* error) {
+  if (options.noSettingsTicket) return true;
+  if (!options.settingsPath) {
+    *ticket = OwnedTicket(platform::driver::createTicket());
+    return true;
+  }
+  std::string message;
+  std::optional<PMTicketRef> loaded = platform::driver::loadTicket(*options.settingsPath, &message);
+  if (!loaded) {
+    *error = "cannot read the settings ticket " + *options.settingsPath + ": " + message;
+    return false;
+  }
+  *ticket = OwnedTicket(*loaded);
+  return true;
+}
+
+int runDialog(const Options& options, const Defaults& defaults, Streams streams) {
+  std::string error;
+  std::unique_ptr<ActionSource> source = readActions(options, streams, &error);
+  if (!source) {
+    streams.err << "print-dialog: " << error << '\n';
+    return kExitBadAction;
+  }
+  DialogSetup setup;
+  setup.ppdPath = options.ppdPath;
+  setup.helpBundlePath = defaults.helpBundlePath;
+  if (!makePrintSettings(options, &setup.printSettings, &error)) {
+    streams.err << "print-dialog: " << error << '\n';
+    return kExitBadAction;
+  }
+  // The extension outlives the dialog: its code must be loaded while the window goes.
+  std::unique_ptr<LoadedExtension> extension = LoadedExtension::load(options.bundlePath, &error);
+  if (!extension) {
+    streams.err << "print-dialog: cannot load the extension: " << error << '\n';
+    return kExitBundleNotLoaded;
+  }
+  Log log(streams.out);
+  PrintDialog dialog(std::move(setup), streams.err);
+  ScenarioRunner runner(*extension, dialog, log, streams.err, options.ticketOut);
+  return runner.run(*source) == ScenarioRunner::Result::Failed ? kExitBadAction : kExitDone;
+}
+
+}  // namespace
+
+int runPrintDialog(const std::vector<std::string>& args, const Defaults& defaults, Streams streams) {
+  CommandLine commandLine = parseCommandLine(args, defaults.bundlePath, defaults.ppdPath);
+  if (!commandLine.options) {
+    streams.err << "print-dialog: " << commandLine.error << '\n' << usage();
+    return kExitBadCommandLine;
+  }
+  if (commandLine.options->help) {
+    streams.out << usage();
+    return kExitDone;
+  }
+
+  platform::driver::LedgerSnapshot before = platform::driver::readLedger();
+  int status = runDialog(*commandLine.options, defaults, streams);
+  std::vector<std::string> leftBehind = platform::driver::ledgerDifference(before, platform::driver::readLedger());
+  if (!leftBehind.empty()) {
+    streams.err << "print-dialog: the dialog left platform objects behind:\n";
+    for (const std::string& line : leftBehind) streams.err << "  " << line << '\n';
+    if (status == kExitDone) status = kExitObjectsLeftBehind;
+  }
+  return status;
+}
+
+}  // namespace host

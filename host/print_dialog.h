@@ -1,0 +1,39 @@
+// print-dialog as a function of its command line and its three streams, so that tests can run it
+// whole in their own process.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace host {
+
+// Exit statuses.
+enum ExitStatus {
+  kExitDone = 0,
+  kExitBadAction = 1,   // a bad action, or a settings ticket or script that cannot be read
+  kExitBadCommandLine = 2,
+  kExitBundleNotLoaded = 3,
+  kExitObjectsLeftBehind = 4
+};
+
+struct Defaults {
+  std::string bundlePath;      // the extension built beside the program
+  std::string ppdPath;         // the sample Orvan printer
+  std::string helpBundlePath;  // the printing system's help bundle
+};
+
+struct Streams {
+  std::istream& in;
+  bool inIsTerminal;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// args without the program's name.
+int runPrintDialog(const std::vector<std::string>& args, const Defaults& defaults, Streams streams);
+
+}  // namespace host

@@ -1,0 +1,262 @@
+#include "scenario_parser.h"
+
+#include <charconv>
+#include <limits>
+
+#include "text_encoding.h"
+
+namespace host {
+namespace {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+// Splits a line into words and quoted texts; stops at a `#` outside quotes.
+bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '#') break;
+    Token token;
+    if (c == '"') {
+      token.quoted = true;
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char d = line[i++];
+        if (d == '"') {
+          closed = true;
+          break;
+        }
+        if (d == '\\') {
+          if (i >= line.size() || (line[i] != '"' && line[i] != '\\')) {
+            *error = "only \\\" and \\\\ may follow a backslash in quoted text";
+            return false;
+          }
+          d = line[i++];
+        }
+        token.text += d;
+      }
+      if (!closed) {
+        *error = "quoted text is not closed";
+        return false;
+      }
+      if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+        *error = "quoted text must be followed by a blank";
+        return false;
+      }
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+        if (line[i] == '"') {
+          *error = "a quote inside a word";
+          return false;
+        }
+        token.text += line[i++];
+      }
+    }
+    tokens->push_back(std::move(token));
+  }
+  return true;
+}
+
+template <typename Int>
+std::optional<Int> parseInteger(const Token& token) {
+  if (token.quoted || token.text.empty()) return std::nullopt;
+  Int value{};
+  const char* first = token.text.data();
+  const char* last = first + token.text.size();
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last) return std::nullopt;
+  return value;
+}
+
+class LineParser {
+ public:
+  explicit LineParser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+
+  LineParse parse() {
+    LineParse result;
+    if (tokens_.empty()) return result;
+    Action action;
+    if (!parseAction(&action)) {
+      result.error = error_;
+      return result;
+    }
+    result.action = action;
+    return result;
+  }
+
+ private:
+  bool fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  const std::string& verb() const { return tokens_[0].text; }
+
+  bool expectArguments(size_t count, const char* usage) {
+    if (tokens_.size() - 1 != count) return fail(std::string("usage: ") + usage);
+    return true;
+  }
+
+  bool parseControl(const Token& token, bool allowDialogButtons, ControlTarget* target) {
+    if (!token.quoted && allowDialogButtons && token.text == "print") {
+      target->kind = ControlTarget::Kind::Print;
+      return true;
+    }
+    if (!token.quoted && allowDialogButtons && token.text == "cancel") {
+      target->kind = ControlTarget::Kind::Cancel;
+      return true;
+    }
+    std::optional<SInt32> number = parseInteger<SInt32>(token);
+    if (!number) return fail("\"" + token.text + "\" is not a control number");
+    target->kind = ControlTarget::Kind::Number;
+    target->number = *number;
+    return true;
+  }
+
+  bool parseText(const Token& token, std::string* systemText) {
+    if (!token.quoted) return fail(verb() + " needs its text in double quotes");
+    std::optional<std::string> converted = toSystemEncoding(token.text);
+    if (!converted) return fail("\"" + token.text + "\" has a character the system encoding lacks");
+    *systemText = *converted;
+    return true;
+  }
+
+  bool parseAction(Action* action) {
+    const std::string& name = verb();
+    if (tokens_[0].quoted) return fail("an action begins with its name, not with quoted text");
+    if (name == "open" || name == "close" || name == "summary" || name == "ticket") {
+      if (!expectArguments(0, name.c_str())) return false;
+      action->kind = name == "open"      ? Action::Kind::Open
+                     : name == "close"   ? Action::Kind::Close
+                     : name == "summary" ? Action::Kind::Summary
+                                         : Action::Kind::Ticket;
+      return true;
+    }
+    if (name == "select") {
+      if (!expectArguments(2, "select ID N")) return false;
+      action->kind = Action::Kind::Select;
+      if (!parseControl(tokens_[1], false, &action->control)) return false;
+      std::optional<SInt32> item = parseInteger<SInt32>(tokens_[2]);
+      if (!item) return fail("\"" + tokens_[2].text + "\" is not an item number");
+      action->number = *item;
+      return true;
+    }
+    if (name == "click" || name == "show") {
+      if (!expectArguments(1, name == "click" ? "click ID|print|cancel" : "show ID|print|cancel")) return false;
+      action->kind = name == "click" ? Action::Kind::Click : Action::Kind::Show;
+      return parseControl(tokens_[1], true, &action->control);
+    }
+    if (name == "type" || name == "paste") {
+      if (!expectArguments(2, name == "type" ? "type ID \"TEXT\"" : "paste ID \"TEXT\"")) return false;
+      action->kind = name == "type" ? Action::Kind::Type : Action::Kind::Paste;
+      return parseControl(tokens_[1], false, &action->control) && parseText(tokens_[2], &action->text);
+    }
+    if (name == "key") {
+      if (!expectArguments(2, "key ID NAME")) return false;
+      action->kind = Action::Kind::Key;
+      if (!parseControl(tokens_[1], false, &action->control)) return false;
+      std::optional<SInt16> code = tokens_[2].quoted ? std::nullopt : keyCharCode(tokens_[2].text);
+      if (!code) {
+        return fail("unknown key \"" + tokens_[2].text +
+                    "\" (backspace, delete, left, right, up, down, tab, return, enter, escape)");
+      }
+      action->charCode = *code;
+      return true;
+    }
+    if (name == "selection") {
+      if (!expectArguments(3, "selection ID START END")) return false;
+      action->kind = Action::Kind::Selection;
+      if (!parseControl(tokens_[1], false, &action->control)) return false;
+      std::optional<SInt16> start = parseInteger<SInt16>(tokens_[2]);
+      std::optional<SInt16> end = parseInteger<SInt16>(tokens_[3]);
+      if (!start || !end || *start < 0 || *end < 0) return fail("a selection is two offsets from 0 to 32767");
+      action->start = *start;
+      action->end = *end;
+      return true;
+    }
+    if (name == "command") {
+      if (!expectArguments(1, "command CODE")) return false;
+      action->kind = Action::Kind::Command;
+      const std::string& code = tokens_[1].text;
+      if (code.size() != 4) return fail("a command code has four characters, not \"" + code + "\"");
+      for (char c : code) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+          return fail("a command code is four printable ASCII characters");
+        }
+      }
+      action->code = PLATFORM_FOURCC(code[0], code[1], code[2], code[3]);
+      return true;
+    }
+    if (name == "sync") {
+      if (!expectArguments(1, "sync save|restore")) return false;
+      if (tokens_[1].text == "save" && !tokens_[1].quoted) {
+        action->kind = Action::Kind::SyncSave;
+      } else if (tokens_[1].text == "restore" && !tokens_[1].quoted) {
+        action->kind = Action::Kind::SyncRestore;
+      } else {
+        return fail("usage: sync save|restore");
+      }
+      return true;
+    }
+    if (name == "screenshot") {
+      if (!expectArguments(1, "screenshot FILE")) return false;
+      if (tokens_[1].text.empty()) return fail("a screenshot needs a file name");
+      action->kind = Action::Kind::Screenshot;
+      action->text = tokens_[1].text;
+      return true;
+    }
+    return fail("unknown action \"" + name + "\"");
+  }
+
+  std::vector<Token> tokens_;
+  std::string error_;
+};
+
+}  // namespace
+
+LineParse parseActionLine(std::string_view line) {
+  std::vector<Token> tokens;
+  LineParse result;
+  if (!tokenize(line, &tokens, &result.error)) return result;
+  return LineParser(std::move(tokens)).parse();
+}
+
+ScriptParse parseScript(std::istream& in, const std::string& source) {
+  ScriptParse script;
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    LineParse line = parseActionLine(text);
+    Location where{source, number};
+    if (!line.error.empty()) {
+      script.error = where.text() + ": " + line.error;
+      return script;
+    }
+    if (line.action) script.lines.push_back({where, *line.action});
+  }
+  if (in.bad()) script.error = source + ": cannot be read";
+  return script;
+}
+
+ScriptParse parseCommandLineActions(const std::vector<std::string>& actions) {
+  ScriptParse script;
+  for (size_t i = 0; i < actions.size(); ++i) {
+    Location where{"-e", static_cast<int>(i + 1)};
+    LineParse line = parseActionLine(actions[i]);
+    if (!line.error.empty()) {
+      script.error = where.text() + ": " + line.error;
+      return script;
+    }
+    if (line.action) script.lines.push_back({where, *line.action});
+  }
+  return script;
+}
+
+}  // namespace host

@@ -1,0 +1,63 @@
+// Drives one Print dialog through a scenario: the extension's function table in the printing
+// system's order, the user's actions as events, and the lines that tell what happened.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "action_source.h"
+#include "bundle_loader.h"
+#include "dialog.h"
+#include "output.h"
+
+namespace host {
+
+class ScenarioRunner {
+ public:
+  enum class Result { Cancelled, Sent, Failed };
+
+  ScenarioRunner(const LoadedExtension& extension, PrintDialog& dialog, Log& log, std::ostream& errors,
+                 std::optional<std::string> ticketOut);
+  // Leaves the platform's modal input, modal observer and feedback listener unset.
+  ~ScenarioRunner();
+  ScenarioRunner(const ScenarioRunner&) = delete;
+  ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+  // Prologue and Initialize, the actions until the dialog closes or they run out, then Close (when
+  // the panel is in front) and Terminate. Failed: a bad action, reported on `errors`.
+  Result run(ActionSource& source);
+
+ private:
+  enum class Outcome { Done, Bad };
+
+  void start();
+  // Performs one action in window; a bad one is reported with its line and, from a script, ends the run.
+  void perform(const ScriptLine& line, WindowRef window, bool modal);
+  Outcome performOnControl(const Action& action, WindowRef window);
+  Outcome clickDialogButton(const Action& action);
+  Outcome sendJob();
+  void closeDialog(OSStatus dialogStatus);
+  bool provideModalInput(WindowRef modalWindow);
+  Outcome bad(std::string message);
+  void reportIgnored(const std::string& name, ControlRef control);
+  void printTicket();
+  void printSummary();
+
+  const LoadedExtension& extension_;
+  PrintDialog& dialog_;
+  Log& log_;
+  std::ostream& errors_;
+  std::optional<std::string> ticketOut_;
+
+  ActionSource* source_ = nullptr;
+  PMPDEContext context_ = nullptr;
+  bool panelInFront_ = false;
+  bool terminated_ = false;
+  bool failed_ = false;
+  bool sent_ = false;
+  std::string error_;  // what made the last action bad
+};
+
+}  // namespace host

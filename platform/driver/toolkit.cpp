@@ -1,0 +1,144 @@
+#include "toolkit.h"
+
+#include "HIToolbox/toolkit_internal.h"
+#include "QuickDraw/port_internal.h"
+
+namespace platform::driver {
+
+using internal::Control;
+using internal::controlFrom;
+using internal::Window;
+using internal::windowFrom;
+
+WindowRef makeWindow(const std::string& title, const Rect& bounds) {
+  WindowRef window = internal::refOf(internal::newWindow(title, bounds));
+  // The dialog is on screen from the start, as the printing system shows it.
+  ShowWindow(window);
+  return window;
+}
+
+std::string windowName(WindowRef ref) {
+  Window* window = windowFrom(ref);
+  if (!window) return std::string();
+  return window->nibName.empty() ? window->title : window->nibName;
+}
+
+WindowRef frontWindow() {
+  const std::vector<Window*>& shown = internal::shownWindows();
+  return shown.empty() ? nullptr : internal::refOf(shown.back());
+}
+
+ControlState readControl(ControlRef ref) {
+  ControlState state;
+  Control* control = controlFrom(ref);
+  if (!control) return state;
+  state.id = control->id;
+  state.kind = control->kind;
+  state.visible = internal::controlVisible(control);
+  state.enabled = internal::controlEnabled(control);
+  state.value = control->value;
+  state.minimum = control->minimum;
+  state.maximum = control->maximum;
+  state.bounds = control->bounds;
+  state.title = control->title;
+  state.items = control->items;
+  state.isEditText = control->kind == kControlKindEditText;
+  if (state.isEditText) {
+    state.password = control->password;
+    state.text = control->password ? std::string(control->text.size(), '*') : internal::systemToUTF8(control->text);
+    state.selectionStart = control->selectionStart;
+    state.selectionEnd = control->selectionEnd;
+  }
+  state.focused = control->window && control->window->focus == control;
+  return state;
+}
+
+std::vector<ControlRef> allControls(WindowRef ref) {
+  std::vector<ControlRef> controls;
+  for (Control* control : internal::windowControls(windowFrom(ref))) controls.push_back(internal::refOf(control));
+  return controls;
+}
+
+ControlRef findControl(WindowRef ref, OSType signature, SInt32 number) {
+  for (Control* control : internal::windowControls(windowFrom(ref))) {
+    if (control->id.signature == signature && control->id.id == number) return internal::refOf(control);
+  }
+  return nullptr;
+}
+
+OSStatus click(ControlRef control) { return internal::clickControl(controlFrom(control)); }
+
+OSStatus chooseItem(ControlRef popup, SInt32 item) { return internal::chooseItem(controlFrom(popup), item); }
+
+OSStatus typeText(ControlRef field, const std::string& systemEncodedText) {
+  if (!controlFrom(field)) return errUnknownControl;
+  for (char character : systemEncodedText) {
+    OSStatus status = internal::pressKey(controlFrom(field), static_cast<SInt16>(static_cast<unsigned char>(character)));
+    if (status != noErr) return status;
+  }
+  return noErr;
+}
+
+OSStatus pressKey(ControlRef field, SInt16 charCode) { return internal::pressKey(controlFrom(field), charCode); }
+
+OSStatus paste(ControlRef field, const std::string& systemEncodedText) {
+  return internal::pasteText(controlFrom(field), systemEncodedText);
+}
+
+OSStatus setSelection(ControlRef field, SInt16 start, SInt16 end) {
+  ControlEditTextSelectionRec selection = {start, end};
+  return SetControlData(field, kControlEntireControl, kControlEditTextSelectionTag, sizeof selection, &selection);
+}
+
+OSStatus sendCommand(WindowRef ref, UInt32 commandID) {
+  Window* window = windowFrom(ref);
+  if (!window) return errInvalidWindowRef;
+  internal::PortScope scope(window->port);
+  EventRef event = nullptr;
+  CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, 0, 0, &event);
+  HICommand command = {};
+  command.commandID = commandID;
+  SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
+  OSStatus result = SendEventToEventTarget(event, GetWindowEventTarget(ref));
+  ReleaseEvent(event);
+  return result;
+}
+
+void drawWindow(WindowRef ref) {
+  Window* window = windowFrom(ref);
+  if (!window) return;
+  internal::PortScope scope(window->port);
+  Rect whole;
+  GetWindowPortBounds(ref, &whole);
+  EraseRect(&whole);
+  std::vector<ControlRef> topLevel;
+  for (Control* control : window->root->embedded) topLevel.push_back(internal::refOf(control));
+  for (ControlRef control : topLevel) Draw1Control(control);
+}
+
+bool writeWindowPNG(WindowRef ref, const std::string& path, std::string* error) {
+  Window* window = windowFrom(ref);
+  if (!window) {
+    if (error) *error = "no such window";
+    return false;
+  }
+  drawWindow(ref);
+  window = windowFrom(ref);  // a draw handler may have disposed of it
+  cairo_surface_t* surface = window ? internal::portSurface(window->port) : nullptr;
+  if (!surface) {
+    if (error) *error = "the window has no port to write";
+    return false;
+  }
+  cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+  if (status != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = "cannot write " + path + ": " + cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+void setModalInputProvider(ModalInputProvider provider) { internal::setModalInput(std::move(provider)); }
+
+void setModalObserver(std::function<void(WindowRef)> observer) { internal::setModalWatcher(std::move(observer)); }
+
+}  // namespace platform::driver

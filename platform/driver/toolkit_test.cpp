@@ -1,0 +1,68 @@
+// The toolkit driver: reading a control's whole state and finding controls as the host does.
+#include "toolkit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::driver::readControl;
+
+class DriverWindow : public ::testing::Test {
+ protected:
+  void TearDown() override { DisposeWindow(window); }
+  WindowRef window = platform::driver::makeWindow("Print", Rect{20, 30, 220, 430});
+};
+
+TEST_F(DriverWindow, MadeWindowIsShownInFrontUnderItsTitle) {
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(platform::driver::frontWindow(), window);
+  EXPECT_EQ(platform::driver::windowName(window), "Print");
+  EXPECT_EQ(platform::driver::windowName(nullptr), "");
+}
+
+TEST_F(DriverWindow, ReadControlGivesTheWholeState) {
+  Rect bounds = {10, 20, 32, 220};
+  ControlRef field = nullptr;
+  CreateEditTextControl(window, &bounds, CFSTR("abc"), false, false, nullptr, &field);
+  ControlID id = {'ORVa', 302};
+  SetControlID(field, &id);
+  platform::driver::setSelection(field, 1, 2);
+  SetKeyboardFocus(window, field, kControlFocusNextPart);
+  DisableControl(field);
+
+  platform::driver::ControlState state = readControl(field);
+  EXPECT_EQ(state.id.signature, static_cast<OSType>('ORVa'));
+  EXPECT_EQ(state.id.id, 302);
+  EXPECT_EQ(state.kind, static_cast<OSType>(kControlKindEditText));
+  EXPECT_TRUE(state.visible);
+  EXPECT_FALSE(state.enabled);
+  EXPECT_EQ(state.bounds.right, 220);
+  EXPECT_TRUE(state.isEditText);
+  EXPECT_FALSE(state.password);
+  EXPECT_EQ(state.text, "abc");
+  EXPECT_EQ(state.selectionStart, 1);
+  EXPECT_EQ(state.selectionEnd, 2);
+  EXPECT_TRUE(state.focused);
+
+  EXPECT_EQ(readControl(nullptr).kind, 0u);
+}
+
+TEST_F(DriverWindow, ControlsAreListedDepthFirstAndFoundByNumber) {
+  Rect bounds = {0, 0, 10, 10};
+  ControlRef pane = nullptr, inner = nullptr, after = nullptr;
+  CreateUserPaneControl(window, &bounds, 0, &pane);
+  CreateUserPaneControl(window, &bounds, 0, &after);
+  CreateCheckBoxControl(window, &bounds, CFSTR("Box"), 0, true, &inner);
+  EmbedControl(inner, pane);
+  ControlID id = {'ORVa', 203};
+  SetControlID(inner, &id);
+
+  EXPECT_EQ(platform::driver::allControls(window), (std::vector<ControlRef>{pane, inner, after}));
+  EXPECT_EQ(platform::driver::findControl(window, 'ORVa', 203), inner);
+  EXPECT_EQ(platform::driver::findControl(window, 'ORVa', 204), nullptr);
+  EXPECT_EQ(platform::driver::findControl(window, 'XXXX', 203), nullptr);
+  EXPECT_TRUE(platform::driver::allControls(nullptr).empty());
+  EXPECT_EQ(readControl(inner).title, "Box");
+}
+
+}  // namespace

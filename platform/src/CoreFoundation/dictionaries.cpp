@@ -1,0 +1,220 @@
+// Key-value collections whose callbacks say how keys and values are retained and compared.
+#include <cstdio>
+#include <vector>
+
+#include "internal/cf_util.h"
+#include "internal/object.h"
+
+namespace {
+
+using platform::internal::Object;
+
+const void* retainObject(CFAllocatorRef, const void* value) { return CFRetain(value); }
+void releaseObject(CFAllocatorRef, const void* value) { CFRelease(value); }
+// Keys that are copied on the way in, so that a mutable string changed later cannot move its entry.
+const void* copyStringKey(CFAllocatorRef, const void* value) {
+  return CFGetTypeID(value) == CFStringGetTypeID() ? CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value))
+                                                   : CFRetain(value);
+}
+
+std::string describePointer(CFDictionaryCopyDescriptionCallBack copyDescription, const void* value) {
+  if (copyDescription) {
+    if (CFStringRef description = copyDescription(value)) {
+      std::string text = platform::internal::toUTF8(description);
+      CFRelease(description);
+      return text;
+    }
+  }
+  char text[32];
+  std::snprintf(text, sizeof(text), "<%p>", value);
+  return text;
+}
+
+class DictionaryObject : public Object {
+ public:
+  struct Entry {
+    const void* key;
+    const void* value;
+    CFHashCode hash;
+  };
+
+  DictionaryObject(const CFDictionaryKeyCallBacks* keyCallBacks, const CFDictionaryValueCallBacks* valueCallBacks,
+                   bool isMutable)
+      : Object(CFDictionaryGetTypeID()),
+        keys_(keyCallBacks ? *keyCallBacks : CFDictionaryKeyCallBacks{}),
+        values_(valueCallBacks ? *valueCallBacks : CFDictionaryValueCallBacks{}),
+        mutable_(isMutable) {}
+  ~DictionaryObject() override { removeAll(); }
+
+  bool equals(const Object& other) const override {
+    const auto& dictionary = static_cast<const DictionaryObject&>(other);
+    if (entries_.size() != dictionary.entries_.size()) return false;
+    for (const Entry& entry : entries_) {
+      const Entry* match = dictionary.find(entry.key);
+      if (!match || !sameValue(entry.value, match->value)) return false;
+    }
+    return true;
+  }
+  CFHashCode hash() const override { return entries_.size(); }
+  std::string describe() const override {
+    std::string text = "{";
+    for (const Entry& entry : entries_) {
+      text += describePointer(keys_.copyDescription, entry.key) + " = " +
+              describePointer(values_.copyDescription, entry.value) + "; ";
+    }
+    return text + "}";
+  }
+
+  const Entry* find(const void* key) const {
+    CFHashCode hash = hashOf(key);
+    for (const Entry& entry : entries_) {
+      if (entry.hash == hash && sameKey(entry.key, key)) return &entry;
+    }
+    return nullptr;
+  }
+  // Adds or replaces; the key already there stays.
+  void set(const void* key, const void* value, bool replace) {
+    for (Entry& entry : entries_) {
+      if (entry.hash == hashOf(key) && sameKey(entry.key, key)) {
+        if (!replace) return;
+        const void* old = entry.value;
+        entry.value = values_.retain ? values_.retain(nullptr, value) : value;
+        if (values_.release) values_.release(nullptr, old);
+        return;
+      }
+    }
+    entries_.push_back({keys_.retain ? keys_.retain(nullptr, key) : key,
+                        values_.retain ? values_.retain(nullptr, value) : value, hashOf(key)});
+  }
+  void remove(const void* key) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->hash == hashOf(key) && sameKey(it->key, key)) {
+        Entry entry = *it;
+        entries_.erase(it);
+        release(entry);
+        return;
+      }
+    }
+  }
+  void removeAll() {
+    std::vector<Entry> entries;
+    entries.swap(entries_);
+    for (const Entry& entry : entries) release(entry);
+  }
+  // With object callbacks a NULL key or value has nothing to retain; only plain pointers may be NULL.
+  bool accepts(const void* key, const void* value) const {
+    return (key || !keys_.retain) && (value || !values_.retain);
+  }
+
+  CFDictionaryKeyCallBacks keys_;
+  CFDictionaryValueCallBacks values_;
+  bool mutable_;
+  std::vector<Entry> entries_;
+
+ private:
+  CFHashCode hashOf(const void* key) const {
+    return keys_.hash ? keys_.hash(key) : reinterpret_cast<CFHashCode>(key);
+  }
+  bool sameKey(const void* a, const void* b) const { return a == b || (keys_.equal && keys_.equal(a, b)); }
+  bool sameValue(const void* a, const void* b) const { return a == b || (values_.equal && values_.equal(a, b)); }
+  void release(const Entry& entry) {
+    if (keys_.release) keys_.release(nullptr, entry.key);
+    if (values_.release) values_.release(nullptr, entry.value);
+  }
+};
+
+DictionaryObject* dictionaryFrom(CFTypeRef cf) {
+  return platform::internal::objectAs<DictionaryObject>(cf, CFDictionaryGetTypeID());
+}
+
+DictionaryObject* mutableDictionaryFrom(CFTypeRef cf) {
+  DictionaryObject* dictionary = dictionaryFrom(cf);
+  return dictionary && dictionary->mutable_ ? dictionary : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0, retainObject, releaseObject, CFCopyDescription,
+                                                                CFEqual, CFHash};
+const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = {0, copyStringKey, releaseObject,
+                                                                      CFCopyDescription, CFEqual, CFHash};
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, retainObject, releaseObject,
+                                                                    CFCopyDescription, CFEqual};
+
+CFTypeID CFDictionaryGetTypeID(void) {
+  static CFTypeID type = platform::internal::registerType("CFDictionary");
+  return type;
+}
+
+CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void** values, CFIndex numValues,
+                                   const CFDictionaryKeyCallBacks* keyCallBacks,
+                                   const CFDictionaryValueCallBacks* valueCallBacks) {
+  if (numValues < 0 || (numValues > 0 && (!keys || !values))) return nullptr;
+  auto* dictionary = new DictionaryObject(keyCallBacks, valueCallBacks, false);
+  for (CFIndex i = 0; i < numValues; ++i) {
+    if (dictionary->accepts(keys[i], values[i])) dictionary->set(keys[i], values[i], true);
+  }
+  return platform::internal::refFrom<CFDictionaryRef>(dictionary);
+}
+
+CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacity,
+                                                 const CFDictionaryKeyCallBacks* keyCallBacks,
+                                                 const CFDictionaryValueCallBacks* valueCallBacks) {
+  if (capacity < 0) return nullptr;
+  return platform::internal::refFrom<CFMutableDictionaryRef>(new DictionaryObject(keyCallBacks, valueCallBacks, true));
+}
+
+CFIndex CFDictionaryGetCount(CFDictionaryRef theDict) {
+  DictionaryObject* dictionary = dictionaryFrom(theDict);
+  return dictionary ? static_cast<CFIndex>(dictionary->entries_.size()) : 0;
+}
+
+Boolean CFDictionaryContainsKey(CFDictionaryRef theDict, const void* key) {
+  DictionaryObject* dictionary = dictionaryFrom(theDict);
+  return dictionary && dictionary->find(key);
+}
+
+const void* CFDictionaryGetValue(CFDictionaryRef theDict, const void* key) {
+  DictionaryObject* dictionary = dictionaryFrom(theDict);
+  const DictionaryObject::Entry* entry = dictionary ? dictionary->find(key) : nullptr;
+  return entry ? entry->value : nullptr;
+}
+
+Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef theDict, const void* key, const void** value) {
+  DictionaryObject* dictionary = dictionaryFrom(theDict);
+  const DictionaryObject::Entry* entry = dictionary ? dictionary->find(key) : nullptr;
+  if (!entry) return false;
+  if (value) *value = entry->value;
+  return true;
+}
+
+void CFDictionaryGetKeysAndValues(CFDictionaryRef theDict, const void** keys, const void** values) {
+  DictionaryObject* dictionary = dictionaryFrom(theDict);
+  if (!dictionary) return;
+  for (size_t i = 0; i < dictionary->entries_.size(); ++i) {
+    if (keys) keys[i] = dictionary->entries_[i].key;
+    if (values) values[i] = dictionary->entries_[i].value;
+  }
+}
+
+void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void* key, const void* value) {
+  DictionaryObject* dictionary = mutableDictionaryFrom(theDict);
+  if (dictionary && dictionary->accepts(key, value)) dictionary->set(key, value, true);
+}
+
+void CFDictionaryAddValue(CFMutableDictionaryRef theDict, const void* key, const void* value) {
+  DictionaryObject* dictionary = mutableDictionaryFrom(theDict);
+  if (dictionary && dictionary->accepts(key, value)) dictionary->set(key, value, false);
+}
+
+void CFDictionaryRemoveValue(CFMutableDictionaryRef theDict, const void* key) {
+  if (DictionaryObject* dictionary = mutableDictionaryFrom(theDict)) dictionary->remove(key);
+}
+
+void CFDictionaryRemoveAllValues(CFMutableDictionaryRef theDict) {
+  if (DictionaryObject* dictionary = mutableDictionaryFrom(theDict)) dictionary->removeAll();
+}
+
+}  // extern "C"

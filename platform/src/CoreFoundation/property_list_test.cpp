@@ -1,0 +1,151 @@
+// Conformance: property lists read into the platform's objects, type for type, and write back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "CoreFoundation/testing/cf_ref.h"
+#include "internal/cf_util.h"
+
+using platform::internal::toUTF8;
+using platform::testing::adopt;
+using platform::testing::CFRef;
+
+namespace {
+
+CFRef<CFDataRef> dataOf(const std::string& text) {
+  return adopt(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size())));
+}
+
+const char kEveryType[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>text</key><string>caf&#233; &amp; co</string>
+  <key>count</key><integer>42</integer>
+  <key>negative</key><integer>-30879</integer>
+  <key>large</key><integer>5000000000</integer>
+  <key>ratio</key><real>0.25</real>
+  <key>on</key><true/>
+  <key>off</key><false/>
+  <key>bytes</key><data>AQID</data>
+  <key>list</key><array><string>a</string><integer>1</integer></array>
+  <key>nested</key><dict><key>inner</key><string>deep</string></dict>
+</dict>
+</plist>
+)";
+
+template <typename T>
+T valueOf(CFDictionaryRef dictionary, const char* key) {
+  auto name = adopt(platform::internal::createCFString(key));
+  return static_cast<T>(CFDictionaryGetValue(dictionary, name));
+}
+
+SInt64 integerOf(CFDictionaryRef dictionary, const char* key) {
+  SInt64 value = 0;
+  CFNumberGetValue(valueOf<CFNumberRef>(dictionary, key), kCFNumberSInt64Type, &value);
+  return value;
+}
+
+}  // namespace
+
+TEST(PropertyLists, XMLReadsIntoTheMatchingTypes) {
+  CFPropertyListFormat format = 0;
+  auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), kCFPropertyListImmutable, &format,
+                                                  nullptr));
+  ASSERT_TRUE(plist);
+  EXPECT_EQ(format, kCFPropertyListXMLFormat_v1_0);
+  ASSERT_EQ(CFGetTypeID(plist), CFDictionaryGetTypeID());
+  auto root = static_cast<CFDictionaryRef>(plist.get());
+  EXPECT_EQ(toUTF8(valueOf<CFStringRef>(root, "text")), "caf\xC3\xA9 & co");
+  EXPECT_EQ(integerOf(root, "count"), 42);
+  EXPECT_EQ(CFNumberGetType(valueOf<CFNumberRef>(root, "count")), kCFNumberSInt32Type);
+  EXPECT_EQ(integerOf(root, "negative"), -30879);
+  EXPECT_EQ(integerOf(root, "large"), 5000000000);
+  EXPECT_TRUE(CFNumberIsFloatType(valueOf<CFNumberRef>(root, "ratio")));
+  EXPECT_EQ(valueOf<CFBooleanRef>(root, "on"), kCFBooleanTrue);
+  EXPECT_EQ(valueOf<CFBooleanRef>(root, "off"), kCFBooleanFalse);
+  CFDataRef bytes = valueOf<CFDataRef>(root, "bytes");
+  ASSERT_EQ(CFDataGetLength(bytes), 3);
+  EXPECT_EQ(CFDataGetBytePtr(bytes)[2], 3);
+  CFArrayRef list = valueOf<CFArrayRef>(root, "list");
+  ASSERT_EQ(CFGetTypeID(list), CFArrayGetTypeID());
+  EXPECT_EQ(CFArrayGetCount(list), 2);
+  CFDictionaryRef nested = valueOf<CFDictionaryRef>(root, "nested");
+  EXPECT_EQ(toUTF8(valueOf<CFStringRef>(nested, "inner")), "deep");
+}
+
+TEST(PropertyLists, ReadDictionariesUseTypeKeyCallbacks) {
+  auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), 0, nullptr, nullptr));
+  auto key = adopt(CFStringCreateWithCString(nullptr, "count", kCFStringEncodingMacRoman));
+  EXPECT_TRUE(CFDictionaryContainsKey(static_cast<CFDictionaryRef>(plist.get()), key));
+  EXPECT_FALSE(CFDictionaryContainsKey(static_cast<CFDictionaryRef>(plist.get()), CFSTR("Count")));
+}
+
+TEST(PropertyLists, WrittenAndReadBackInBothFormats) {
+  auto original = adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), 0, nullptr, nullptr));
+  for (CFPropertyListFormat format : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
+    auto bytes = adopt(CFPropertyListCreateData(nullptr, original, format, 0, nullptr));
+    ASSERT_TRUE(bytes) << format;
+    CFPropertyListFormat readFormat = 0;
+    auto back = adopt(CFPropertyListCreateWithData(nullptr, bytes, 0, &readFormat, nullptr));
+    EXPECT_EQ(readFormat, format);
+    EXPECT_TRUE(CFEqual(back, original)) << format;
+  }
+}
+
+TEST(PropertyLists, MutableContainersCanBeChanged) {
+  auto plist =
+      adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), kCFPropertyListMutableContainers, nullptr, nullptr));
+  auto root = reinterpret_cast<CFMutableDictionaryRef>(const_cast<void*>(plist.get()));
+  CFDictionarySetValue(root, CFSTR("added"), kCFBooleanTrue);
+  EXPECT_EQ(CFDictionaryGetValue(root, CFSTR("added")), kCFBooleanTrue);
+
+  auto frozen = adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), kCFPropertyListImmutable, nullptr, nullptr));
+  auto frozenRoot = reinterpret_cast<CFMutableDictionaryRef>(const_cast<void*>(frozen.get()));
+  CFDictionarySetValue(frozenRoot, CFSTR("added"), kCFBooleanTrue);
+  EXPECT_FALSE(CFDictionaryContainsKey(frozenRoot, CFSTR("added")));
+}
+
+TEST(PropertyLists, MalformedDataIsAnErrorWithAMessage) {
+  const char* cases[] = {
+      "",
+      "not a property list",
+      "<plist version=\"1.0\"><dict><key>open</key>",
+      "<plist version=\"1.0\"><dict><key>k</key><integer>1</integer>",
+      "bplist00\x01\x02garbage",
+  };
+  for (const char* text : cases) {
+    CFStringRef error = nullptr;
+    auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(text), 0, nullptr, &error));
+    EXPECT_FALSE(plist) << text;
+    EXPECT_TRUE(error) << text;
+    auto owned = adopt(error);
+    EXPECT_FALSE(toUTF8(owned).empty());
+  }
+  EXPECT_EQ(CFPropertyListCreateWithData(nullptr, nullptr, 0, nullptr, nullptr), nullptr);
+}
+
+TEST(PropertyLists, ObjectsAPropertyListCannotHoldAreRefused) {
+  auto uuid = adopt(CFUUIDCreateFromString(nullptr, CFSTR("DD5C9CB4-1B4C-11D7-8C45-000A95B18D1E")));
+  const void* values[] = {uuid.get()};
+  auto array = adopt(CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks));
+  CFStringRef error = nullptr;
+  EXPECT_EQ(CFPropertyListCreateData(nullptr, array, kCFPropertyListXMLFormat_v1_0, 0, &error), nullptr);
+  auto owned = adopt(error);
+  EXPECT_TRUE(owned);
+  EXPECT_EQ(CFPropertyListCreateData(nullptr, CFSTR("x"), kCFPropertyListOpenStepFormat, 0, nullptr), nullptr);
+}
+
+TEST(PropertyLists, FilesReadAndWriteThroughTheHelpers) {
+  std::string path = ::testing::TempDir() + "/platform_plist_helper.plist";
+  auto original = adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), 0, nullptr, nullptr));
+  std::string error;
+  ASSERT_TRUE(platform::internal::writePropertyListFile(original, path, &error)) << error;
+  auto back = adopt(platform::internal::readPropertyListFile(path, &error));
+  EXPECT_TRUE(CFEqual(back, original));
+  std::remove(path.c_str());
+  EXPECT_EQ(platform::internal::readPropertyListFile(path, &error), nullptr);
+  EXPECT_NE(error.find(path), std::string::npos) << "the message names the file";
+}

@@ -1,0 +1,117 @@
+// The container utilities: a depth-first walk over a directory, an item's parent, and its name.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "Files/file_table.h"
+
+namespace platform::internal {
+namespace {
+
+constexpr OSErr kNotAFolder = -1407;
+constexpr OSErr kAccessDenied = -5000;
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+struct Walk {
+  ItemCount maxLevels;
+  FSCatalogInfoBitmap whichInfo;
+  bool wantSpec;
+  bool wantName;
+  IterateContainerFilterProcPtr filter;
+  void* userData;
+  bool stopped = false;
+  OSErr firstError = noErr;  // a subdirectory that could not be read; the walk goes on without it
+};
+
+// Offers the items of directory at level (its own items being at that level), descending into each
+// subdirectory right after offering it. Symbolic links are offered but never entered, so a link that
+// loops back cannot make the walk endless.
+OSErr walkLevel(Walk& walk, const std::string& directory, ItemCount level) {
+  std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+  if (!dir) return kAccessDenied;
+  while (!walk.stopped) {
+    const dirent* entry = readdir(dir.get());
+    if (!entry) break;
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    const std::string path = joinPath(directory, entry->d_name);
+
+    FSCatalogInfo info{};
+    FSRef ref;
+    // An item that went away since the directory was read is not offered.
+    if (!catalogInfoForPath(path, walk.whichInfo | kFSCatInfoNodeFlags, &info) || !makeRefForPath(path, &ref))
+      continue;
+    FSSpec spec{};
+    HFSUniStr255 name{};
+    if (walk.wantSpec) specForPath(path, &spec);
+    if (walk.wantName) nameRecordForPath(path, &name);
+    if (walk.filter(false, level, &info, &ref, walk.wantSpec ? &spec : nullptr, walk.wantName ? &name : nullptr,
+                    walk.userData)) {
+      walk.stopped = true;
+      break;
+    }
+
+    struct stat link;
+    const bool realDirectory = lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode);
+    if (realDirectory && (walk.maxLevels == 0 || level < walk.maxLevels)) {
+      const OSErr status = walkLevel(walk, path, level + 1);
+      if (status != noErr && walk.firstError == noErr) walk.firstError = status;
+    }
+  }
+  return noErr;
+}
+
+}  // namespace
+
+}  // namespace platform::internal
+
+using namespace platform::internal;
+
+extern "C" {
+
+// Items directly in the container are at level 1. The result is noErr when every item was offered or the
+// filter stopped the walk, the error of the first subdirectory that could not be read otherwise (the
+// walk still offers everything else).
+OSErr FSIterateContainer(const FSRef* container, ItemCount maxLevels, FSCatalogInfoBitmap whichInfo,
+                         Boolean wantFSSpec, Boolean wantName, IterateContainerFilterProcPtr iterateFilter,
+                         void* yourDataPtr) {
+  if (!container || !iterateFilter) return paramErr;
+  std::optional<std::string> path = pathOfRef(container);
+  if (!path) return errFSBadFSRef;
+  struct stat info;
+  if (stat(path->c_str(), &info) != 0) return fnfErr;
+  if (!S_ISDIR(info.st_mode)) return kNotAFolder;
+
+  Walk walk{maxLevels, whichInfo, wantFSSpec != 0, wantName != 0, iterateFilter, yourDataPtr};
+  const OSErr status = walkLevel(walk, *path, 1);
+  if (status != noErr) return status;
+  if (walk.stopped) return noErr;
+  return walk.firstError;
+}
+
+// The parent of the volume's root is no directory: a zero-filled reference, and noErr.
+OSErr FSGetParentRef(const FSRef* ref, FSRef* parentRef) {
+  if (!ref || !parentRef) return paramErr;
+  std::optional<std::string> path = pathOfRef(ref);
+  if (!path) return errFSBadFSRef;
+  std::optional<std::string> parent = parentPath(*path);
+  if (!parent) {
+    std::memset(parentRef->hidden, 0, sizeof(parentRef->hidden));
+    return noErr;
+  }
+  return makeRefForPath(*parent, parentRef) ? noErr : fnfErr;
+}
+
+OSErr FSGetFileDirName(const FSRef* ref, HFSUniStr255* outName) {
+  if (!ref || !outName) return paramErr;
+  std::optional<std::string> path = pathOfRef(ref);
+  if (!path) return errFSBadFSRef;
+  nameRecordForPath(*path, outName);
+  return noErr;
+}
+
+}  // extern "C"

@@ -1,0 +1,367 @@
+// The File Manager over the host's file system: FSRefs and FSSpecs resolve through a table that maps
+// node IDs to paths, and FSSpec names are Pascal strings in the system encoding.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "Files/file_table.h"
+#include "internal/cf_util.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::internal {
+namespace {
+
+constexpr UInt32 kRefMark = 0x46535266;  // 'FSRf'
+constexpr size_t kMaxSpecName = 63;
+constexpr OSErr kRefsDifferent = -1420;
+constexpr OSErr kBadName = -37;
+
+struct NodeTable {
+  std::map<UInt32, std::string> paths;
+  std::map<std::string, UInt32> ids;
+  UInt32 next = 16;  // IDs below are the File Manager's own
+  NodeTable() {
+    const std::string root(1, '/');
+    paths.emplace(kRootDirID, root);
+    ids.emplace(root, kRootDirID);
+  }
+};
+
+NodeTable& nodes() {
+  static NodeTable table;
+  return table;
+}
+
+std::string normalPath(const std::string& path) {
+  std::error_code error;
+  fs::path absolute = fs::path(path).is_absolute() ? fs::path(path) : fs::absolute(path, error);
+  std::string normal = absolute.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+UInt32 nodeIDFor(const std::string& normal) {
+  NodeTable& table = nodes();
+  auto found = table.ids.find(normal);
+  if (found != table.ids.end()) return found->second;
+  const UInt32 id = table.next++;
+  table.ids[normal] = id;
+  table.paths[id] = normal;
+  return id;
+}
+
+std::optional<std::string> pathOfNode(UInt32 id) {
+  auto found = nodes().paths.find(id);
+  if (found == nodes().paths.end()) return std::nullopt;
+  return found->second;
+}
+
+// Follows a final symbolic link for what the item is; a dangling link is still an item.
+bool statItem(const std::string& path, struct stat* info) {
+  return stat(path.c_str(), info) == 0 || lstat(path.c_str(), info) == 0;
+}
+
+std::string lastComponent(const std::string& normal) {
+  if (normal == "/") return "/";
+  return normal.substr(normal.rfind('/') + 1);
+}
+
+bool isDirectoryNode(UInt32 id) {
+  std::optional<std::string> path = pathOfNode(id);
+  struct stat info;
+  return path && stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The name as a Pascal string in the system encoding, if it converts and fits.
+bool systemPascalName(const std::string& utf8, Str63 name) {
+  CFStringRef text = createCFString(utf8);
+  if (!text) return false;
+  const Boolean fits = CFStringGetPascalString(text, name, sizeof(Str63), CFStringGetSystemEncoding());
+  CFRelease(text);
+  return fits && name[0] > 0;
+}
+
+std::string utf8FromPascal(ConstStr255Param name) {
+  CFStringRef text = CFStringCreateWithPascalString(nullptr, name, CFStringGetSystemEncoding());
+  if (!text) return std::string();
+  std::string utf8 = toUTF8(text);
+  CFRelease(text);
+  return utf8;
+}
+
+// A name that cannot be held as it is becomes its plain leading characters, '#', the item's node ID in
+// hexadecimal and its extension, as short names were made on the platform; the ID keeps it unique.
+void mangledName(const std::string& utf8, UInt32 id, Str63 name) {
+  char tag[16];
+  std::snprintf(tag, sizeof(tag), "#%X", static_cast<unsigned>(id));
+  std::string extension;
+  const size_t dot = utf8.rfind('.');
+  if (dot != std::string::npos && dot > 0 && utf8.size() - dot <= 6) {
+    extension = utf8.substr(dot);
+    for (char c : extension)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) extension.clear();
+  }
+  const size_t room = kMaxSpecName - std::strlen(tag) - extension.size();
+  std::string stem;
+  for (char c : utf8.substr(0, dot == std::string::npos ? utf8.size() : dot)) {
+    if (stem.size() >= room) break;
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E || c == '#') break;
+    stem += c;
+  }
+  const std::string shortName = stem + tag + extension;
+  name[0] = static_cast<unsigned char>(shortName.size());
+  std::memcpy(name + 1, shortName.data(), shortName.size());
+}
+
+// The node ID a mangled name carries, if it has the form mangledName makes.
+std::optional<UInt32> idInMangledName(const std::string& name) {
+  const size_t hash = name.rfind('#');
+  if (hash == std::string::npos) return std::nullopt;
+  size_t end = hash + 1;
+  UInt32 id = 0;
+  while (end < name.size() && end - hash <= 8 && std::isxdigit(static_cast<unsigned char>(name[end]))) {
+    const char digit = name[end];
+    id = id * 16 + static_cast<UInt32>(std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0'
+                                                                                        : (digit & 0x5F) - 'A' + 10);
+    ++end;
+  }
+  if (end == hash + 1) return std::nullopt;
+  return id;
+}
+
+std::optional<std::string> directoryOfSpec(const FSSpec* spec) {
+  if (spec->vRefNum != 0 && spec->vRefNum != kVolumeRefNum) return std::nullopt;
+  if (spec->parID == static_cast<SInt32>(kRootParentID)) return std::string();  // above the root
+  return pathOfNode(static_cast<UInt32>(spec->parID));
+}
+
+}  // namespace
+
+bool makeRefForPath(const std::string& path, FSRef* ref) {
+  if (path.empty() || !ref) return false;
+  const std::string normal = normalPath(path);
+  struct stat info;
+  if (!statItem(normal, &info)) return false;
+  const UInt32 id = nodeIDFor(normal);
+  std::memset(ref->hidden, 0, sizeof(ref->hidden));
+  std::memcpy(ref->hidden, &kRefMark, sizeof(kRefMark));
+  std::memcpy(ref->hidden + sizeof(kRefMark), &id, sizeof(id));
+  return true;
+}
+
+std::optional<std::string> pathOfRef(const FSRef* ref) {
+  if (!ref) return std::nullopt;
+  UInt32 mark = 0;
+  UInt32 id = 0;
+  std::memcpy(&mark, ref->hidden, sizeof(mark));
+  std::memcpy(&id, ref->hidden + sizeof(mark), sizeof(id));
+  if (mark != kRefMark) return std::nullopt;
+  return pathOfNode(id);
+}
+
+std::optional<std::string> pathOfSpec(const FSSpec* spec) {
+  if (!spec) return std::nullopt;
+  std::optional<std::string> directory = directoryOfSpec(spec);
+  if (!directory) return std::nullopt;
+  const std::string name = utf8FromPascal(spec->name);
+  if (directory->empty()) return name == "/" ? std::optional<std::string>("/") : std::nullopt;
+  if (name.empty()) return directory;
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+  const std::string direct = joinPath(*directory, name);
+  struct stat info;
+  if (statItem(direct, &info)) return direct;
+  // Not there under its own name: it may be the short name of an item whose real name is longer.
+  if (std::optional<UInt32> id = idInMangledName(name)) {
+    std::optional<std::string> candidate = pathOfNode(*id);
+    if (candidate && parentPath(*candidate) == *directory) {
+      Str63 expected;
+      mangledName(lastComponent(*candidate), *id, expected);
+      if (expected[0] == spec->name[0] && std::memcmp(expected + 1, spec->name + 1, expected[0]) == 0)
+        return candidate;
+    }
+  }
+  return direct;
+}
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::optional<std::string> parentPath(const std::string& path) {
+  if (path == "/" || path.empty()) return std::nullopt;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool catalogInfoForPath(const std::string& path, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info) {
+  struct stat status;
+  if (!statItem(path, &status)) return false;
+  if (!info) return true;
+  *info = FSCatalogInfo{};
+  const bool directory = S_ISDIR(status.st_mode);
+  if (whichInfo & kFSCatInfoNodeFlags) {
+    info->nodeFlags = directory ? kFSNodeIsDirectoryMask : 0;
+    if (access(path.c_str(), W_OK) != 0 && errno == EROFS) info->nodeFlags |= kFSNodeLockedMask;
+    info->filled |= kFSCatInfoNodeFlags;
+  }
+  if (whichInfo & kFSCatInfoVolume) {
+    info->volume = kVolumeRefNum;
+    info->filled |= kFSCatInfoVolume;
+  }
+  if (whichInfo & kFSCatInfoParentDirID) {
+    std::optional<std::string> parent = parentPath(path);
+    info->parentDirID = parent ? nodeIDFor(*parent) : kRootParentID;
+    info->filled |= kFSCatInfoParentDirID;
+  }
+  if (whichInfo & kFSCatInfoNodeID) {
+    info->nodeID = nodeIDFor(path);
+    info->filled |= kFSCatInfoNodeID;
+  }
+  if (whichInfo & kFSCatInfoDataSizes) {
+    info->dataLogicalSize = directory ? 0 : static_cast<UInt64>(status.st_size);
+    info->filled |= kFSCatInfoDataSizes;
+  }
+  return true;
+}
+
+void nameRecordForPath(const std::string& path, HFSUniStr255* name) {
+  if (!name) return;
+  *name = HFSUniStr255{};
+  const std::string utf8 = lastComponent(path);
+  CFStringRef text = createCFString(utf8);
+  // Bytes that are not UTF-8 are still a name; each then stands for the character of its value.
+  if (!text)
+    text = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
+                                   static_cast<CFIndex>(utf8.size()), kCFStringEncodingISOLatin1, false);
+  if (!text) return;
+  const CFIndex length = std::min<CFIndex>(CFStringGetLength(text), 255);
+  CFStringGetCharacters(text, CFRangeMake(0, length), name->unicode);
+  name->length = static_cast<UInt16>(length);
+  CFRelease(text);
+}
+
+void specForPath(const std::string& path, FSSpec* spec) {
+  if (!spec) return;
+  *spec = FSSpec{};
+  spec->vRefNum = kVolumeRefNum;
+  std::optional<std::string> parent = parentPath(path);
+  spec->parID = static_cast<SInt32>(parent ? nodeIDFor(*parent) : kRootParentID);
+  const std::string name = lastComponent(path);
+  if (!systemPascalName(name, spec->name)) mangledName(name, nodeIDFor(path), spec->name);
+}
+
+}  // namespace platform::internal
+
+using namespace platform::internal;
+
+extern "C" {
+
+OSErr FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
+  if (!path || !ref || !path[0]) return paramErr;
+  const std::string text(reinterpret_cast<const char*>(path));
+  if (!makeRefForPath(text, ref)) return fnfErr;
+  if (isDirectory) {
+    struct stat info;
+    *isDirectory = stat(pathOfRef(ref)->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+  return noErr;
+}
+
+OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize) {
+  if (!ref || !path || maxPathSize == 0) return paramErr;
+  std::optional<std::string> found = pathOfRef(ref);
+  if (!found) return errFSBadFSRef;
+  if (found->size() + 1 > maxPathSize) return paramErr;
+  std::memcpy(path, found->c_str(), found->size() + 1);
+  return noErr;
+}
+
+OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) {
+  if (!source || !newRef) return paramErr;
+  std::optional<std::string> path = pathOfSpec(source);
+  if (!path) return directoryOfSpec(source) ? fnfErr : dirNFErr;
+  return makeRefForPath(*path, newRef) ? noErr : fnfErr;
+}
+
+// As on the platform, a spec for an item that does not exist yet is still made, with fnfErr.
+OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec) {
+  if (!spec) return paramErr;
+  if (vRefNum != 0 && vRefNum != kVolumeRefNum) return nsvErr;
+  std::optional<std::string> directory =
+      dirID > 0 ? pathOfNode(static_cast<UInt32>(dirID)) : std::optional<std::string>();
+  if (!directory || !isDirectoryNode(static_cast<UInt32>(dirID))) return dirNFErr;
+  const std::string name = fileName ? utf8FromPascal(fileName) : std::string();
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return kBadName;
+  if (name.empty()) {
+    specForPath(*directory, spec);
+    return noErr;
+  }
+  const std::string path = joinPath(*directory, name);
+  *spec = FSSpec{};
+  spec->vRefNum = kVolumeRefNum;
+  spec->parID = dirID;
+  struct stat info;
+  if (!statItem(path, &info)) {
+    // No item yet, so no node ID to mangle with: the name must fit as it is.
+    if (!systemPascalName(name, spec->name)) return kBadName;
+    return fnfErr;
+  }
+  specForPath(path, spec);
+  return noErr;
+}
+
+OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
+                       HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef) {
+  std::optional<std::string> path = pathOfRef(ref);
+  if (!path) return ref ? errFSBadFSRef : paramErr;
+  if (!catalogInfoForPath(*path, whichInfo, catalogInfo)) return fnfErr;
+  nameRecordForPath(*path, outName);
+  specForPath(*path, fsSpec);
+  if (parentRef) {
+    std::optional<std::string> parent = parentPath(*path);
+    if (!parent || !makeRefForPath(*parent, parentRef)) std::memset(parentRef->hidden, 0, sizeof(parentRef->hidden));
+  }
+  return noErr;
+}
+
+OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2) {
+  std::optional<std::string> first = pathOfRef(ref1);
+  std::optional<std::string> second = pathOfRef(ref2);
+  if (!first || !second) return (ref1 && ref2) ? errFSBadFSRef : paramErr;
+  if (*first == *second) return noErr;
+  // Two paths to one item, as through a symbolic link, name the same item.
+  struct stat a, b;
+  if (stat(first->c_str(), &a) == 0 && stat(second->c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+    return noErr;
+  return kRefsDifferent;
+}
+
+Boolean CFURLGetFSRef(CFURLRef url, FSRef* fsRef) {
+  if (!url || !fsRef || CFGetTypeID(url) != CFURLGetTypeID()) return false;
+  return makeRefForPath(pathOf(url), fsRef);
+}
+
+CFURLRef CFURLCreateFromFSRef(CFAllocatorRef allocator, const FSRef* fsRef) {
+  (void)allocator;
+  std::optional<std::string> path = pathOfRef(fsRef);
+  if (!path) return nullptr;
+  struct stat info;
+  if (!statItem(*path, &info)) return nullptr;
+  return createFileURL(*path, S_ISDIR(info.st_mode));
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+// The File Manager's table of nodes: every file and directory a reference was made for, by node ID.
+// Other frameworks resolve FSRefs and FSSpecs through it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/Files.h"
+
+namespace platform::internal {
+
+// The single volume, and the directory IDs the File Manager reserves for its root and the root's parent.
+constexpr SInt16 kVolumeRefNum = -100;
+constexpr UInt32 kRootParentID = 1;
+constexpr UInt32 kRootDirID = 2;
+
+// An FSRef for an existing path (made absolute and normal); false when nothing is there.
+bool makeRefForPath(const std::string& path, FSRef* ref);
+// The path an FSRef names, or nothing for a zeroed, stale or invented reference.
+std::optional<std::string> pathOfRef(const FSRef* ref);
+// The path an FSSpec names (its parent must be known; the item itself need not exist).
+std::optional<std::string> pathOfSpec(const FSSpec* spec);
+
+// The pieces of an item's catalog entry, for the File Manager calls and the container walk.
+// Fills info for whichInfo; false when nothing is at path.
+bool catalogInfoForPath(const std::string& path, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info);
+void nameRecordForPath(const std::string& path, HFSUniStr255* name);
+void specForPath(const std::string& path, FSSpec* spec);
+// The path of name inside directory.
+std::string joinPath(const std::string& directory, const std::string& name);
+// The parent directory's path; the root has none.
+std::optional<std::string> parentPath(const std::string& path);
+
+}  // namespace platform::internal

@@ -1,0 +1,53 @@
+// Scratch directories for the platform's tests.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace platform::testing {
+
+// A fresh directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/platform-test-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    // Directories a test made unreadable must be opened up again before they can be removed.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& relativePath) const { return path_ + "/" + relativePath; }
+  // Writes a file, making the folders on the way, and returns its full path.
+  std::string write(const std::string& relativePath, const std::string& contents) const {
+    const std::filesystem::path full = std::filesystem::path(path_) / relativePath;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << contents;
+    return full.string();
+  }
+  std::string makeDirectory(const std::string& relativePath) const {
+    const std::filesystem::path full = std::filesystem::path(path_) / relativePath;
+    std::filesystem::create_directories(full);
+    return full.string();
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,73 @@
+// Image sources over files: one decoded GIF each, handed out as Quartz images.
+#include <optional>
+#include <utility>
+
+#include "CoreGraphics/image_internal.h"
+#include "internal/cf_util.h"
+#include "internal/object.h"
+#include "platform/ImageIO.h"
+
+struct CGImageSource : platform::internal::Object {
+  CGImageSource(CFTypeID type, CGImageSourceStatus sourceStatus) : Object(type), status(sourceStatus) {}
+  CGImageSourceStatus status;
+  std::optional<platform::internal::DecodedImage> image;  // present when the status is complete
+};
+
+namespace {
+
+using platform::internal::GifDecodeStatus;
+
+CGImageSource* sourceFrom(CGImageSourceRef source) {
+  return platform::internal::objectAs<CGImageSource>(source, CGImageSourceGetTypeID());
+}
+
+CGImageSourceStatus sourceStatusFor(GifDecodeStatus status) {
+  switch (status) {
+    case GifDecodeStatus::ok:
+      return kCGImageStatusComplete;
+    case GifDecodeStatus::notGif:
+      return kCGImageStatusUnknownType;
+    case GifDecodeStatus::truncated:
+      return kCGImageStatusUnexpectedEOF;
+    default:
+      return kCGImageStatusInvalidData;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+CFTypeID CGImageSourceGetTypeID(void) {
+  static const CFTypeID type = platform::internal::registerType("CGImageSource");
+  return type;
+}
+
+// NULL when the URL names no readable file; otherwise a source whose status tells whether it decoded.
+CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options) {
+  (void)options;
+  if (!url || CFGetTypeID(url) != CFURLGetTypeID()) return nullptr;
+  const std::string path = platform::internal::pathOf(url);
+  if (path.empty()) return nullptr;
+  platform::internal::DecodedImage decoded;
+  const GifDecodeStatus status = platform::internal::decodeGifFile(path, &decoded);
+  if (status == GifDecodeStatus::unreadable) return nullptr;
+  auto* source = new CGImageSource(CGImageSourceGetTypeID(), sourceStatusFor(status));
+  if (status == GifDecodeStatus::ok) source->image = std::move(decoded);
+  return source;
+}
+
+CGImageSourceStatus CGImageSourceGetStatus(CGImageSourceRef isrc) {
+  CGImageSource* source = sourceFrom(isrc);
+  return source ? source->status : kCGImageStatusInvalidData;
+}
+
+// A GIF source holds one image, at index 0.
+CGImageRef CGImageSourceCreateImageAtIndex(CGImageSourceRef isrc, size_t index, CFDictionaryRef options) {
+  (void)options;
+  CGImageSource* source = sourceFrom(isrc);
+  if (!source || !source->image || index != 0) return nullptr;
+  return platform::internal::createImage(*source->image);
+}
+
+}  // extern "C"

@@ -1,0 +1,210 @@
+// Conformance of the compiled-PPD library over real PPD files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Files/test_files.h"
+#include "driver/ledger.h"
+#include "driver/printing.h"
+#include "platform/PPDLib.h"
+
+namespace {
+
+// A PPD as printer vendors write them; extra lines go after the identification block.
+std::string ppdText(const std::string& extraLines) {
+  return "*PPD-Adobe: \"4.3\"\n"
+         "*% A comment line, which is no keyword\n"
+         "*FormatVersion: \"4.3\"\n"
+         "*FileVersion: \"1.0\"\n"
+         "*LanguageVersion: English\n"
+         "*LanguageEncoding: ISOLatin1\n"
+         "*PCFileName: \"ORVAN.PPD\"\n"
+         "*Product: \"(Orvan Laser)\"\n"
+         "*PSVersion: \"(3010) 0\"\n"
+         "*ModelName: \"Orvan Laser\"\n"
+         "*ShortNickName: \"Orvan Laser\"\n"
+         "*NickName: \"Orvan Laser\"\n" +
+         extraLines +
+         "*OpenUI *PageSize: PickOne\n"
+         "*DefaultPageSize: A4\n"
+         "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+         "*CloseUI: *PageSize\n";
+}
+
+std::string pascal(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+// A compiled PPD opened over a file, closed when the test ends.
+class CompiledPPD {
+ public:
+  explicit CompiledPPD(const std::string& ppdPath) : ticket_(platform::driver::createPrinterInfoTicket(ppdPath)) {
+    status = ppdOpenCompiledPPDFromTicket(ticket_, &ppd, &record);
+  }
+  ~CompiledPPD() {
+    if (status == noErr) ppdCloseCompiledPPDFromTicket(ppd, &record);
+    platform::driver::disposeTicket(ticket_);
+  }
+  // The value of a main keyword as the caller's 256-byte buffer receives it.
+  std::string value(const char* keyword, OSStatus* readStatus = nullptr) {
+    Str255 name;
+    name[0] = static_cast<unsigned char>(std::strlen(keyword));
+    std::memcpy(name + 1, keyword, name[0]);
+    const SInt16 index = ppdGetMainIndex(ppd, name);
+    if (index == kPPDKeywordNotFound) return "<missing>";
+    Str255 buffer;
+    const OSStatus got = ppdGetInvocationString(ppd, index, 0, buffer, sizeof(buffer));
+    if (readStatus) *readStatus = got;
+    return pascal(buffer);
+  }
+
+  OSStatus status = -1;
+  PPDRef ppd = nullptr;
+  PPDOpenRecord record{};
+
+ private:
+  PMTicketRef ticket_;
+};
+
+TEST(CompiledPPD, ManufacturerGivesItsPascalString) {
+  platform::testing::TempDir dir;
+  CompiledPPD compiled(dir.write("orvan.ppd", ppdText("*Manufacturer: \"Orvan\"\n")));
+  ASSERT_EQ(compiled.status, noErr);
+  ASSERT_NE(compiled.ppd, nullptr);
+  OSStatus status = -1;
+  EXPECT_EQ(compiled.value("Manufacturer", &status), "Orvan");
+  EXPECT_EQ(status, noErr);
+}
+
+TEST(CompiledPPD, ValuesKeepWhatTheQuotesHold) {
+  struct Case {
+    const char* line;
+    const char* keyword;
+    const char* expected;
+  } cases[] = {
+      {"*Manufacturer: \"Orvan \"\n", "Manufacturer", "Orvan "},
+      {"*Manufacturer: \"orvan\"\n", "Manufacturer", "orvan"},
+      {"*Manufacturer: \"\"\n", "Manufacturer", ""},
+      {"*Manufacturer: \"Orvan\"\n*Manufacturer: \"Other\"\n", "Manufacturer", "Orvan"},  // first one counts
+      {"*cupsVersion: 2.4\n", "cupsVersion", "2.4"},
+      {"*Manufacturer: \"Orvan\"\n", "NickName", "Orvan Laser"},
+      {"*Manufacturer: \"Orvan\"\n", "manufacturer", "<missing>"},  // case matters
+      {"", "Manufacturer", "<missing>"},
+  };
+  for (const Case& c : cases) {
+    platform::testing::TempDir dir;
+    CompiledPPD compiled(dir.write("p.ppd", ppdText(c.line)));
+    ASSERT_EQ(compiled.status, noErr) << c.line;
+    EXPECT_EQ(compiled.value(c.keyword), c.expected) << c.line;
+  }
+}
+
+TEST(CompiledPPD, TrailingBlankCountsInTheLength) {
+  platform::testing::TempDir dir;
+  CompiledPPD compiled(dir.write("p.ppd", ppdText("*Manufacturer: \"Orvan \"\n")));
+  ASSERT_EQ(compiled.status, noErr);
+  Str255 name = "\x0c" "Manufacturer";
+  Str255 buffer;
+  ASSERT_EQ(ppdGetInvocationString(compiled.ppd, ppdGetMainIndex(compiled.ppd, name), 0, buffer, sizeof(buffer)),
+            noErr);
+  EXPECT_EQ(buffer[0], 6);
+  EXPECT_EQ(buffer[6], ' ');
+}
+
+TEST(CompiledPPD, LongValueIsCutToTheBufferNeverPastIt) {
+  platform::testing::TempDir dir;
+  // PPD lines stop at 255 bytes, so a longer value runs over several lines, as PostScript code does.
+  const std::string line(200, 'v');
+  CompiledPPD compiled(dir.write("p.ppd", ppdText("*Manufacturer: \"" + line + "\n" + line + "\"\n")));
+  ASSERT_EQ(compiled.status, noErr);
+  Str255 name = "\x0c" "Manufacturer";
+  const SInt16 index = ppdGetMainIndex(compiled.ppd, name);
+  ASSERT_NE(index, kPPDKeywordNotFound);
+
+  unsigned char full[260];
+  std::memset(full, '#', sizeof(full));
+  ppdGetInvocationString(compiled.ppd, index, 0, full, 256);
+  EXPECT_EQ(full[0], 255);
+  EXPECT_EQ(full[201], '\n');
+  EXPECT_EQ(full[255], 'v');
+  EXPECT_EQ(full[256], '#');
+
+  unsigned char small[12];
+  std::memset(small, '#', sizeof(small));
+  ppdGetInvocationString(compiled.ppd, index, 0, small, 8);
+  EXPECT_EQ(small[0], 7);
+  EXPECT_EQ(small[7], 'v');
+  EXPECT_EQ(small[8], '#');
+}
+
+TEST(CompiledPPD, FilesThatAreNoReadablePPDFailToOpen) {
+  platform::testing::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"missing", dir.file("missing.ppd")},
+      {"directory", dir.makeDirectory("folder.ppd")},
+      {"empty", dir.write("empty.ppd", "")},
+      {"not a PPD", dir.write("text.ppd", "just some text\nwith lines\n")},
+      {"binary", dir.write("gif.ppd", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14))},
+  };
+  const auto before = platform::driver::readLedger();
+  for (const Case& c : cases) {
+    CompiledPPD compiled(c.path);
+    EXPECT_NE(compiled.status, noErr) << c.name;
+    EXPECT_EQ(compiled.ppd, nullptr) << c.name;
+  }
+  EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
+}
+
+TEST(CompiledPPD, TicketWithoutAPPDNameFailsToOpen) {
+  PMTicketRef ticket = platform::driver::createTicket();
+  PPDRef ppd = nullptr;
+  PPDOpenRecord record;
+  EXPECT_NE(ppdOpenCompiledPPDFromTicket(ticket, &ppd, &record), noErr);
+  EXPECT_NE(ppdOpenCompiledPPDFromTicket(0, &ppd, &record), noErr);
+  EXPECT_NE(ppdOpenCompiledPPDFromTicket(ticket, nullptr, &record), noErr);
+  EXPECT_NE(ppdOpenCompiledPPDFromTicket(ticket, &ppd, nullptr), noErr);
+  EXPECT_EQ(ppd, nullptr);
+  platform::driver::disposeTicket(ticket);
+}
+
+TEST(CompiledPPD, CloseReleasesAndTheReferenceIsThenStale) {
+  platform::testing::TempDir dir;
+  const std::string path = dir.write("p.ppd", ppdText("*Manufacturer: \"Orvan\"\n"));
+  PMTicketRef ticket = platform::driver::createPrinterInfoTicket(path);
+  const auto before = platform::driver::readLedger();
+  PPDRef ppd = nullptr;
+  PPDOpenRecord record;
+  ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket, &ppd, &record), noErr);
+  EXPECT_EQ(platform::driver::ledgerDifference(before, platform::driver::readLedger()),
+            std::vector<std::string>{"PPD: +1"});
+  PPDOpenRecord other{};
+  EXPECT_NE(ppdCloseCompiledPPDFromTicket(ppd, &other), noErr);  // not the record of this open
+  EXPECT_EQ(ppdCloseCompiledPPDFromTicket(ppd, &record), noErr);
+  EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
+
+  Str255 name = "\x0c" "Manufacturer";
+  Str255 buffer = "\x03" "abc";
+  EXPECT_EQ(ppdGetMainIndex(ppd, name), kPPDKeywordNotFound);
+  EXPECT_NE(ppdGetInvocationString(ppd, 0, 0, buffer, sizeof(buffer)), noErr);
+  EXPECT_EQ(pascal(buffer), "abc");
+  EXPECT_NE(ppdCloseCompiledPPDFromTicket(ppd, &record), noErr);
+  platform::driver::disposeTicket(ticket);
+}
+
+TEST(CompiledPPD, BadIndexesAndBuffersAreErrors) {
+  platform::testing::TempDir dir;
+  CompiledPPD compiled(dir.write("p.ppd", ppdText("*Manufacturer: \"Orvan\"\n")));
+  ASSERT_EQ(compiled.status, noErr);
+  Str255 buffer = "\x03" "abc";
+  EXPECT_NE(ppdGetInvocationString(compiled.ppd, -1, 0, buffer, sizeof(buffer)), noErr);
+  EXPECT_NE(ppdGetInvocationString(compiled.ppd, 30000, 0, buffer, sizeof(buffer)), noErr);
+  EXPECT_NE(ppdGetInvocationString(compiled.ppd, 0, 0, buffer, 0), noErr);
+  EXPECT_NE(ppdGetInvocationString(compiled.ppd, 0, 0, nullptr, 256), noErr);
+  EXPECT_EQ(pascal(buffer), "abc");
+  EXPECT_EQ(ppdGetMainIndex(compiled.ppd, nullptr), kPPDKeywordNotFound);
+  EXPECT_EQ(ppdGetMainIndex(nullptr, buffer), kPPDKeywordNotFound);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Graphics importers: a decoded GIF that draws itself into a port at its destination.
+#include <cairo.h>
+
+#include <unordered_set>
+
+#include "CoreGraphics/gif_decoder.h"
+#include "Files/file_table.h"
+#include "QuickDraw/port_internal.h"
+#include "internal/ledger.h"
+#include "platform/QuickTime.h"
+
+struct ComponentInstanceRecord {
+  platform::internal::DecodedImage image;
+  CGrafPtr port = nullptr;
+  Rect destination{};
+};
+
+namespace {
+
+using platform::internal::GifDecodeStatus;
+
+std::unordered_set<ComponentInstance>& liveImporters() {
+  static std::unordered_set<ComponentInstance> importers;
+  return importers;
+}
+
+ComponentInstanceRecord* importerFrom(ComponentInstance ci) {
+  return ci && liveImporters().count(ci) ? ci : nullptr;
+}
+
+Rect naturalBounds(const platform::internal::DecodedImage& image) {
+  return Rect{0, 0, static_cast<SInt16>(image.height), static_cast<SInt16>(image.width)};
+}
+
+OSErr statusForDecode(GifDecodeStatus status) {
+  switch (status) {
+    case GifDecodeStatus::unreadable:
+      return fnfErr;
+    case GifDecodeStatus::notGif:
+      return noCodecErr;
+    default:
+      return codecBadDataErr;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// Finds the importer by the file's contents, so the flags (which only skip validation) change nothing.
+OSErr GetGraphicsImporterForFileWithFlags(const FSSpec* theFile, ComponentInstance* gi, long flags) {
+  (void)flags;
+  if (!gi) return paramErr;
+  *gi = nullptr;
+  if (!theFile) return paramErr;
+  std::optional<std::string> path = platform::internal::pathOfSpec(theFile);
+  if (!path) return fnfErr;
+  platform::internal::DecodedImage image;
+  const GifDecodeStatus status = platform::internal::decodeGifFile(*path, &image);
+  if (status != GifDecodeStatus::ok) return statusForDecode(status);
+
+  auto* importer = new ComponentInstanceRecord;
+  importer->image = std::move(image);
+  importer->destination = naturalBounds(importer->image);
+  liveImporters().insert(importer);
+  platform::internal::ledgerAdd("Component");
+  *gi = importer;
+  return noErr;
+}
+
+// The importer draws into port from now on; gd is not needed for raster ports. NULL means the current port.
+ComponentResult GraphicsImportSetGWorld(GraphicsImportComponent ci, CGrafPtr port, GDHandle gd) {
+  (void)gd;
+  ComponentInstanceRecord* importer = importerFrom(ci);
+  if (!importer) return badComponentInstance;
+  if (!port) GetPort(&port);
+  if (!platform::internal::portSurface(port)) return paramErr;
+  importer->port = port;
+  return noErr;
+}
+
+ComponentResult GraphicsImportGetNaturalBounds(GraphicsImportComponent ci, Rect* naturalBoundsOut) {
+  ComponentInstanceRecord* importer = importerFrom(ci);
+  if (!importer) return badComponentInstance;
+  if (!naturalBoundsOut) return paramErr;
+  *naturalBoundsOut = naturalBounds(importer->image);
+  return noErr;
+}
+
+ComponentResult GraphicsImportSetDestRect(GraphicsImportComponent ci, const Rect* destRect) {
+  ComponentInstanceRecord* importer = importerFrom(ci);
+  if (!importer) return badComponentInstance;
+  if (!destRect) return paramErr;
+  importer->destination = *destRect;
+  return noErr;
+}
+
+ComponentResult GraphicsImportGetDestRect(GraphicsImportComponent ci, Rect* destRect) {
+  ComponentInstanceRecord* importer = importerFrom(ci);
+  if (!importer) return badComponentInstance;
+  if (!destRect) return paramErr;
+  *destRect = importer->destination;
+  return noErr;
+}
+
+// Draws the image at its natural size with its top-left corner at the destination's, over what the port
+// shows (transparent pixels leave it as it is). Nothing is clipped to the destination.
+ComponentResult GraphicsImportDraw(GraphicsImportComponent ci) {
+  ComponentInstanceRecord* importer = importerFrom(ci);
+  if (!importer) return badComponentInstance;
+  cairo_surface_t* target = platform::internal::portSurface(importer->port);
+  if (!target) return paramErr;  // no port set, or the port is gone
+
+  platform::internal::DecodedImage& image = importer->image;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width);
+  if (stride != image.width * 4) return codecBadDataErr;
+  cairo_surface_t* source = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+                                                                CAIRO_FORMAT_ARGB32, image.width, image.height, stride);
+  cairo_t* cr = cairo_create(target);
+  cairo_set_source_surface(cr, source, importer->destination.left, importer->destination.top);
+  cairo_rectangle(cr, importer->destination.left, importer->destination.top, image.width, image.height);
+  cairo_fill(cr);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(source);
+  cairo_surface_flush(target);
+  return ok ? noErr : codecBadDataErr;
+}
+
+OSErr CloseComponent(ComponentInstance aComponentInstance) {
+  ComponentInstanceRecord* importer = importerFrom(aComponentInstance);
+  if (!importer) return invalidComponentID;
+  liveImporters().erase(importer);
+  delete importer;
+  platform::internal::ledgerRemove("Component");
+  return noErr;
+}
+
+}  // extern "C"

@@ -1,0 +1,54 @@
+#include "internal/cf_util.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "CoreFoundation/encodings.h"
+#include "CoreFoundation/property_list.h"
+#include "CoreFoundation/string_object.h"
+
+namespace platform::internal {
+
+std::string toUTF8(CFStringRef string) {
+  cf::StringObject* object = cf::stringFrom(string);
+  return object ? cf::utf8FromUnits(object->units()) : std::string();
+}
+
+CFStringRef createCFString(std::string_view utf8) {
+  return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
+                                 static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false);
+}
+
+CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    if (error) *error = "cannot read " + path;
+    return nullptr;
+  }
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  std::string bytes = contents.str();
+  std::string message;
+  CFPropertyListRef plist =
+      cf::propertyListFromBytes(bytes.data(), bytes.size(), kCFPropertyListImmutable, nullptr, &message);
+  if (!plist && error) *error = path + ": " + message;
+  return plist;
+}
+
+bool writePropertyListFile(CFPropertyListRef plist, const std::string& path, std::string* error) {
+  std::string bytes, message;
+  if (!cf::propertyListToBytes(plist, kCFPropertyListXMLFormat_v1_0, &bytes, &message)) {
+    if (error) *error = message;
+    return false;
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::internal
