@@ -9,6 +9,9 @@
 
 namespace host {
 
+// The signature of the controls that actions name by number.
+constexpr OSType kActionControlSignature = 'ORVa';
+
 // A control named by an action: an 'ORVa' number, or one of the dialog's own buttons (in a modal
 // window, its default and cancel buttons).
 struct ControlTarget {

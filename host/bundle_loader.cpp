@@ -21,7 +21,8 @@ std::unique_ptr<LoadedExtension> LoadedExtension::load(const std::string& bundle
   std::string message;
   loaded->bundle_ = platform::driver::PlugInBundle::open(bundlePath, &message);
   if (!loaded->bundle_) {
-    *error = bundlePath + " is not a usable bundle: " + message;
+    // The plug-in service's message names the bundle already.
+    *error = message.rfind(bundlePath, 0) == 0 ? message : bundlePath + ": " + message;
     return nullptr;
   }
 

@@ -3,21 +3,13 @@
 #include <filesystem>
 
 #include "platform/Platform.h"
+#include "text_encoding.h"
 
 namespace host {
 namespace {
 
 constexpr OSType kHelpBundlePropertyCreator = 'OPDE';
 constexpr OSType kHelpBundlePropertyTag = 'MBND';
-
-std::string utf8(CFStringRef string) {
-  if (!string || CFGetTypeID(string) != CFStringGetTypeID()) return std::string();
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-  std::string buffer(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return std::string();
-  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-  return buffer;
-}
 
 CFRef<CFStringRef> cfString(const std::string& text) {
   return CFRef<CFStringRef>(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
@@ -47,7 +39,13 @@ PrintDialog::~PrintDialog() {
   if (session_) platform::driver::disposeSession(session_);
   printSettings_.reset();
   printerInfo_.reset();
-  if (window_) DisposeWindow(window_);
+  if (window_) {
+    // The dialog's port stops being current with it, so nothing draws into a port that is gone.
+    GrafPtr current = nullptr;
+    GetPort(&current);
+    if (current == GetWindowPort(window_)) SetPort(nullptr);
+    DisposeWindow(window_);
+  }
   helpBundle_.reset();
   if (helpBookRegistered_) platform::driver::unregisterAllHelpBooks();
 }
@@ -69,9 +67,9 @@ void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnin
     warnings << "print-dialog: warning: no help bundle at " << path << "; the Print button carries none\n";
     return;
   }
-  std::string book = utf8(static_cast<CFStringRef>(
+  std::string book = utf8FromCFString(static_cast<CFStringRef>(
       CFBundleGetValueForInfoDictionaryKey(helpBundle_.get(), CFSTR("CFBundleHelpBookName"))));
-  std::string folder = utf8(static_cast<CFStringRef>(
+  std::string folder = utf8FromCFString(static_cast<CFStringRef>(
       CFBundleGetValueForInfoDictionaryKey(helpBundle_.get(), CFSTR("CFBundleHelpBookFolder"))));
   if (book.empty() || folder.empty()) {
     warnings << "print-dialog: warning: the help bundle " << path

@@ -1,22 +1,16 @@
 #include "scenario_runner.h"
 
+#include <algorithm>
+
 #include "cf_ref.h"
 #include "driver/feedback.h"
 #include "driver/toolkit.h"
+#include "text_encoding.h"
 
 namespace host {
 namespace {
 
 using platform::driver::ControlState;
-
-std::string utf8(CFStringRef string) {
-  if (!string || CFGetTypeID(string) != CFStringGetTypeID()) return "";
-  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-  std::string buffer(static_cast<size_t>(size), '\0');
-  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return "";
-  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-  return buffer;
-}
 
 const char* actionName(Action::Kind kind) {
   switch (kind) {
@@ -170,7 +164,11 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
 
   if (outcome == Outcome::Bad) {
     errors_ << "print-dialog: " << line.where.text() << ": " << error_ << '\n';
-    if (!source_ || !source_->forgiving()) failed_ = true;
+    if (!source_ || !source_->forgiving()) {
+      failed_ = true;
+      // The log ends here: what the teardown makes the extension do is not the scenario's.
+      log_.mute();
+    }
   }
 }
 
@@ -185,7 +183,7 @@ ScenarioRunner::Outcome ScenarioRunner::performOnControl(const Action& action, W
       GetWindowCancelButton(window, &control);
       break;
     case ControlTarget::Kind::Number:
-      control = platform::driver::findControl(window, 'ORVa', action.control.number);
+      control = platform::driver::findControl(window, kActionControlSignature, action.control.number);
       break;
   }
   const std::string windowName = platform::driver::windowName(window);
@@ -317,9 +315,9 @@ void ScenarioRunner::printTicket() {
     log_.line("ticket: none");
     return;
   }
-  for (const platform::driver::TicketItem& item : platform::driver::ticketItems(*dialog_.printSettings())) {
-    log_.line(ticketLine(item));
-  }
+  std::vector<platform::driver::TicketItem> items = platform::driver::ticketItems(*dialog_.printSettings());
+  if (items.empty()) log_.line("ticket: empty");
+  for (const platform::driver::TicketItem& item : items) log_.line(ticketLine(item));
 }
 
 void ScenarioRunner::printSummary() {
@@ -334,8 +332,8 @@ void ScenarioRunner::printSummary() {
     return;
   }
   for (CFIndex i = 0; i < count; ++i) {
-    log_.line(summaryLine(utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles.get(), i))),
-                          utf8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values.get(), i)))));
+    log_.line(summaryLine(utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles.get(), i))),
+                          utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values.get(), i)))));
   }
 }
 

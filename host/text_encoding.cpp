@@ -22,4 +22,13 @@ std::optional<std::string> toSystemEncoding(const std::string& utf8) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(used));
 }
 
+std::string utf8FromCFString(CFStringRef string) {
+  if (!string || CFGetTypeID(string) != CFStringGetTypeID()) return std::string();
+  CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
+  std::string buffer(static_cast<size_t>(size), '\0');
+  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return std::string();
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  return buffer;
+}
+
 }  // namespace host

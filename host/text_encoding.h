@@ -4,9 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/CoreFoundation.h"
+
 namespace host {
 
 // The text in the platform's system encoding, or nothing when a character has no code there.
 std::optional<std::string> toSystemEncoding(const std::string& utf8);
+// A platform string as UTF-8; empty for NULL or for an object that is not a string.
+std::string utf8FromCFString(CFStringRef string);
 
 }  // namespace host

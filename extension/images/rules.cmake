@@ -1,9 +1,6 @@
 # The image tests read the window's pixels back from its PNG.
 if(TARGET extension_images_tests)
   target_link_libraries(extension_images_tests PRIVATE PkgConfig::CAIRO)
-  # The extension refers to ImageIO only weakly, and a linker that drops libraries nobody needs
-  # strongly would leave it out; these tests want it loaded.
-  target_link_options(extension_images_tests PRIVATE "LINKER:--no-as-needed")
 endif()
 
 # The image cache where ImageIO's library is absent: linked without platform_imageio, so the weakly

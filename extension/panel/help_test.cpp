@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct NoBookCase {
   const char* name;
   const char* entry;
 };
+void PrintTo(const NoBookCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpNoBookTest : public HelpTest, public ::testing::WithParamInterface<NoBookCase> {};
 

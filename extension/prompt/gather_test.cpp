@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,7 @@ struct CaptureCase {
   std::string userID;
   std::string accountID;
 };
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
 
 class PromptCaptureTest : public PromptTest, public ::testing::WithParamInterface<CaptureCase> {};
 
@@ -237,11 +239,25 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureCase{"MaskedCutTo12", kAccountingTallydex, 12, 1, 1, 0, k20, "", "ABCDEFGHIJKL", ""},
         // Before any panel was laid out, the mode's own number of bytes is kept.
         CaptureCase{"TallydexBeforeAnyLayout", kAccountingTallydex, 0, 1, 0, 0, k20, "", "ABCDEFGHIJKL", ""},
-        CaptureCase{"ExtendedBeforeAnyLayout", kAccountingExtended, 0, 1, 0, 0, k64, "b", k64, "b"},
-        // gMaxChars above what an identifier field holds keeps 79 bytes and the zero.
-        CaptureCase{"LimitAboveFieldSize", kAccountingExtended, 500, 1, 0, 0, std::string(64, 'c'), "d",
-                    std::string(64, 'c'), "d"}),
+        CaptureCase{"ExtendedBeforeAnyLayout", kAccountingExtended, 0, 1, 0, 0, k64, "b", k64, "b"}),
     [](const ::testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
+
+// Text can reach the fields without keystrokes; whatever gMaxChars says, an identifier field gets at most
+// 79 bytes and its zero.
+TEST_F(PromptTest, ReadsNeverOverrunTheIdentifierFields) {
+  context.accountingMode = kAccountingExtended;
+  context.maskAccountID = 1;
+  gMaxChars = 500;
+  Action pasteBoth = [](WindowRef window) {
+    platform::driver::paste(accounting_testing::accountingControl(window, 501), std::string(100, 'c'));
+    platform::driver::paste(accounting_testing::accountingControl(window, 503), std::string(100, 'd'));
+    platform::driver::pressKey(accounting_testing::accountingControl(window, 501), 0x1D);  // key up: OK enables
+  };
+  EXPECT_EQ(gather({pasteBoth, click(1000)}), eventNotHandledErr);
+  EXPECT_EQ(std::string(context.userID), std::string(79, 'c'));
+  EXPECT_EQ(std::string(context.accountID), std::string(79, 'd'));
+  expectBalancedLedger();
+}
 
 TEST_F(PromptTest, BothMasksPutPasswordFieldsInPlaceOfTheNibFields) {
   context.maskUserID = 1;
@@ -442,6 +458,7 @@ struct DefaultCase {
   const char* userID;  // after a pass
   const char* accountID;
 };
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.name; }
 
 class DefaultCheckCaseTest : public DefaultCheckTest, public ::testing::WithParamInterface<DefaultCase> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,7 @@ struct LimitCase {
   SInt16 code;
   bool passes;
 };
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyFilterLimitTest : public KeyFilterTest, public ::testing::WithParamInterface<LimitCase> {};
 

@@ -15,7 +15,7 @@ TEST(Ledger, ReturnsToZeroAfterABalancedSequence) {
       CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   CFStringRef value = CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d"), 7);
   CFDictionarySetValue(dictionary, CFSTR("constant key"), value);
-  CFUUIDRef uuid = CFUUIDCreateFromString(nullptr, CFSTR("DD5C9CB4-1B4C-11D7-8C45-000A95B18D1E"));
+  CFUUIDRef uuid = CFUUIDCreateFromString(nullptr, CFSTR("5A1E0C3B-7D24-4F9E-8B61-2C0D9E4A7F13"));
   Handle handle = NewHandle(16);
   EXPECT_FALSE(ledgerDifference(before, readLedger()).empty());
 

@@ -85,10 +85,8 @@ std::unique_ptr<PlugInBundle> PlugInBundle::open(const std::string& bundlePath, 
 }
 
 PlugInBundle::~PlugInBundle() {
-  // Code that instances still run must stay mapped.
-  bool instancesLeft = false;
-  for (const auto& [factory, function] : factories_) instancesLeft = instancesLeft || instanceCount(factory) > 0;
-  if (library_ && !instancesLeft) dlclose(library_);
+  // The executable stays loaded for the life of the process, as loaded plug-in code does on the platform:
+  // routines it handed out may still be called, and its frames stay readable in diagnostics.
   if (bundle_) CFRelease(bundle_);
 }
 

@@ -11,7 +11,8 @@
 
 namespace platform::driver {
 
-// A whole window made by the driver (the host's dialog); the caller disposes of it with DisposeWindow.
+// A whole window made by the driver (the host's dialog), already shown; the caller disposes of it with
+// DisposeWindow.
 WindowRef makeWindow(const std::string& title, const Rect& bounds);
 // The name a window was created under from a nib ("Tallydex"), or its title for other windows.
 std::string windowName(WindowRef window);

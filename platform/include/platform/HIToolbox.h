@@ -129,6 +129,7 @@ PLATFORM_API void ShowControl(ControlRef inControl);
 PLATFORM_API OSErr SetControlVisibility(ControlRef inControl, Boolean inIsVisible, Boolean inDoDraw);
 PLATFORM_API OSErr EnableControl(ControlRef inControl);
 PLATFORM_API OSErr DisableControl(ControlRef inControl);
+// Enabled when the control and every embedder up to the root are enabled.
 PLATFORM_API Boolean IsControlEnabled(ControlRef inControl);
 // Visible when the control and every embedder up to the root are visible.
 PLATFORM_API Boolean IsControlVisible(ControlRef inControl);
@@ -142,6 +143,9 @@ PLATFORM_API OSErr GetSuperControl(ControlRef inControl, ControlRef *outParent);
 PLATFORM_API OSErr CountSubControls(ControlRef inControl, UInt16 *outNumChildren);
 PLATFORM_API OSErr GetIndexedSubControl(ControlRef inControl, UInt16 inIndex, ControlRef *outSubControl);
 PLATFORM_API WindowRef GetControlOwner(ControlRef inControl);
+// Text tags ('text', 'pass') copy at most inBufferSize bytes and report the whole length in *outActualSize;
+// every other tag needs a buffer of exactly its size (sizeof the pointer for 'cfst', 'pwcf' and 'fltr'),
+// else errDataSizeMismatch and nothing is written. 'cfst'/'pwcf' give a new string the caller releases.
 PLATFORM_API OSErr GetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTagName,
                                   Size inBufferSize, void *inBuffer, Size *outActualSize);
 PLATFORM_API OSErr SetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTagName, Size inSize,

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 
 #include "AppleHelp/help_books.h"
 #include "driver/feedback.h"

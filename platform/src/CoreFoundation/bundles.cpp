@@ -1,7 +1,6 @@
 // Bundles: a directory with Contents/Info.plist, its executable in Contents/MacOS and its resources in
 // Contents/Resources, and the strings tables found there.
 #include <filesystem>
-#include <map>
 #include <vector>
 
 #include "internal/cf_util.h"
@@ -29,9 +28,6 @@ class BundleObject : public Object {
   }
   ~BundleObject() override {
     std::erase(liveBundles(), this);
-    for (auto& [name, table] : tables_) {
-      if (table) CFRelease(table);
-    }
     CFRelease(info_);
   }
 
@@ -55,26 +51,19 @@ class BundleObject : public Object {
     folders.push_back(resourcesPath());
     return folders;
   }
-  // A strings table of one folder, read once; NULL when it is missing or not a dictionary.
-  CFDictionaryRef table(const std::string& path) {
-    auto found = tables_.find(path);
-    if (found != tables_.end()) return found->second;
-    CFDictionaryRef table = nullptr;
+  // A strings table of one folder (the caller releases it); NULL when it is missing or not a dictionary.
+  // Read on every lookup rather than kept, so that a lookup leaves no objects behind in the ledger.
+  static CFDictionaryRef copyTable(const std::string& path) {
     std::error_code error;
-    if (fs::is_regular_file(path, error)) {
-      CFPropertyListRef plist = platform::internal::readPropertyListFile(path, nullptr);
-      if (plist && CFGetTypeID(plist) == CFDictionaryGetTypeID())
-        table = static_cast<CFDictionaryRef>(plist);
-      else if (plist)
-        CFRelease(plist);
-    }
-    tables_.emplace(path, table);
-    return table;
+    if (!fs::is_regular_file(path, error)) return nullptr;
+    CFPropertyListRef plist = platform::internal::readPropertyListFile(path, nullptr);
+    if (plist && CFGetTypeID(plist) == CFDictionaryGetTypeID()) return static_cast<CFDictionaryRef>(plist);
+    if (plist) CFRelease(plist);
+    return nullptr;
   }
 
   std::string path_;
   CFDictionaryRef info_;
-  std::map<std::string, CFDictionaryRef> tables_;
 };
 
 BundleObject* bundleFrom(CFTypeRef cf) { return platform::internal::objectAs<BundleObject>(cf, CFBundleGetTypeID()); }
@@ -186,8 +175,12 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
   if (table.find('/') == std::string::npos) {
     // A key missing from the development region's table is looked for in the one beside it.
     for (const std::string& folder : object->resourceFolders()) {
-      CFTypeRef found = CFDictionaryGetValue(object->table(folder + "/" + table + ".strings"), key);
-      if (found && CFGetTypeID(found) == CFStringGetTypeID()) return static_cast<CFStringRef>(CFRetain(found));
+      CFDictionaryRef strings = BundleObject::copyTable(folder + "/" + table + ".strings");
+      CFTypeRef found = CFDictionaryGetValue(strings, key);
+      CFStringRef result =
+          found && CFGetTypeID(found) == CFStringGetTypeID() ? static_cast<CFStringRef>(CFRetain(found)) : nullptr;
+      if (strings) CFRelease(strings);
+      if (result) return result;
     }
   }
   return static_cast<CFStringRef>(CFRetain(isEmpty(value) ? key : value));

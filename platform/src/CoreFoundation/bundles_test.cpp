@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CoreFoundation/testing/cf_ref.h"
+#include "driver/ledger.h"
 #include "internal/cf_util.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +139,16 @@ TEST_F(BundleTest, LocalizedStringFallsBackToValueThenKey) {
   EXPECT_EQ(localized(bundle, CFSTR("Unknown"), CFSTR("the value")), "the value");
   EXPECT_EQ(localized(bundle, CFSTR("Unknown"), nullptr), "Unknown");
   EXPECT_EQ(localized(bundle, CFSTR("Unknown"), CFSTR("")), "Unknown");
+}
+
+TEST_F(BundleTest, LookupsLeaveNothingBehindInTheLedger) {
+  writeFile(bundlePath_ / "Contents/Resources/English.lproj/Localizable.strings",
+            plistOf("<key>Known</key><string>translated</string>"));
+  auto bundle = create(bundlePath_);
+  auto before = platform::driver::readLedger();
+  localized(bundle, CFSTR("Known"), nullptr);
+  localized(bundle, CFSTR("Unknown"), nullptr);
+  EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
 }
 
 TEST_F(BundleTest, MissingOrMalformedTablesGiveTheFallback) {

@@ -96,13 +96,14 @@ TEST(PropertyLists, WrittenAndReadBackInBothFormats) {
 }
 
 TEST(PropertyLists, MutableContainersCanBeChanged) {
-  auto plist =
-      adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), kCFPropertyListMutableContainers, nullptr, nullptr));
+  auto plist = adopt(
+      CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), kCFPropertyListMutableContainers, nullptr, nullptr));
   auto root = reinterpret_cast<CFMutableDictionaryRef>(const_cast<void*>(plist.get()));
   CFDictionarySetValue(root, CFSTR("added"), kCFBooleanTrue);
   EXPECT_EQ(CFDictionaryGetValue(root, CFSTR("added")), kCFBooleanTrue);
 
-  auto frozen = adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), kCFPropertyListImmutable, nullptr, nullptr));
+  auto frozen =
+      adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), kCFPropertyListImmutable, nullptr, nullptr));
   auto frozenRoot = reinterpret_cast<CFMutableDictionaryRef>(const_cast<void*>(frozen.get()));
   CFDictionarySetValue(frozenRoot, CFSTR("added"), kCFBooleanTrue);
   EXPECT_FALSE(CFDictionaryContainsKey(frozenRoot, CFSTR("added")));
@@ -128,7 +129,7 @@ TEST(PropertyLists, MalformedDataIsAnErrorWithAMessage) {
 }
 
 TEST(PropertyLists, ObjectsAPropertyListCannotHoldAreRefused) {
-  auto uuid = adopt(CFUUIDCreateFromString(nullptr, CFSTR("DD5C9CB4-1B4C-11D7-8C45-000A95B18D1E")));
+  auto uuid = adopt(CFUUIDCreateFromString(nullptr, CFSTR("5A1E0C3B-7D24-4F9E-8B61-2C0D9E4A7F13")));
   const void* values[] = {uuid.get()};
   auto array = adopt(CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks));
   CFStringRef error = nullptr;

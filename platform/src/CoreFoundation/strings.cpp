@@ -215,7 +215,10 @@ CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString
   StringObject* first = stringFrom(theString1);
   StringObject* second = stringFrom(theString2);
   // NULL sorts before every string, so that a comparison never fails.
-  if (!first || !second) return first == second ? kCFCompareEqualTo : (first ? kCFCompareGreaterThan : kCFCompareLessThan);
+  if (!first || !second) {
+    if (first == second) return kCFCompareEqualTo;
+    return first ? kCFCompareGreaterThan : kCFCompareLessThan;
+  }
   const std::u16string& a = first->units();
   const std::u16string& b = second->units();
   bool caseless = compareOptions & kCFCompareCaseInsensitive;

@@ -10,7 +10,8 @@ using platform::internal::toUTF8;
 using platform::testing::adopt;
 
 TEST(URLs, PathRoundTrips) {
-  auto url = adopt(CFURLCreateWithFileSystemPath(nullptr, CFSTR("/tmp/Accounting.plugin/"), kCFURLPOSIXPathStyle, true));
+  auto url =
+      adopt(CFURLCreateWithFileSystemPath(nullptr, CFSTR("/tmp/Accounting.plugin/"), kCFURLPOSIXPathStyle, true));
   auto path = adopt(CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle));
   EXPECT_EQ(toUTF8(path), "/tmp/Accounting.plugin");
   EXPECT_TRUE(CFURLHasDirectoryPath(url));

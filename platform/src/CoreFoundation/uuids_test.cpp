@@ -9,12 +9,12 @@
 using platform::testing::adopt;
 
 namespace {
-#define FACTORY_BYTES 0xDD, 0x5C, 0x9C, 0xB4, 0x1B, 0x4C, 0x11, 0xD7, 0x8C, 0x45, 0x00, 0x0A, 0x95, 0xB1, 0x8D, 0x1E
-constexpr const char* kFactoryString = "DD5C9CB4-1B4C-11D7-8C45-000A95B18D1E";
+#define FACTORY_BYTES 0x5A, 0x1E, 0x0C, 0x3B, 0x7D, 0x24, 0x4F, 0x9E, 0x8B, 0x61, 0x2C, 0x0D, 0x9E, 0x4A, 0x7F, 0x13
+constexpr const char* kFactoryString = "5A1E0C3B-7D24-4F9E-8B61-2C0D9E4A7F13";
 }  // namespace
 
 TEST(UUIDs, StringAndBytesFormsAreEqual) {
-  auto fromString = adopt(CFUUIDCreateFromString(nullptr, CFSTR("dd5c9cb4-1b4c-11d7-8c45-000a95b18d1e")));
+  auto fromString = adopt(CFUUIDCreateFromString(nullptr, CFSTR("5a1e0c3b-7d24-4f9e-8b61-2c0d9e4a7f13")));
   auto fromBytes = adopt(CFUUIDCreateWithBytes(nullptr, FACTORY_BYTES));
   CFUUIDRef constant = CFUUIDGetConstantUUIDWithBytes(nullptr, FACTORY_BYTES);
   ASSERT_TRUE(fromString);
@@ -28,29 +28,30 @@ TEST(UUIDs, StringAndBytesFormsAreEqual) {
 TEST(UUIDs, BytesRoundTrip) {
   CFUUIDRef constant = CFUUIDGetConstantUUIDWithBytes(nullptr, FACTORY_BYTES);
   CFUUIDBytes bytes = CFUUIDGetUUIDBytes(constant);
-  EXPECT_EQ(bytes.byte0, 0xDD);
-  EXPECT_EQ(bytes.byte15, 0x1E);
+  EXPECT_EQ(bytes.byte0, 0x5A);
+  EXPECT_EQ(bytes.byte15, 0x13);
   auto back = adopt(CFUUIDCreateFromUUIDBytes(nullptr, bytes));
   EXPECT_TRUE(CFEqual(back, constant));
 }
 
 TEST(UUIDs, ConstantsWithTheSameBytesAreOneObject) {
-  EXPECT_EQ(CFUUIDGetConstantUUIDWithBytes(nullptr, FACTORY_BYTES), CFUUIDGetConstantUUIDWithBytes(nullptr, FACTORY_BYTES));
+  EXPECT_EQ(CFUUIDGetConstantUUIDWithBytes(nullptr, FACTORY_BYTES),
+            CFUUIDGetConstantUUIDWithBytes(nullptr, FACTORY_BYTES));
 }
 
 TEST(UUIDs, DifferentBytesAreNotEqual) {
-  auto a = adopt(CFUUIDCreateFromString(nullptr, CFSTR("DD5C9CB4-1B4C-11D7-8C45-000A95B18D1E")));
-  auto b = adopt(CFUUIDCreateFromString(nullptr, CFSTR("DD5C9CB4-1B4C-11D7-8C45-000A95B18D1F")));
+  auto a = adopt(CFUUIDCreateFromString(nullptr, CFSTR("5A1E0C3B-7D24-4F9E-8B61-2C0D9E4A7F13")));
+  auto b = adopt(CFUUIDCreateFromString(nullptr, CFSTR("5A1E0C3B-7D24-4F9E-8B61-2C0D9E4A7F14")));
   EXPECT_FALSE(CFEqual(a, b));
 }
 
 TEST(UUIDs, MalformedStringsGiveNoUUID) {
   const char* cases[] = {
       "",
-      "DD5C9CB4-1B4C-11D7-8C45-000A95B18D1",    // one digit short
-      "DD5C9CB4-1B4C-11D7-8C45-000A95B18D1EE",  // one too many
-      "DD5C9CB41B4C-11D7-8C45-000A95B18D1E0",   // dash moved
-      "GD5C9CB4-1B4C-11D7-8C45-000A95B18D1E",   // not hexadecimal
+      "5A1E0C3B-7D24-4F9E-8B61-2C0D9E4A7F1",    // one digit short
+      "5A1E0C3B-7D24-4F9E-8B61-2C0D9E4A7F13E",  // one too many
+      "5A1E0C3B7D24-4F9E-8B61-2C0D9E4A7F130",   // dash moved
+      "GA1E0C3B-7D24-4F9E-8B61-2C0D9E4A7F13",   // not hexadecimal
   };
   for (const char* text : cases) {
     auto string = adopt(CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8));

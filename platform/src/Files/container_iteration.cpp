@@ -45,6 +45,9 @@ OSErr walkLevel(Walk& walk, const std::string& directory, ItemCount level) {
     // An item that went away since the directory was read is not offered.
     if (!catalogInfoForPath(path, walk.whichInfo | kFSCatInfoNodeFlags, &info) || !makeRefForPath(path, &ref))
       continue;
+    struct stat link;
+    const bool enter = lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode) &&
+                       (walk.maxLevels == 0 || level < walk.maxLevels);
     FSSpec spec{};
     HFSUniStr255 name{};
     if (walk.wantSpec) specForPath(path, &spec);
@@ -55,9 +58,7 @@ OSErr walkLevel(Walk& walk, const std::string& directory, ItemCount level) {
       break;
     }
 
-    struct stat link;
-    const bool realDirectory = lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode);
-    if (realDirectory && (walk.maxLevels == 0 || level < walk.maxLevels)) {
+    if (enter) {
       const OSErr status = walkLevel(walk, path, level + 1);
       if (status != noErr && walk.firstError == noErr) walk.firstError = status;
     }

@@ -99,7 +99,9 @@ TEST_F(Clicks, CommandGoesOutOnlyWhenTheHitWasNotHandled) {
     log.commandResult = 5;
     EXPECT_EQ(click(button), c.clickResult);
     EXPECT_EQ(log.events, c.events);
-    if (c.events.size() == 2) EXPECT_EQ(log.command, c.command);
+    if (c.events.size() == 2) {
+      EXPECT_EQ(log.command, c.command);
+    }
   }
 }
 
@@ -115,8 +117,11 @@ TEST_F(Clicks, HiddenOrDisabledControlsTakeNoClick) {
     ControlRef pane = makeControl(window.get(), kControlKindUserPane);
     ControlRef box = makeControl(window.get(), kControlKindCheckBox);
     EmbedControl(box, pane);
-    if (hide) HideControl(pane);
-    else DisableControl(box);
+    if (hide) {
+      HideControl(pane);
+    } else {
+      DisableControl(box);
+    }
     log = HitLog();
     EXPECT_EQ(click(box), platform::driver::controlNotReachable);
     EXPECT_EQ(GetControlValue(box), 0);

@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "HIToolbox/toolkit_internal.h"
 #include "QuickDraw/port_internal.h"
 
@@ -9,6 +13,8 @@ namespace platform::internal {
 namespace {
 
 constexpr const char* kFontFamily = "DejaVu Sans";
+constexpr const char* kRegularFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr double kDefaultFontSize = 12;
 
 struct Colour {
@@ -20,6 +26,28 @@ constexpr Colour kFrame = {0.45, 0.45, 0.45};
 constexpr Colour kFace = {0.93, 0.93, 0.93};
 constexpr Colour kAccent = {0.16, 0.42, 0.85};
 constexpr Colour kWhite = {1, 1, 1};
+
+// The face of a font file, loaded once and kept for the life of the process. Going through FreeType
+// rather than cairo's font lookup keeps text the same on every machine that has the file.
+cairo_font_face_t* loadFace(const char* path) {
+  static FT_Library library = nullptr;
+  if (!library && FT_Init_FreeType(&library) != 0) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, path, 0, &face) != 0) return nullptr;
+  return cairo_ft_font_face_create_for_ft_face(face, 0);
+}
+
+void useFont(cairo_t* cr, bool bold) {
+  static cairo_font_face_t* const regular = loadFace(kRegularFontFile);
+  static cairo_font_face_t* const boldFace = loadFace(kBoldFontFile);
+  cairo_font_face_t* face = bold ? boldFace : regular;
+  if (face) {
+    cairo_set_font_face(cr, face);
+  } else {  // no font file: whatever the system's font lookup finds under the name
+    cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  }
+}
 
 void use(cairo_t* cr, Colour colour) { cairo_set_source_rgb(cr, colour.r, colour.g, colour.b); }
 
@@ -209,7 +237,7 @@ void drawHelpButton(cairo_t* cr, Box b, bool enabled) {
   use(cr, enabled ? kFrame : kGreyInk);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
-  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  useFont(cr, true);
   cairo_set_font_size(cr, radius * 1.3);
   use(cr, enabled ? kAccent : kGreyInk);
   double width = textWidth(cr, "?");
@@ -227,7 +255,7 @@ void drawControlFace(Control* c, GrafPtr port) {
   cairo_rectangle(cr, b.x, b.y, b.w, b.h);
   cairo_clip(cr);
   double size = (c->font.flags & kControlUseSizeMask) && c->font.size > 0 ? c->font.size : kDefaultFontSize;
-  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  useFont(cr, false);
   cairo_set_font_size(cr, size);
   bool enabled = controlEnabled(c);
   bool focused = c->window && c->window->focus == c;

@@ -241,6 +241,7 @@ TEST_F(NibBundle, BadNibsAreErrorsAndLeaveNothingBehind) {
        nibWithWindow("<dict>" + bounds + "<key>defaultButton</key><integer>1000</integer></dict>"),
        kIBCarbonRuntimeObjectNotOfRequestedType},
   };
+  bundle();  // opened before the count: the bundle lives for the whole test
   platform::driver::LedgerSnapshot before = platform::driver::readLedger();
   int index = 0;
   for (const Case& c : cases) {
@@ -252,7 +253,8 @@ TEST_F(NibBundle, BadNibsAreErrorsAndLeaveNothingBehind) {
     EXPECT_EQ(window, nullptr) << c.what;
     CFRelease(nibName);
   }
-  EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
+  std::vector<std::string> difference = platform::driver::ledgerDifference(before, platform::driver::readLedger());
+  EXPECT_TRUE(difference.empty()) << ::testing::PrintToString(difference);
 }
 
 TEST_F(NibBundle, NullArgumentsAreErrors) {

@@ -1,0 +1,63 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+CommandLine parse(const std::vector<std::string>& args) {
+  return parseCommandLine(args, "/build/Accounting.plugin", "/examples/orvan.ppd");
+}
+
+TEST(CommandLine, DefaultsFillWhatIsLeftOut) {
+  CommandLine line = parse({});
+  ASSERT_TRUE(line.options) << line.error;
+  EXPECT_EQ(line.options->bundlePath, "/build/Accounting.plugin");
+  EXPECT_EQ(line.options->ppdPath, "/examples/orvan.ppd");
+  EXPECT_FALSE(line.options->settingsPath);
+  EXPECT_FALSE(line.options->noSettingsTicket);
+  EXPECT_FALSE(line.options->ticketOut);
+  EXPECT_FALSE(line.options->scriptPath);
+  EXPECT_TRUE(line.options->actions.empty());
+}
+
+TEST(CommandLine, ReadsEveryOptionInBothForms) {
+  CommandLine line = parse({"--bundle", "b.plugin", "--ppd=p.ppd", "--settings", "s.plist", "--ticket-out=t.plist",
+                            "--script", "-", "-e", "open", "-e", "click print"});
+  ASSERT_TRUE(line.options) << line.error;
+  EXPECT_EQ(line.options->bundlePath, "b.plugin");
+  EXPECT_EQ(line.options->ppdPath, "p.ppd");
+  EXPECT_EQ(line.options->settingsPath, "s.plist");
+  EXPECT_EQ(line.options->ticketOut, "t.plist");
+  EXPECT_EQ(line.options->scriptPath, "-");
+  EXPECT_EQ(line.options->actions, (std::vector<std::string>{"open", "click print"}));
+
+  CommandLine none = parse({"--no-settings-ticket"});
+  ASSERT_TRUE(none.options);
+  EXPECT_TRUE(none.options->noSettingsTicket);
+  EXPECT_TRUE(parse({"--help"}).options->help);
+}
+
+TEST(CommandLine, RefusesWhatItCannotUse) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--settings", "s.plist", "--no-settings-ticket"}, "exclude each other"},
+      {{"--ppd"}, "--ppd needs a value"},
+      {{"--ppd="}, "--ppd needs a value"},
+      {{"--script"}, "--script needs a value"},
+      {{"-e"}, "-e needs an action"},
+      {{"--ppd", "a.ppd", "--ppd", "b.ppd"}, "--ppd is given twice"},
+      {{"--ticket-out", "a", "--ticket-out", "b"}, "--ticket-out is given twice"},
+      {{"--no-settings-ticket=yes"}, "takes no value"},
+      {{"--colour"}, "unknown option --colour"},
+      {{"-x"}, "unknown option -x"},
+      {{"demo.scn"}, "unexpected argument \"demo.scn\""},
+  };
+  for (const auto& [args, message] : cases) {
+    CommandLine line = parse(args);
+    EXPECT_FALSE(line.options) << args.front();
+    EXPECT_NE(line.error.find(message), std::string::npos) << args.front() << " gave: " << line.error;
+  }
+}
+
+}  // namespace
+}  // namespace host

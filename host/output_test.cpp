@@ -1,0 +1,77 @@
+#include "output.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace host {
+namespace {
+
+using platform::driver::ControlState;
+using platform::driver::TicketItem;
+using platform::driver::UserFeedback;
+
+TEST(Output, QuotedTextEscapesQuotesAndBackslashesOnly) {
+  EXPECT_EQ(quoted(""), "\"\"");
+  EXPECT_EQ(quoted("a \"b\" \\ c#"), "\"a \\\"b\\\" \\\\ c#\"");
+}
+
+TEST(Output, StatusLinesGiveTheSignedStatus) {
+  EXPECT_EQ(statusLine("open", 0), "open: 0");
+  EXPECT_EQ(statusLine("sync save", -30879), "sync save: -30879");
+  EXPECT_EQ(statusLine("command help", static_cast<OSStatus>(0x80000004)), "command help: -2147483644");
+  EXPECT_EQ("command " + fourCharCode('Ohlp'), "command Ohlp");
+}
+
+TEST(Output, ControlLineShowsTextOnlyForFieldsAndMasksPasswords) {
+  ControlState popup;
+  popup.visible = true;
+  popup.enabled = false;
+  popup.value = 2;
+  popup.bounds = {99, 166, 121, 386};
+  EXPECT_EQ(controlLine("100", popup), "control 100: visible=1 enabled=0 value=2 bounds=99,166,121,386");
+
+  ControlState field;
+  field.visible = false;
+  field.enabled = true;
+  field.bounds = {-4, 0, 18, 240};
+  field.isEditText = true;
+  field.text = "j\"s";
+  EXPECT_EQ(controlLine("302", field), "control 302: visible=0 enabled=1 value=0 bounds=-4,0,18,240 text=\"j\\\"s\"");
+
+  field.password = true;
+  field.text = "***";
+  EXPECT_EQ(controlLine("501", field),
+            "control 501: visible=0 enabled=1 value=0 bounds=-4,0,18,240 text=\"***\" masked=1");
+}
+
+TEST(Output, TicketLinesGiveNumbersBareAndTextsQuoted) {
+  TicketItem number{"com.orvan.Act.On", false, 2, "", "client", false};
+  TicketItem text{"com.orvan.Act.UID", true, 0, "a\\b", "client", true};
+  EXPECT_EQ(ticketLine(number), "ticket com.orvan.Act.On = 2");
+  EXPECT_EQ(ticketLine(text), "ticket com.orvan.Act.UID = \"a\\\\b\"");
+}
+
+TEST(Output, SummaryLineQuotesBothTexts) {
+  EXPECT_EQ(summaryLine(" Accounting", " Enabled"), "summary: \" Accounting\" = \" Enabled\"");
+}
+
+TEST(Output, FeedbackLinesGiveTheirTextsAsTheyStand) {
+  EXPECT_EQ(feedbackLine({UserFeedback::Kind::Beep, "", ""}), "beep");
+  EXPECT_EQ(feedbackLine({UserFeedback::Kind::Alert, "", "Not \"printed\"."}), "alert: Not \"printed\".");
+  EXPECT_EQ(feedbackLine({UserFeedback::Kind::Notice, "Accounting", "Enter IDs."}), "notice: Accounting: Enter IDs.");
+  EXPECT_EQ(feedbackLine({UserFeedback::Kind::Help, "Printer Help", "Mac_topics/m_Accounting.htm"}),
+            "help: Printer Help Mac_topics/m_Accounting.htm");
+}
+
+TEST(Output, MutedLogWritesNothingMore) {
+  std::ostringstream out;
+  Log log(out);
+  log.line("initialize: 0");
+  log.mute();
+  log.line("close: 0");
+  EXPECT_EQ(out.str(), "initialize: 0\n");
+}
+
+}  // namespace
+}  // namespace host

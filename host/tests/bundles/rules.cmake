@@ -1,0 +1,40 @@
+# The test bundles, laid out as the plug-in service expects them, in build/host-test-bundles/:
+#   Leaky.plugin         a working extension that leaves a platform string behind
+#   NoFactory.plugin     names a factory function its executable lacks
+#   WrongType.plugin     registers its factory for another plug-in type
+#   Broken.plugin        an Info.plist that is not a property list
+#   NoPlist.plugin       an executable and no Info.plist
+#   NoExecutable.plugin  a good Info.plist and no executable
+set(HOST_TEST_BUNDLES_DIR ${CMAKE_BINARY_DIR}/host-test-bundles)
+set(bundles_source ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(host_test_leaky MODULE ${bundles_source}/leaky_extension.cpp)
+target_link_libraries(host_test_leaky PRIVATE platform)
+set_target_properties(host_test_leaky PROPERTIES
+  PREFIX "" SUFFIX "" OUTPUT_NAME Leaky
+  LIBRARY_OUTPUT_DIRECTORY ${HOST_TEST_BUNDLES_DIR}/Leaky.plugin/Contents/MacOS
+  CXX_VISIBILITY_PRESET hidden)
+
+set(bundle_outputs)
+foreach(entry Leaky:Leaky NoFactory:NoFactory WrongType:WrongType Broken:Broken NoExecutable:Leaky)
+  string(REPLACE ":" ";" parts ${entry})
+  list(GET parts 0 bundle)
+  list(GET parts 1 plist)
+  set(target_plist ${HOST_TEST_BUNDLES_DIR}/${bundle}.plugin/Contents/Info.plist)
+  add_custom_command(OUTPUT ${target_plist}
+    COMMAND ${CMAKE_COMMAND} -E copy ${bundles_source}/${plist}.plist ${target_plist}
+    DEPENDS ${bundles_source}/${plist}.plist)
+  list(APPEND bundle_outputs ${target_plist})
+endforeach()
+
+# The bundles with an executable get a copy of the leaky one.
+set(executable_copies)
+foreach(bundle NoFactory WrongType Broken NoPlist)
+  set(copy ${HOST_TEST_BUNDLES_DIR}/${bundle}.plugin/Contents/MacOS/Leaky)
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:host_test_leaky> ${copy}
+    DEPENDS host_test_leaky)
+  list(APPEND executable_copies ${copy})
+endforeach()
+
+add_custom_target(host_test_bundles ALL DEPENDS host_test_leaky ${bundle_outputs} ${executable_copies})

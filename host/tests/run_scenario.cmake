@@ -1,0 +1,81 @@
+# Runs one scenario through print-dialog and compares what it did with what it should do.
+#
+#   cmake -DPROGRAM=print-dialog -DSCENARIO=NAME.scn -DEXPECTED=NAME.out -DEXAMPLES=dir -DBUNDLES=dir
+#         -DWORK=dir -P run_scenario.cmake
+#
+# EXPECTED holds the scenario's whole expected standard output. Comment lines at the top of
+# the scenario may say more:
+#   # args: OPTIONS     the command line besides --script (default: none)
+#   # exit: N           the expected exit status (default 0)
+#   # stderr: TEXT      text that standard error must contain (may be given more than once)
+# In args and stderr, @EXAMPLES@, @BUNDLES@, @WORK@ and @SCENARIO@ stand for those paths.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(variable PROGRAM SCENARIO EXPECTED EXAMPLES BUNDLES WORK)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "run_scenario.cmake needs -D${variable}=...")
+  endif()
+endforeach()
+
+get_filename_component(name ${SCENARIO} NAME_WE)
+set(expected_file ${EXPECTED})
+if(NOT EXISTS ${expected_file})
+  message(FATAL_ERROR "${name}: no expected output ${expected_file}")
+endif()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(substitute text out)
+  string(REPLACE "@EXAMPLES@" "${EXAMPLES}" text "${text}")
+  string(REPLACE "@BUNDLES@" "${BUNDLES}" text "${text}")
+  string(REPLACE "@WORK@" "${WORK}" text "${text}")
+  string(REPLACE "@SCENARIO@" "${SCENARIO}" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(arguments "")
+set(expected_exit 0)
+set(expected_errors "")
+file(STRINGS ${SCENARIO} header REGEX "^# (args|exit|stderr):")
+foreach(line IN LISTS header)
+  if(line MATCHES "^# args: *(.*)$")
+    substitute("${CMAKE_MATCH_1}" value)
+    separate_arguments(value UNIX_COMMAND "${value}")
+    list(APPEND arguments ${value})
+  elseif(line MATCHES "^# exit: *([0-9]+) *$")
+    set(expected_exit ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^# stderr: *(.*)$")
+    substitute("${CMAKE_MATCH_1}" value)
+    list(APPEND expected_errors "${value}")
+  endif()
+endforeach()
+
+execute_process(
+  COMMAND ${PROGRAM} ${arguments} --script ${SCENARIO}
+  WORKING_DIRECTORY ${WORK}
+  INPUT_FILE /dev/null
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status)
+
+file(READ ${expected_file} expected)
+set(failures "")
+if(NOT output STREQUAL expected)
+  file(WRITE ${WORK}/actual.out "${output}")
+  execute_process(COMMAND diff -u ${expected_file} ${WORK}/actual.out OUTPUT_VARIABLE difference)
+  string(APPEND failures "standard output differs from ${expected_file}:\n${difference}\n")
+endif()
+if(NOT status STREQUAL expected_exit)
+  string(APPEND failures "exit status ${status}, expected ${expected_exit}\n")
+endif()
+foreach(text IN LISTS expected_errors)
+  string(FIND "${errors}" "${text}" found)
+  if(found EQUAL -1)
+    string(APPEND failures "standard error lacks \"${text}\"\n")
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "${name}: ${failures}standard error was:\n${errors}")
+endif()
