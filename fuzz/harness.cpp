@@ -137,28 +137,34 @@ host::Action key(SInt32 control, SInt16 charCode) {
 
 host::Action show(SInt32 control) { return controlAction(host::Action::Kind::Show, control); }
 
+LedgerCheck::LedgerCheck() : before_(platform::driver::readLedger()) {}
+
+void LedgerCheck::check(const std::string& whatRan) const {
+  std::vector<std::string> difference = platform::driver::ledgerDifference(before_, platform::driver::readLedger());
+  if (difference.empty()) return;
+  std::string list;
+  for (const std::string& line : difference) list += "\n  " + line;
+  fatal("the platform's ledger changed:" + list + "\nwhat ran:\n" + whatRan);
+}
+
 DialogRun runDialog(const host::LoadedExtension& extension, host::DialogSetup setup,
                     const std::vector<host::Action>& actions) {
-  platform::driver::LedgerSnapshot before = platform::driver::readLedger();
+  std::vector<host::ScriptLine> lines;
+  int number = 0;
+  for (const host::Action& action : actions) lines.push_back({{"fuzz", ++number}, action});
+  host::ScriptSource source(std::move(lines));
+  return runDialog(extension, std::move(setup), source);
+}
+
+DialogRun runDialog(const host::LoadedExtension& extension, host::DialogSetup setup, host::ActionSource& source) {
   std::ostringstream output;
   std::ostringstream errors;
   host::ScenarioRunner::Result result;
   {
-    std::vector<host::ScriptLine> lines;
-    int number = 0;
-    for (const host::Action& action : actions) lines.push_back({{"fuzz", ++number}, action});
-    host::ScriptSource source(std::move(lines));
     host::Log log(output);
     host::PrintDialog dialog(std::move(setup), errors);
     host::ScenarioRunner runner(extension, dialog, log, errors, std::nullopt);
     result = runner.run(source);
-  }
-  std::vector<std::string> leftBehind =
-      platform::driver::ledgerDifference(before, platform::driver::readLedger());
-  if (!leftBehind.empty()) {
-    std::string list;
-    for (const std::string& line : leftBehind) list += "\n  " + line;
-    fatal("the dialog left platform objects behind:" + list + "\noutput:\n" + output.str());
   }
   return {output.str(), result == host::ScenarioRunner::Result::Sent};
 }

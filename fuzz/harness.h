@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "action_source.h"
 #include "actions.h"
 #include "bundle_loader.h"
 #include "dialog.h"
+#include "driver/ledger.h"
 
 namespace fuzzing {
 
@@ -41,13 +43,26 @@ host::Action clickPrint();
 host::Action key(SInt32 control, SInt16 charCode);
 host::Action show(SInt32 control);
 
+// Taken before anything of an input is made: a finding, and an abort, when the platform then holds
+// other objects than it did.
+class LedgerCheck {
+ public:
+  LedgerCheck();
+  void check(const std::string& whatRan) const;
+
+ private:
+  platform::driver::LedgerSnapshot before_;
+};
+
 struct DialogRun {
   std::string output;  // what print-dialog would have printed
   bool sent = false;
 };
 // Prologue, Initialize, the actions (those after a modal window opens go to it), Close and Terminate,
-// in a dialog made from setup. Aborts, as a finding, when the dialog leaves platform objects behind.
+// in a dialog made from setup.
 DialogRun runDialog(const host::LoadedExtension& extension, host::DialogSetup setup,
                     const std::vector<host::Action>& actions);
+// The same with actions chosen as the dialog goes, by the window they go to.
+DialogRun runDialog(const host::LoadedExtension& extension, host::DialogSetup setup, host::ActionSource& source);
 
 }  // namespace fuzzing

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string path = fuzzing::bundleCopyPath() + "/" + kResources[bytes[0] % kResourceCount];
   const host::LoadedExtension& extension = fuzzing::copiedExtension();
   const std::string original = fuzzing::readFile(path);
+  fuzzing::LedgerCheck ledger;
   fuzzing::writeFile(path, bytes + 1, size - 1);
 
   host::DialogSetup setup;
@@ -30,11 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   setup.printSettings = host::OwnedTicket(platform::driver::createTicket());
   // Each mode lays the panel out anew, and each prompt window comes from the nib too; the prompts are
   // cancelled when their modal loops run out of input.
-  fuzzing::runDialog(extension, std::move(setup),
+  fuzzing::DialogRun run = fuzzing::runDialog(extension, std::move(setup),
                      {fuzzing::open(), fuzzing::select(100, 2), fuzzing::click(200), fuzzing::clickPrint(),
                       fuzzing::select(100, 3), fuzzing::clickPrint(), fuzzing::click(300), fuzzing::summary(),
                       fuzzing::close(), fuzzing::open(), fuzzing::select(100, 1), fuzzing::close()});
 
   fuzzing::writeFile(path, reinterpret_cast<const uint8_t*>(original.data()), original.size());
+  ledger.check(run.output);
   return 0;
 }

@@ -1,4 +1,7 @@
 // Scenario scripts through print-dialog: what a tester or a tool feeds the host on its standard input.
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>

@@ -28,6 +28,8 @@ std::string pick(FuzzedDataProvider& data, const char* const* names, size_t coun
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const host::LoadedExtension& extension = fuzzing::builtExtension();
+  fuzzing::LedgerCheck ledger;
   FuzzedDataProvider data(bytes, size);
   PMTicketRef ticket = platform::driver::createTicket();
   int items = data.ConsumeIntegralInRange(0, 24);
@@ -53,9 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // The printing system restores before the panel first shows, and again whenever it likes; what was
   // restored is then shown, summarised, saved back and printed with (the prompt, if restored, is
   // cancelled by the end of the input).
-  fuzzing::runDialog(fuzzing::builtExtension(), std::move(setup),
+  fuzzing::DialogRun run = fuzzing::runDialog(extension, std::move(setup),
                      {fuzzing::syncRestore(), fuzzing::open(), fuzzing::show(302), fuzzing::show(304),
                       fuzzing::summary(), fuzzing::syncSave(), fuzzing::syncRestore(), fuzzing::close(),
                       fuzzing::summary(), fuzzing::open(), fuzzing::clickPrint()});
+  ledger.check(run.output);
   return 0;
 }

@@ -9,6 +9,11 @@ std::optional<ScriptLine> ScriptSource::next(const std::string&) {
 
 std::optional<ScriptLine> TerminalSource::next(const std::string& windowName) {
   std::string text;
+  if (!greeted_) {
+    greeted_ = true;
+    prompt_ << "print-dialog: type an action and Return; help lists the actions, show the controls of the front\n"
+               "window, and the end of input (Ctrl-D) closes the dialog without printing.\n";
+  }
   while (true) {
     prompt_ << windowName << "> " << std::flush;
     if (!std::getline(in_, text)) {
@@ -19,7 +24,8 @@ std::optional<ScriptLine> TerminalSource::next(const std::string& windowName) {
     Location where{"stdin", line_};
     LineParse line = parseActionLine(text);
     if (!line.error.empty()) {
-      prompt_ << "print-dialog: " << where.text() << ": " << line.error << '\n';
+      prompt_ << "print-dialog: " << where.text() << ": " << line.error
+              << (line.error.rfind("unknown action", 0) == 0 ? " (help lists the actions)" : "") << '\n';
       continue;
     }
     if (line.action) return ScriptLine{where, *line.action};

@@ -41,6 +41,7 @@ class TerminalSource : public ActionSource {
   std::istream& in_;
   std::ostream& prompt_;
   int line_ = 0;
+  bool greeted_ = false;
 };
 
 }  // namespace host

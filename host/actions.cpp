@@ -36,6 +36,24 @@ std::optional<SInt16> keyCharCode(std::string_view name) {
   return std::nullopt;
 }
 
+std::string actionList() {
+  return "actions (one a line; # starts a comment; TEXT in double quotes with \\\" and \\\\):\n"
+         "  open | close               the Accounting panel comes to the front | goes to the back\n"
+         "  select ID N                choose item N of popup ID\n"
+         "  click ID|print|cancel      click a control; print and cancel are the front window's buttons\n"
+         "  type ID \"TEXT\"             type TEXT into field ID, key by key\n"
+         "  key ID NAME                one key: backspace delete left right up down tab return enter escape\n"
+         "  paste ID \"TEXT\"            put TEXT in place of field ID's selection, without keystrokes\n"
+         "  selection ID START END     set field ID's selection\n"
+         "  command CODE               a command event with the four-character CODE to the front window\n"
+         "  sync save | sync restore   the printing system calls Sync\n"
+         "  summary                    the Summary pane asks for the extension's summary\n"
+         "  show [ID|print|cancel]     one control's state; without an ID, every control of the front window\n"
+         "  ticket                     the print-settings ticket, every item\n"
+         "  screenshot FILE            write the front window as a PNG\n"
+         "  help                       this list\n";
+}
+
 bool isPrintingSystemCall(Action::Kind kind) {
   switch (kind) {
     case Action::Kind::Open:

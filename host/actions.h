@@ -40,7 +40,9 @@ struct Action {
     Summary,
     Show,       // control
     Ticket,
-    Screenshot  // text: the file
+    Screenshot,  // text: the file
+    ShowAll,     // `show` without an ID: every control of the front window
+    Help         // the list of actions
   };
   Kind kind = Kind::Open;
   ControlTarget control;
@@ -58,6 +60,9 @@ struct Action {
 
 // A key's character code by the name the `key` action gives it ("backspace", "tab", ...).
 std::optional<SInt16> keyCharCode(std::string_view name);
+
+// The actions, one a line with what each does, as `help` and --help show them.
+std::string actionList();
 
 // Whether the printing system itself makes the call, which it cannot do while a modal window runs
 // its loop: open, close, sync and summary.

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "actions.h"
+
 namespace host {
 namespace {
 
@@ -16,6 +18,28 @@ std::string usage() {
          "                    [--ticket-out FILE] [--script FILE|-] [-e ACTION]...\n";
 }
 
+std::string helpText() {
+  return usage() +
+         "\n"
+         "The Print dialog of an application with the Accounting extension in it, driven by actions.\n"
+         "\n"
+         "options:\n"
+         "  --bundle DIR           the extension to load (default: the Accounting.plugin built beside the program)\n"
+         "  --ppd FILE             the selected printer's PPD (default: the sample Orvan printer)\n"
+         "  --settings FILE        a print-settings ticket to start from, as --ticket-out writes it\n"
+         "  --no-settings-ticket   a print session without a print-settings ticket\n"
+         "  --ticket-out FILE      where the sent job's ticket goes (a property list)\n"
+         "  --script FILE|-        actions from FILE, or from standard input\n"
+         "  -e ACTION              one action; may be given more than once, runs before --script\n"
+         "  -h, --help             this text\n"
+         "With neither -e nor --script the actions come from standard input, with a prompt at a terminal.\n"
+         "\n" +
+         actionList() +
+         "\n"
+         "exit status: 0 done; 1 a bad action, or a settings ticket or script that cannot be read;\n"
+         "2 a bad command line; 3 the bundle could not be loaded; 4 the dialog left platform objects behind.\n";
+}
+
 CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& defaultBundle,
                              const std::string& defaultPPD) {
   CommandLine result;
@@ -26,6 +50,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
       {"--settings", &Options::settingsPath},
       {"--ticket-out", &Options::ticketOut},
       {"--script", &Options::scriptPath},
+      {"--cups-queue", &Options::cupsQueue},
+      {"--document", &Options::documentPath},
   };
 
   for (size_t i = 0; i < args.size(); ++i) {
@@ -101,6 +127,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
 
   if (options.settingsPath && options.noSettingsTicket) {
     result.error = "--settings and --no-settings-ticket exclude each other";
+    return result;
+  }
+  if (options.documentPath && !options.cupsQueue) {
+    result.error = "--document needs --cups-queue";
     return result;
   }
   options.bundlePath = bundle.value_or(defaultBundle);

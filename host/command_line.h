@@ -16,6 +16,8 @@ struct Options {
   bool noSettingsTicket = false;            // a session without a print-settings ticket
   std::optional<std::string> ticketOut;     // where the sent job's ticket goes
   std::optional<std::string> scriptPath;    // "-" for standard input
+  std::optional<std::string> cupsQueue;     // the CUPS queue the printed job goes to
+  std::optional<std::string> documentPath;  // what that job prints; only with cupsQueue
   std::vector<std::string> actions;         // -e, in order
   bool help = false;
 };
@@ -30,5 +32,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
                              const std::string& defaultPPD);
 
 std::string usage();
+// --help: the usage, what each option does, the actions and the exit statuses.
+std::string helpText();
 
 }  // namespace host

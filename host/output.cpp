@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include <algorithm>
+
 namespace host {
 
 std::string quoted(std::string_view text) {
@@ -33,6 +35,69 @@ std::string controlLine(std::string_view name, const platform::driver::ControlSt
     if (state.password) line += " masked=1";
   }
   return line;
+}
+
+namespace {
+
+std::string kindName(OSType kind) {
+  switch (kind) {
+    case kControlKindUserPane:
+      return "pane";
+    case kControlKindPopupButton:
+      return "popup";
+    case kControlKindCheckBox:
+      return "checkbox";
+    case kControlKindRadioButton:
+      return "radio";
+    case kControlKindPushButton:
+      return "button";
+    case kControlKindEditText:
+      return "field";
+    case kControlKindStaticText:
+      return "text";
+    case kControlKindImageWell:
+      return "image";
+    case kControlKindHelpButton:
+      return "help";
+  }
+  return fourCharCode(kind);
+}
+
+// Left-aligned in a column of width, with at least one blank after it.
+std::string column(const std::string& text, size_t width) {
+  return text + std::string(text.size() < width ? width - text.size() : 1, ' ');
+}
+
+}  // namespace
+
+std::vector<std::string> controlTable(const std::vector<NamedControl>& controls) {
+  constexpr size_t kName = 7, kKind = 9, kFlag = 8, kValue = 6, kBounds = 17;
+  std::vector<std::string> lines;
+  lines.push_back(column("ID", kName) + column("kind", kKind) + column("visible", kFlag) + column("enabled", kFlag) +
+                  column("value", kValue) + column("bounds", kBounds) + "text");
+  for (const NamedControl& control : controls) {
+    const platform::driver::ControlState& state = control.state;
+    const Rect& b = state.bounds;
+    std::string text;
+    if (state.isEditText) {
+      text = quoted(state.text) + (state.password ? " masked" : "");
+    } else if (state.kind == kControlKindPopupButton && state.value >= 1 &&
+               static_cast<size_t>(state.value) <= state.items.size()) {
+      text = quoted(state.items[state.value - 1]);
+    } else if (!state.title.empty()) {
+      text = quoted(state.title);
+    }
+    std::string line = column(control.name, kName) + column(kindName(state.kind), kKind) +
+                       column(state.visible ? "1" : "0", kFlag) + column(state.enabled ? "1" : "0", kFlag) +
+                       column(std::to_string(state.value), kValue) +
+                       column(std::to_string(b.top) + "," + std::to_string(b.left) + "," + std::to_string(b.bottom) +
+                                  "," + std::to_string(b.right),
+                              kBounds) +
+                       text;
+    line.erase(std::find_if(line.rbegin(), line.rend(), [](char c) { return c != ' '; }).base(), line.end());
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 std::string ticketLine(const platform::driver::TicketItem& item) {

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/feedback.h"
 #include "driver/printing.h"
@@ -27,6 +28,16 @@ std::string ticketLine(const platform::driver::TicketItem& item);
 std::string summaryLine(std::string_view title, std::string_view value);
 // beep | alert: MESSAGE | notice: HEADER: MESSAGE | help: BOOK PAGE
 std::string feedbackLine(const platform::driver::UserFeedback& feedback);
+
+// One row of the `show` table: the control's name as actions give it ("302", "print", or "-" for a
+// control no action can name) and its state.
+struct NamedControl {
+  std::string name;
+  platform::driver::ControlState state;
+};
+// A heading line, then one line a control: name, kind, visible, enabled, value, bounds, and the
+// title, the chosen item or the field's text (a password field's as one * per character).
+std::vector<std::string> controlTable(const std::vector<NamedControl>& controls);
 
 // Where the lines go. After a run has failed it stays silent, so that the log ends at the failure
 // and what the teardown makes the extension do is not mistaken for the scenario's own output.

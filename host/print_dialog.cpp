@@ -10,6 +10,7 @@
 #include "output.h"
 #include "scenario_parser.h"
 #include "scenario_runner.h"
+#include "spooler.h"
 
 namespace host {
 namespace {
@@ -88,7 +89,14 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   Log log(streams.out);
   PrintDialog dialog(std::move(setup), streams.err);
   ScenarioRunner runner(*extension, dialog, log, streams.err, options.ticketOut);
-  return runner.run(*source) == ScenarioRunner::Result::Failed ? kExitBadAction : kExitDone;
+  ScenarioRunner::Result result = runner.run(*source);
+  if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
+  if (result == ScenarioRunner::Result::Sent && options.cupsQueue &&
+      !spoolPrintedJob(*options.cupsQueue, options.documentPath.value_or(defaultDocument()),
+                       dialog.printSettings(), log, streams.err)) {
+    return kExitSpoolerError;
+  }
+  return kExitDone;
 }
 
 }  // namespace
@@ -100,7 +108,7 @@ int runPrintDialog(const std::vector<std::string>& args, const Defaults& default
     return kExitBadCommandLine;
   }
   if (commandLine.options->help) {
-    streams.out << usage();
+    streams.out << helpText();
     return kExitDone;
   }
 

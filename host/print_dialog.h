@@ -17,7 +17,8 @@ enum ExitStatus {
   kExitBadAction = 1,   // a bad action, or a settings ticket or script that cannot be read
   kExitBadCommandLine = 2,
   kExitBundleNotLoaded = 3,
-  kExitObjectsLeftBehind = 4
+  kExitObjectsLeftBehind = 4,
+  kExitSpoolerError = 5  // --cups-queue: the spooler could not be reached or did not take the job
 };
 
 struct Defaults {

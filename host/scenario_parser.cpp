@@ -149,8 +149,17 @@ class LineParser {
       action->number = *item;
       return true;
     }
+    if (name == "show" && tokens_.size() == 1) {
+      action->kind = Action::Kind::ShowAll;
+      return true;
+    }
+    if (name == "help") {
+      if (!expectArguments(0, "help")) return false;
+      action->kind = Action::Kind::Help;
+      return true;
+    }
     if (name == "click" || name == "show") {
-      if (!expectArguments(1, name == "click" ? "click ID|print|cancel" : "show ID|print|cancel")) return false;
+      if (!expectArguments(1, name == "click" ? "click ID|print|cancel" : "show [ID|print|cancel]")) return false;
       action->kind = name == "click" ? Action::Kind::Click : Action::Kind::Show;
       return parseControl(tokens_[1], true, &action->control);
     }

@@ -44,6 +44,27 @@ class PortSaver {
   GrafPtr saved_ = nullptr;
 };
 
+// What a failed status of the extension's entry means to the person running the dialog, for the
+// statuses that bad input (a PPD, a bundle's resources, the session) leads to.
+const char* statusMeaning(OSStatus status) {
+  switch (status) {
+    case kPPDFileNotFoundErr:
+      return "the printer's PPD file cannot be found or read";
+    case kPPDSyntaxErr:
+      return "the printer's PPD file is not a PPD";
+    case kIBCarbonRuntimeCantFindNibFile:
+      return "the extension's bundle has no nib file it asked for";
+    case kIBCarbonRuntimeObjectNotOfRequestedType:
+      return "the extension's nib file is damaged";
+    case kIBCarbonRuntimeCantFindObject:
+      return "the extension's nib file lacks a window it asked for";
+    case kPMKeyNotFound:
+      return "the print session holds no ticket of the kind asked for";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(const LoadedExtension& extension, PrintDialog& dialog, Log& log,
@@ -102,6 +123,14 @@ void ScenarioRunner::start() {
   PMPDEFlags flags = 0;
   status = table.Initialize(context_, &flags, nullptr, dialog_.userPane(), dialog_.session());
   log_.line(statusLine("initialize", status));
+  explain("initialize", status);
+}
+
+void ScenarioRunner::explain(const std::string& entry, OSStatus status) {
+  if (const char* meaning = statusMeaning(status)) {
+    errors_ << "print-dialog: note: " << entry << " returned " << status << ": " << meaning
+            << "; the dialog goes on\n";
+  }
 }
 
 void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool modal) {
@@ -117,7 +146,11 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
     PortSaver port(window);
     switch (action.kind) {
       case Action::Kind::Open:
-        log_.line(statusLine("open", table.Open(context_)));
+      {
+        OSStatus status = table.Open(context_);
+        log_.line(statusLine("open", status));
+        explain("open", status);
+      }
         dialog_.showPanel(true);
         panelInFront_ = true;
         break;
@@ -149,6 +182,18 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
         }
         break;
       }
+      case Action::Kind::ShowAll:
+        showAll(window);
+        break;
+      case Action::Kind::Help: {
+        std::string list = actionList();
+        for (size_t start = 0, end; start < list.size(); start = end + 1) {
+          end = list.find('\n', start);
+          if (end == std::string::npos) end = list.size();
+          log_.line(list.substr(start, end - start));
+        }
+        break;
+      }
       case Action::Kind::Click:
         if (!modal && action.control.kind != ControlTarget::Kind::Number) {
           outcome = clickDialogButton(action);
@@ -162,6 +207,7 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
     }
   }
 
+  if (outcome == Outcome::Done && source_ && source_->forgiving()) echoControl(action, window);
   if (outcome == Outcome::Bad) {
     errors_ << "print-dialog: " << line.where.text() << ": " << error_ << '\n';
     if (!source_ || !source_->forgiving()) {
@@ -298,6 +344,45 @@ bool ScenarioRunner::provideModalInput(WindowRef modalWindow) {
   platform::driver::takeFeedback();
   // After a bad action the loop is let go: it cancels the window as Escape would.
   return !failed_;
+}
+
+void ScenarioRunner::showAll(WindowRef window) {
+  ControlRef defaultButton = nullptr;
+  ControlRef cancelButton = nullptr;
+  GetWindowDefaultButton(window, &defaultButton);
+  GetWindowCancelButton(window, &cancelButton);
+  std::vector<NamedControl> rows;
+  for (ControlRef control : platform::driver::allControls(window)) {
+    ControlState state = platform::driver::readControl(control);
+    std::string name = "-";
+    if (state.id.signature == kActionControlSignature) {
+      name = std::to_string(state.id.id);
+    } else if (control == defaultButton) {
+      name = "print";
+    } else if (control == cancelButton) {
+      name = "cancel";
+    }
+    rows.push_back({name, state});
+  }
+  log_.line("controls of the " + platform::driver::windowName(window) + " window:");
+  for (const std::string& line : controlTable(rows)) log_.line("  " + line);
+}
+
+void ScenarioRunner::echoControl(const Action& action, WindowRef window) {
+  switch (action.kind) {
+    case Action::Kind::Click:
+    case Action::Kind::Select:
+    case Action::Kind::Type:
+    case Action::Kind::Key:
+    case Action::Kind::Paste:
+    case Action::Kind::Selection:
+      break;
+    default:
+      return;
+  }
+  if (action.control.kind != ControlTarget::Kind::Number || terminated_) return;
+  ControlRef control = platform::driver::findControl(window, kActionControlSignature, action.control.number);
+  if (control) log_.line(controlLine(action.control.name(), platform::driver::readControl(control)));
 }
 
 ScenarioRunner::Outcome ScenarioRunner::bad(std::string message) {

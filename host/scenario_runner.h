@@ -33,6 +33,8 @@ class ScenarioRunner {
   enum class Outcome { Done, Bad };
 
   void start();
+  // A note on standard error for a failed entry whose status bad input explains.
+  void explain(const std::string& entry, OSStatus status);
   // Performs one action in window; a bad one is reported with its line and, from a script, ends the run.
   void perform(const ScriptLine& line, WindowRef window, bool modal);
   Outcome performOnControl(const Action& action, WindowRef window);
@@ -42,6 +44,10 @@ class ScenarioRunner {
   bool provideModalInput(WindowRef modalWindow);
   Outcome bad(std::string message);
   void reportIgnored(const std::string& name, ControlRef control);
+  // `show` without an ID: every control of window, as a table.
+  void showAll(WindowRef window);
+  // At a terminal, the state of the control an action went to, so that the person sees its effect.
+  void echoControl(const Action& action, WindowRef window);
   void printTicket();
   void printSummary();
 

@@ -23,14 +23,14 @@ CFIndex nameLength(const HFSUniStr255* name) {
   return name->length > capacity ? capacity : (CFIndex)name->length;
 }
 
-// Stores a heap copy of spec under key; a copy that it replaces is freed.
-void storeSpecCopy(CFMutableDictionaryRef specs, CFStringRef key, const FSSpec* spec) {
+// Stores a heap copy of fsSpec under key; a copy that it replaces is freed.
+void storeSpecCopy(CFMutableDictionaryRef fsSpecDictionary, CFStringRef key, const FSSpec* fsSpec) {
   FSSpec* copy = (FSSpec*)malloc(sizeof(FSSpec));
   if (copy == NULL) return;
-  memcpy(copy, spec, sizeof(FSSpec));
+  memcpy(copy, fsSpec, sizeof(FSSpec));
   const void* previous = NULL;
-  Boolean hadPrevious = CFDictionaryGetValueIfPresent(specs, key, &previous);
-  CFDictionarySetValue(specs, key, copy);
+  Boolean hadPrevious = CFDictionaryGetValueIfPresent(fsSpecDictionary, key, &previous);
+  CFDictionarySetValue(fsSpecDictionary, key, copy);
   if (hadPrevious) free((void*)previous);
 }
 
@@ -71,20 +71,20 @@ CFMutableDictionaryRef createCacheDictionary() {
 
 // The FSSpec the scan stored for name, or NULL.
 const FSSpec* storedSpec(CFStringRef name) {
-  const void* spec = NULL;
-  if (!CFDictionaryGetValueIfPresent(ImageImportManager::fsSpecs, name, &spec)) return NULL;
-  return (const FSSpec*)spec;
+  const void* fsSpec = NULL;
+  if (!CFDictionaryGetValueIfPresent(ImageImportManager::fsSpecs, name, &fsSpec)) return NULL;
+  return (const FSSpec*)fsSpec;
 }
 
 // Opens an image through ImageIO; NULL when ImageIO is absent at run time or the file is no image.
-CGImageRef loadImage(const FSSpec* spec) {
+CGImageRef loadImage(const FSSpec* fsSpec) {
   // ImageIO is linked weakly: without its library the function's address is NULL.
   if (CGImageSourceCreateWithURL == NULL) return NULL;
   CGImageRef image = NULL;
   FSRef ref;
   memset(&ref, 0, sizeof(ref));
   CFURLRef url = NULL;
-  if (FSpMakeFSRef(spec, &ref) == noErr) url = CFURLCreateFromFSRef(kCFAllocatorDefault, &ref);
+  if (FSpMakeFSRef(fsSpec, &ref) == noErr) url = CFURLCreateFromFSRef(kCFAllocatorDefault, &ref);
   CGImageSourceRef source = url != NULL ? CGImageSourceCreateWithURL(url, NULL) : NULL;
   if (source != NULL && CGImageSourceGetStatus(source) == kCGImageStatusComplete)
     image = CGImageSourceCreateImageAtIndex(source, 0, NULL);
@@ -94,11 +94,11 @@ CGImageRef loadImage(const FSSpec* spec) {
 }
 
 // Makes an IconRef from the file's icon family; NULL when the file holds none.
-IconRef loadIcon(const FSSpec* spec) {
+IconRef loadIcon(const FSSpec* fsSpec) {
   IconRef icon = NULL;
   IconFamilyHandle family = (IconFamilyHandle)NewHandle(0);
   if (family == NULL) return NULL;
-  if (ReadIconFile(spec, &family) == noErr && family != NULL) {
+  if (ReadIconFile(fsSpec, &family) == noErr && family != NULL) {
     HLock((Handle)family);
     Size size = GetHandleSize((Handle)family);
     if (*family != NULL && size > 0 && GetIconRefFromIconFamilyPtr(*family, size, &icon) != noErr) icon = NULL;
@@ -138,18 +138,18 @@ ImageImportManager::~ImageImportManager() {
 // directory's name, a slash and its name. yourDataPtr: the fsSpecs dictionary. Always false, so the
 // walk goes on.
 Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCount currentLevel,
-                                     const FSCatalogInfo* catalogInfo, const FSRef* ref, const FSSpec* spec,
+                                     const FSCatalogInfo* catalogInfo, const FSRef* ref, const FSSpec* fsSpec,
                                      const HFSUniStr255* name, void* yourDataPtr) {
   (void)containerChanged;
   (void)currentLevel;
-  CFMutableDictionaryRef specs = (CFMutableDictionaryRef)yourDataPtr;
-  if (catalogInfo == NULL || ref == NULL || spec == NULL || name == NULL || specs == NULL) return false;
+  CFMutableDictionaryRef fsSpecDictionary = (CFMutableDictionaryRef)yourDataPtr;
+  if (catalogInfo == NULL || ref == NULL || fsSpec == NULL || name == NULL || fsSpecDictionary == NULL) return false;
   // Directories make no entry; the walk still descends into them.
   if (catalogInfo->nodeFlags & kFSNodeIsDirectoryMask) return false;
 
   CFStringRef fileName = CFStringCreateWithCharacters(kCFAllocatorDefault, name->unicode, nameLength(name));
   if (fileName == NULL) return false;
-  storeSpecCopy(specs, fileName, spec);
+  storeSpecCopy(fsSpecDictionary, fileName, fsSpec);
 
   // A parent that cannot be found or named leaves its name empty: the key is then "/name".
   FSRef parent;
@@ -164,7 +164,7 @@ Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCount current
       directoryName != NULL
           ? CFStringCreateWithFormat(kCFAllocatorDefault, NULL, CFSTR("%@/%@"), directoryName, fileName)
           : NULL;
-  if (qualifiedName != NULL) storeSpecCopy(specs, qualifiedName, spec);
+  if (qualifiedName != NULL) storeSpecCopy(fsSpecDictionary, qualifiedName, fsSpec);
 
   if (qualifiedName != NULL) CFRelease(qualifiedName);
   if (directoryName != NULL) CFRelease(directoryName);
@@ -178,10 +178,10 @@ GraphicsImportComponent ImageImportManager::componentForFilename(CFStringRef nam
   if (name == NULL || components == NULL || fsSpecs == NULL) return NULL;
   const void* cached = NULL;
   if (CFDictionaryGetValueIfPresent(components, name, &cached)) return (GraphicsImportComponent)cached;
-  const FSSpec* spec = storedSpec(name);
-  if (spec == NULL) return NULL;
+  const FSSpec* fsSpec = storedSpec(name);
+  if (fsSpec == NULL) return NULL;
   ComponentInstance importer = NULL;
-  if (GetGraphicsImporterForFileWithFlags(spec, &importer, kDontUseValidateToFindGraphicsImporter) != noErr)
+  if (GetGraphicsImporterForFileWithFlags(fsSpec, &importer, kDontUseValidateToFindGraphicsImporter) != noErr)
     importer = NULL;
   CFDictionarySetValue(components, name, importer);
   return importer;
@@ -192,9 +192,9 @@ IconRef ImageImportManager::iconForFilename(CFStringRef name) {
   if (name == NULL || icons == NULL || fsSpecs == NULL) return NULL;
   const void* cached = NULL;
   if (CFDictionaryGetValueIfPresent(icons, name, &cached)) return (IconRef)cached;
-  const FSSpec* spec = storedSpec(name);
-  if (spec == NULL) return NULL;
-  IconRef icon = loadIcon(spec);
+  const FSSpec* fsSpec = storedSpec(name);
+  if (fsSpec == NULL) return NULL;
+  IconRef icon = loadIcon(fsSpec);
   CFDictionarySetValue(icons, name, icon);
   return icon;
 }
@@ -205,9 +205,9 @@ CGImageRef ImageImportManager::imageForFilename(CFStringRef name) {
   if (name == NULL || images == NULL || fsSpecs == NULL) return NULL;
   const void* cached = NULL;
   if (CFDictionaryGetValueIfPresent(images, name, &cached)) return (CGImageRef)cached;
-  const FSSpec* spec = storedSpec(name);
-  if (spec == NULL) return NULL;
-  CGImageRef image = loadImage(spec);
+  const FSSpec* fsSpec = storedSpec(name);
+  if (fsSpec == NULL) return NULL;
+  CGImageRef image = loadImage(fsSpec);
   CFDictionarySetValue(images, name, image);
   return image;
 }

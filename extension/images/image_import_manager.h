@@ -1,4 +1,4 @@
-// A process-wide cache over the bundle's resources: file specifications by name, and the importers,
+// A process-wide cache over the bundle's resources: FSSpec records by name, and the importers,
 // icons and images made from them, each made once.
 #pragma once
 
@@ -20,5 +20,5 @@ class ImageImportManager {
 };
 
 Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCount currentLevel,
-                                     const FSCatalogInfo* catalogInfo, const FSRef* ref, const FSSpec* spec,
+                                     const FSCatalogInfo* catalogInfo, const FSRef* ref, const FSSpec* fsSpec,
                                      const HFSUniStr255* name, void* yourDataPtr);

@@ -45,9 +45,9 @@ long ledgerCount(const char* kind) {
 // Where the scan recorded name, or "" when it knows no such name.
 std::string scannedPath(const std::string& name) {
   Name key(name);
-  const void* spec = nullptr;
-  if (!CFDictionaryGetValueIfPresent(ImageImportManager::fsSpecs, key, &spec)) return "";
-  return pathOfSpec(static_cast<const FSSpec*>(spec));
+  const void* fsSpec = nullptr;
+  if (!CFDictionaryGetValueIfPresent(ImageImportManager::fsSpecs, key, &fsSpec)) return "";
+  return pathOfSpec(static_cast<const FSSpec*>(fsSpec));
 }
 
 bool cacheIsSetUp() {
@@ -292,10 +292,10 @@ TEST_F(ImageCacheTest, ASecondInstanceJoinsTheCacheAndTheLastOneTearsItDown) {
   scan(root());
   GraphicsImportComponent first = ImageImportManager::componentForFilename(CFSTR("a.gif"));
   ASSERT_NE(first, nullptr);
-  CFMutableDictionaryRef specs = ImageImportManager::fsSpecs;
+  CFMutableDictionaryRef fsSpecDictionary = ImageImportManager::fsSpecs;
 
   ImageImportManager* second = new ImageImportManager(refForPath(files_.path() + "/Other"));
-  EXPECT_EQ(ImageImportManager::fsSpecs, specs);
+  EXPECT_EQ(ImageImportManager::fsSpecs, fsSpecDictionary);
   EXPECT_EQ(ImageImportManager::componentForFilename(CFSTR("a.gif")), first);
   EXPECT_EQ(scannedPath("Other/b.gif"), other);
 
@@ -311,35 +311,35 @@ TEST_F(ImageCacheTest, ASecondInstanceJoinsTheCacheAndTheLastOneTearsItDown) {
 }
 
 TEST(ImageImportManagerFilterProc, IgnoresDirectoriesAndMissingArgumentsAndAlwaysGoesOn) {
-  CFMutableDictionaryRef specs = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, nullptr);
+  CFMutableDictionaryRef scanned = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, nullptr);
   TempDir files;
   std::string path = files.write("x.gif", "x");
   FSRef ref = refForPath(path);
-  FSSpec spec{};
+  FSSpec fsSpec{};
   HFSUniStr255 name{};
   FSCatalogInfo info{};
-  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info, &name, &spec, nullptr), noErr);
+  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info, &name, &fsSpec, nullptr), noErr);
 
   FSCatalogInfo directory = info;
   directory.nodeFlags |= kFSNodeIsDirectoryMask;
-  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &directory, &ref, &spec, &name, specs));
-  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, nullptr, &ref, &spec, &name, specs));
-  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &info, &ref, nullptr, &name, specs));
-  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &info, &ref, &spec, nullptr, specs));
-  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &info, &ref, &spec, &name, nullptr));
-  EXPECT_EQ(CFDictionaryGetCount(specs), 0);
+  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &directory, &ref, &fsSpec, &name, scanned));
+  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, nullptr, &ref, &fsSpec, &name, scanned));
+  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &info, &ref, nullptr, &name, scanned));
+  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &info, &ref, &fsSpec, nullptr, scanned));
+  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &info, &ref, &fsSpec, &name, nullptr));
+  EXPECT_EQ(CFDictionaryGetCount(scanned), 0);
 
   // A name record whose count claims more than it holds is read no further than its array.
   HFSUniStr255 overlong = name;
   overlong.length = 4000;
-  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &info, &ref, &spec, &overlong, specs));
-  EXPECT_EQ(CFDictionaryGetCount(specs), 2);
+  EXPECT_FALSE(ImageImportManagerFilterProc(false, 1, &info, &ref, &fsSpec, &overlong, scanned));
+  EXPECT_EQ(CFDictionaryGetCount(scanned), 2);
 
   const void** values = new const void*[2];
-  CFDictionaryGetKeysAndValues(specs, nullptr, values);
+  CFDictionaryGetKeysAndValues(scanned, nullptr, values);
   for (int i = 0; i < 2; i++) free(const_cast<void*>(values[i]));
   delete[] values;
-  CFRelease(specs);
+  CFRelease(scanned);
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ inline FSRef refForPath(const std::string& path) {
   return ref;
 }
 
-inline std::string pathOfSpec(const FSSpec* spec) {
+inline std::string pathOfSpec(const FSSpec* fsSpec) {
   FSRef ref{};
-  if (spec == nullptr || FSpMakeFSRef(spec, &ref) != noErr) return "";
+  if (fsSpec == nullptr || FSpMakeFSRef(fsSpec, &ref) != noErr) return "";
   UInt8 path[4096] = {0};
   if (FSRefMakePath(&ref, path, sizeof(path)) != noErr) return "";
   return reinterpret_cast<const char*>(path);

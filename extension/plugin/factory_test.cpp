@@ -339,6 +339,82 @@ TEST_F(LoadedPlugIn, TableDrivesADialogFromPrologueToTerminate) {
   EXPECT_EQ(ledgerDifference(before, readLedger()), std::vector<std::string>{});
 }
 
+// The lifecycle's edge cases as the printing system meets them, through the table of the bundle that
+// the plug-in service loaded; that copy's gContext is out of reach, so the records speak for it.
+TEST_F(LoadedPlugIn, TableStartsRecordsAsPrologueMustAndEndsThemCleanly) {
+  accounting_testing::DialogOptions options;
+  options.manufacturerLine = "*Manufacturer: \"Another Maker\"";
+  accounting_testing::PrintDialog unserved(options);
+  LedgerSnapshot before = readLedger();
+  {
+    Instance instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    PlugInIntf* object = queryInterface(instance);
+    (*instance)->Release(instance);
+    ASSERT_NE(object, nullptr);
+    const PlugInIntfVTable& table = *object->vtable;
+
+    struct Outputs {
+      PMPDEContext context = nullptr;
+      OSType creator = 'none';
+      CFStringRef kind = CFSTR("host kind");
+      CFStringRef title = CFSTR("host title");
+      UInt32 maxH = 1, maxV = 2;
+      AccountingContext* record() const { return static_cast<AccountingContext*>(context); }
+    } first, second;
+    ASSERT_EQ(table.Prologue(&first.context, &first.creator, &first.kind, &first.title, &first.maxH, &first.maxV),
+              noErr);
+    ASSERT_NE(first.record(), nullptr);
+    EXPECT_EQ(first.creator, (OSType)'pde ');
+    EXPECT_TRUE(CFEqual(first.kind, CFSTR("com.orvan.print.pde.AccountingKind")));
+    EXPECT_EQ(first.title, first.record()->title);
+    EXPECT_EQ(first.maxH, 150u);
+    EXPECT_EQ(first.maxV, 378u);
+
+    // Right after Prologue: the bundle and the title, accounting off with type 1, every other field zero.
+    AccountingContext expected;
+    memset(&expected, 0, sizeof expected);
+    expected.bundle = bundle_->bundle();
+    expected.title = first.record()->title;
+    expected.accountingMode = kAccountingOff;
+    expected.accountType = 1;
+    EXPECT_EQ(first.record()->bundle, CFBundleGetBundleWithIdentifier(kAccountingBundleID));
+    EXPECT_EQ(memcmp(first.record(), &expected, sizeof expected), 0);
+
+    // Close without an Open, twice, changes nothing.
+    EXPECT_EQ(table.Close(first.context), noErr);
+    EXPECT_EQ(table.Close(first.context), noErr);
+    EXPECT_EQ(memcmp(first.record(), &expected, sizeof expected), 0);
+    EXPECT_EQ(table.Close(nullptr), kAccountingNoContextErr);
+
+    // A second dialog's Prologue makes a record of its own and leaves the first alone.
+    AccountingContext firstBefore;
+    memcpy(&firstBefore, first.record(), sizeof firstBefore);
+    ASSERT_EQ(
+        table.Prologue(&second.context, &second.creator, &second.kind, &second.title, &second.maxH, &second.maxV),
+        noErr);
+    EXPECT_NE(second.record(), first.record());
+    EXPECT_EQ(second.record()->accountingMode, kAccountingOff);
+    EXPECT_EQ(memcmp(first.record(), &firstBefore, sizeof firstBefore), 0);
+
+    // An unserved printer's record, never opened: Terminate gives up the title and the record only.
+    PMPDEFlags flags = 0;
+    EXPECT_EQ(table.Initialize(first.context, &flags, nullptr, unserved.userPane, unserved.session), noErr);
+    EXPECT_EQ(memcmp(first.record(), &firstBefore, sizeof firstBefore), 0);
+    CFStringRef title = first.record()->title;
+    CFRetain(title);
+    CFIndex held = CFGetRetainCount(title);
+    EXPECT_EQ(table.Terminate(first.context, noErr), noErr);
+    EXPECT_EQ(CFGetRetainCount(title), held - 1);
+    CFRelease(title);
+    EXPECT_EQ(table.Terminate(nullptr, noErr), kAccountingNoContextErr);
+
+    EXPECT_EQ(table.Terminate(second.context, noErr), noErr);
+    release(object);
+  }
+  EXPECT_EQ(ledgerDifference(before, readLedger()), std::vector<std::string>{});
+}
+
 // The linked copy of the frame: the same code the bundle holds, where the table's entries can be
 // compared by address and memory can be made to run out.
 TEST(InterfaceTable, ListsTheEntriesInSlotOrder) {

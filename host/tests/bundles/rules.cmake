@@ -38,3 +38,41 @@ foreach(bundle NoFactory WrongType Broken NoPlist)
 endforeach()
 
 add_custom_target(host_test_bundles ALL DEPENDS host_test_leaky ${bundle_outputs} ${executable_copies})
+
+# Copies of the built Accounting.plugin, each with one part of its resources missing or broken, in
+# build/host-test-bundles/ beside the others:
+#   NoNib.plugin       no Accounting.nib
+#   BadNib.plugin      an Accounting.nib that is not a property list
+#   NoStrings.plugin   no Localizable.strings
+#   NoImages.plugin    neither status image
+if(TARGET Accounting)
+  set(accounting_lproj English.lproj)
+  file(GLOB accounting_resource_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/extension/resources/${accounting_lproj}/*)
+  set(bundle_copy_outputs)
+  function(host_add_bundle_copy name)
+    set(copy ${HOST_TEST_BUNDLES_DIR}/${name}.plugin)
+    set(stamp ${HOST_TEST_BUNDLES_DIR}/${name}.stamp)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${copy}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${ACCOUNTING_BUNDLE_DIR} ${copy}
+      ${ARGN}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS Accounting accounting_status_images ${accounting_resource_sources} ${bundles_source}/Truncated.nib
+      VERBATIM)
+    set(bundle_copy_outputs ${bundle_copy_outputs} ${stamp} PARENT_SCOPE)
+  endfunction()
+  set(resources_of_copy Contents/Resources)
+  host_add_bundle_copy(NoNib
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${HOST_TEST_BUNDLES_DIR}/NoNib.plugin/${resources_of_copy}/${accounting_lproj}/Accounting.nib)
+  host_add_bundle_copy(BadNib
+    COMMAND ${CMAKE_COMMAND} -E copy ${bundles_source}/Truncated.nib
+            ${HOST_TEST_BUNDLES_DIR}/BadNib.plugin/${resources_of_copy}/${accounting_lproj}/Accounting.nib)
+  host_add_bundle_copy(NoStrings
+    COMMAND ${CMAKE_COMMAND} -E rm -f
+            ${HOST_TEST_BUNDLES_DIR}/NoStrings.plugin/${resources_of_copy}/${accounting_lproj}/Localizable.strings)
+  host_add_bundle_copy(NoImages
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${HOST_TEST_BUNDLES_DIR}/NoImages.plugin/${resources_of_copy}/Accounting-On.gif
+            ${HOST_TEST_BUNDLES_DIR}/NoImages.plugin/${resources_of_copy}/Accounting-Off.gif)
+  add_custom_target(host_test_bundle_copies ALL DEPENDS ${bundle_copy_outputs})
+  add_dependencies(host_test_bundles host_test_bundle_copies)
+endif()

@@ -48,11 +48,11 @@ OSErr walkLevel(Walk& walk, const std::string& directory, ItemCount level) {
     struct stat link;
     const bool enter = lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode) &&
                        (walk.maxLevels == 0 || level < walk.maxLevels);
-    FSSpec spec{};
+    FSSpec fsSpec{};
     HFSUniStr255 name{};
-    if (walk.wantSpec) specForPath(path, &spec);
+    if (walk.wantSpec) specForPath(path, &fsSpec);
     if (walk.wantName) nameRecordForPath(path, &name);
-    if (walk.filter(false, level, &info, &ref, walk.wantSpec ? &spec : nullptr, walk.wantName ? &name : nullptr,
+    if (walk.filter(false, level, &info, &ref, walk.wantSpec ? &fsSpec : nullptr, walk.wantName ? &name : nullptr,
                     walk.userData)) {
       walk.stopped = true;
       break;

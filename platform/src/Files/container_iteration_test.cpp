@@ -21,7 +21,7 @@ struct Offered {
   UInt16 nodeFlags = 0;
   FSCatalogInfoBitmap filled = 0;
   bool hadSpec = false;
-  FSSpec spec{};
+  FSSpec fsSpec{};
   bool hadName = false;
   std::u16string name;
 };
@@ -37,7 +37,7 @@ std::string pathOf(const FSRef* ref) {
   return reinterpret_cast<const char*>(path);
 }
 
-Boolean record(Boolean, ItemCount level, const FSCatalogInfo* info, const FSRef* ref, const FSSpec* spec,
+Boolean record(Boolean, ItemCount level, const FSCatalogInfo* info, const FSRef* ref, const FSSpec* fsSpec,
                const HFSUniStr255* name, void* data) {
   auto* recorder = static_cast<Recorder*>(data);
   Offered item;
@@ -45,8 +45,8 @@ Boolean record(Boolean, ItemCount level, const FSCatalogInfo* info, const FSRef*
   item.level = level;
   item.nodeFlags = info->nodeFlags;
   item.filled = info->filled;
-  item.hadSpec = spec != nullptr;
-  if (spec) item.spec = *spec;
+  item.hadSpec = fsSpec != nullptr;
+  if (fsSpec) item.fsSpec = *fsSpec;
   item.hadName = name != nullptr;
   if (name) item.name.assign(name->unicode, name->unicode + name->length);
   recorder->items.push_back(item);
@@ -112,7 +112,7 @@ TEST_F(NestedDirectory, OffersEveryItemDepthFirstInTheFileSystemsOrder) {
   EXPECT_EQ(offered.size(), 9u);
 }
 
-TEST_F(NestedDirectory, ItemsCarryFlagsNamesLevelsAndSpecsOfTheirParents) {
+TEST_F(NestedDirectory, ItemsCarryFlagsNamesLevelsAndFSSpecsOfTheirParents) {
   const Recorder recorder = walk();
   ASSERT_FALSE(recorder.items.empty());
   for (const Offered& item : recorder.items) {
@@ -127,21 +127,21 @@ TEST_F(NestedDirectory, ItemsCarryFlagsNamesLevelsAndSpecsOfTheirParents) {
     const std::string relative = item.path.substr(root.size() + 1);
     EXPECT_EQ(item.level, static_cast<ItemCount>(std::count(relative.begin(), relative.end(), '/') + 1));
 
-    // The spec names the item by its parent directory's ID.
+    // The FSSpec names the item by its parent directory's ID.
     ASSERT_TRUE(item.hadSpec);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(item.spec.name + 1), item.spec.name[0]), leaf);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(item.fsSpec.name + 1), item.fsSpec.name[0]), leaf);
     FSRef parent = refFor(path.parent_path().string());
     FSCatalogInfo parentInfo{};
     ASSERT_EQ(FSGetCatalogInfo(&parent, kFSCatInfoNodeID, &parentInfo, nullptr, nullptr, nullptr), noErr);
-    EXPECT_EQ(static_cast<UInt32>(item.spec.parID), parentInfo.nodeID);
+    EXPECT_EQ(static_cast<UInt32>(item.fsSpec.parID), parentInfo.nodeID);
     FSRef fromSpec{};
-    ASSERT_EQ(FSpMakeFSRef(&item.spec, &fromSpec), noErr);
+    ASSERT_EQ(FSpMakeFSRef(&item.fsSpec, &fromSpec), noErr);
     const FSRef direct = refFor(item.path);
     EXPECT_EQ(FSCompareFSRefs(&fromSpec, &direct), noErr);
   }
 }
 
-TEST_F(NestedDirectory, SpecAndNameAreOnlyGivenWhenWanted) {
+TEST_F(NestedDirectory, FSSpecAndNameAreOnlyGivenWhenWanted) {
   const Recorder recorder = walk(0, false, false);
   ASSERT_FALSE(recorder.items.empty());
   for (const Offered& item : recorder.items) {
@@ -208,10 +208,10 @@ TEST_F(NestedDirectory, UnreadableSubdirectoryIsSkippedAndReported) {
 
 // A directory that disappears once offered can no longer be read; the walk goes on with the rest.
 Boolean removeWhenOffered(Boolean changed, ItemCount level, const FSCatalogInfo* info, const FSRef* ref,
-                          const FSSpec* spec, const HFSUniStr255* name, void* data) {
+                          const FSSpec* fsSpec, const HFSUniStr255* name, void* data) {
   if (pathOf(ref).size() > 14 && pathOf(ref).substr(pathOf(ref).size() - 14) == "/English.lproj")
     std::filesystem::remove_all(pathOf(ref));
-  return record(changed, level, info, ref, spec, name, data);
+  return record(changed, level, info, ref, fsSpec, name, data);
 }
 
 TEST_F(NestedDirectory, SubdirectoryThatCannotBeOpenedIsSkippedAndReported) {

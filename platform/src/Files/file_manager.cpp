@@ -139,10 +139,10 @@ std::optional<UInt32> idInMangledName(const std::string& name) {
   return id;
 }
 
-std::optional<std::string> directoryOfSpec(const FSSpec* spec) {
-  if (spec->vRefNum != 0 && spec->vRefNum != kVolumeRefNum) return std::nullopt;
-  if (spec->parID == static_cast<SInt32>(kRootParentID)) return std::string();  // above the root
-  return pathOfNode(static_cast<UInt32>(spec->parID));
+std::optional<std::string> directoryOfSpec(const FSSpec* fsSpec) {
+  if (fsSpec->vRefNum != 0 && fsSpec->vRefNum != kVolumeRefNum) return std::nullopt;
+  if (fsSpec->parID == static_cast<SInt32>(kRootParentID)) return std::string();  // above the root
+  return pathOfNode(static_cast<UInt32>(fsSpec->parID));
 }
 
 }  // namespace
@@ -169,11 +169,12 @@ std::optional<std::string> pathOfRef(const FSRef* ref) {
   return pathOfNode(id);
 }
 
-std::optional<std::string> pathOfSpec(const FSSpec* spec) {
-  if (!spec) return std::nullopt;
-  std::optional<std::string> directory = directoryOfSpec(spec);
+std::optional<std::string> pathOfSpec(const FSSpec* fsSpec) {
+  // A length byte past the record's 63 characters would read beyond the record.
+  if (!fsSpec || fsSpec->name[0] > kMaxSpecName) return std::nullopt;
+  std::optional<std::string> directory = directoryOfSpec(fsSpec);
   if (!directory) return std::nullopt;
-  const std::string name = utf8FromPascal(spec->name);
+  const std::string name = utf8FromPascal(fsSpec->name);
   if (directory->empty()) return name == "/" ? std::optional<std::string>("/") : std::nullopt;
   if (name.empty()) return directory;
   if (name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
@@ -186,7 +187,7 @@ std::optional<std::string> pathOfSpec(const FSSpec* spec) {
     if (candidate && parentPath(*candidate) == *directory) {
       Str63 expected;
       mangledName(lastComponent(*candidate), *id, expected);
-      if (expected[0] == spec->name[0] && std::memcmp(expected + 1, spec->name + 1, expected[0]) == 0)
+      if (expected[0] == fsSpec->name[0] && std::memcmp(expected + 1, fsSpec->name + 1, expected[0]) == 0)
         return candidate;
     }
   }
@@ -254,14 +255,14 @@ void nameRecordForPath(const std::string& path, HFSUniStr255* name) {
   CFRelease(text);
 }
 
-void specForPath(const std::string& path, FSSpec* spec) {
-  if (!spec) return;
-  *spec = FSSpec{};
-  spec->vRefNum = kVolumeRefNum;
+void specForPath(const std::string& path, FSSpec* fsSpec) {
+  if (!fsSpec) return;
+  *fsSpec = FSSpec{};
+  fsSpec->vRefNum = kVolumeRefNum;
   std::optional<std::string> parent = parentPath(path);
-  spec->parID = static_cast<SInt32>(parent ? nodeIDFor(*parent) : kRootParentID);
+  fsSpec->parID = static_cast<SInt32>(parent ? nodeIDFor(*parent) : kRootParentID);
   const std::string name = lastComponent(path);
-  if (!systemPascalName(name, spec->name)) mangledName(name, nodeIDFor(path), spec->name);
+  if (!systemPascalName(name, fsSpec->name)) mangledName(name, nodeIDFor(path), fsSpec->name);
 }
 
 }  // namespace platform::internal
@@ -292,14 +293,15 @@ OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize) {
 
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) {
   if (!source || !newRef) return paramErr;
+  if (source->name[0] > kMaxSpecName) return kBadName;
   std::optional<std::string> path = pathOfSpec(source);
   if (!path) return directoryOfSpec(source) ? fnfErr : dirNFErr;
   return makeRefForPath(*path, newRef) ? noErr : fnfErr;
 }
 
-// As on the platform, a spec for an item that does not exist yet is still made, with fnfErr.
-OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec) {
-  if (!spec) return paramErr;
+// As on the platform, an FSSpec for an item that does not exist yet is still made, with fnfErr.
+OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* fsSpec) {
+  if (!fsSpec) return paramErr;
   if (vRefNum != 0 && vRefNum != kVolumeRefNum) return nsvErr;
   std::optional<std::string> directory =
       dirID > 0 ? pathOfNode(static_cast<UInt32>(dirID)) : std::optional<std::string>();
@@ -307,20 +309,20 @@ OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSp
   const std::string name = fileName ? utf8FromPascal(fileName) : std::string();
   if (name.find('/') != std::string::npos || name == "." || name == "..") return kBadName;
   if (name.empty()) {
-    specForPath(*directory, spec);
+    specForPath(*directory, fsSpec);
     return noErr;
   }
   const std::string path = joinPath(*directory, name);
-  *spec = FSSpec{};
-  spec->vRefNum = kVolumeRefNum;
-  spec->parID = dirID;
+  *fsSpec = FSSpec{};
+  fsSpec->vRefNum = kVolumeRefNum;
+  fsSpec->parID = dirID;
   struct stat info;
   if (!statItem(path, &info)) {
     // No item yet, so no node ID to mangle with: the name must fit as it is.
-    if (!systemPascalName(name, spec->name)) return kBadName;
+    if (!systemPascalName(name, fsSpec->name)) return kBadName;
     return fnfErr;
   }
-  specForPath(path, spec);
+  specForPath(path, fsSpec);
   return noErr;
 }
 

@@ -95,18 +95,18 @@ TEST(FSCatalogInfo, FillsWhatIsAskedWithNodeFlags) {
   const FSRef folder = refFor(dir.file("sub"));
   FSCatalogInfo info{};
   HFSUniStr255 name{};
-  FSSpec spec{};
+  FSSpec fsSpec{};
   FSRef parent{};
   ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNodeFlags | kFSCatInfoDataSizes | kFSCatInfoNodeID |
                                         kFSCatInfoParentDirID,
-                             &info, &name, &spec, &parent),
+                             &info, &name, &fsSpec, &parent),
             noErr);
   EXPECT_EQ(info.nodeFlags & kFSNodeIsDirectoryMask, 0);
   EXPECT_EQ(info.dataLogicalSize, 5u);
   EXPECT_EQ(info.filled & kFSCatInfoNodeFlags, kFSCatInfoNodeFlags);
   EXPECT_EQ(unitsOf(name), u"data.bin");
-  EXPECT_EQ(pascal(spec.name), "data.bin");
-  EXPECT_EQ(static_cast<UInt32>(spec.parID), info.parentDirID);
+  EXPECT_EQ(pascal(fsSpec.name), "data.bin");
+  EXPECT_EQ(static_cast<UInt32>(fsSpec.parID), info.parentDirID);
   EXPECT_EQ(FSCompareFSRefs(&parent, &folder), noErr);
 
   FSCatalogInfo folderInfo{};
@@ -129,10 +129,10 @@ TEST(FSCatalogInfo, ItemThatWentAwayIsNotFound) {
 TEST(FSSpec, MakesARefForTheSameItem) {
   platform::testing::TempDir dir;
   const FSRef file = refFor(dir.write("images/Accounting-On.gif", "x"));
-  FSSpec spec{};
-  ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
+  FSSpec fsSpec{};
+  ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNone, nullptr, nullptr, &fsSpec, nullptr), noErr);
   FSRef back{};
-  ASSERT_EQ(FSpMakeFSRef(&spec, &back), noErr);
+  ASSERT_EQ(FSpMakeFSRef(&fsSpec, &back), noErr);
   EXPECT_EQ(FSCompareFSRefs(&file, &back), noErr);
 }
 
@@ -143,19 +143,19 @@ TEST(FSSpec, MakeFSSpecInADirectory) {
   FSCatalogInfo info{};
   ASSERT_EQ(FSGetCatalogInfo(&folder, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr), noErr);
   const SInt32 dirID = static_cast<SInt32>(info.nodeID);
-  FSSpec spec{};
-  ASSERT_EQ(FSMakeFSSpec(0, dirID, reinterpret_cast<const unsigned char*>("\x08here.txt"), &spec), noErr);
-  EXPECT_EQ(SInt32{spec.parID}, dirID);  // a copy: the record is packed
-  EXPECT_EQ(pascal(spec.name), "here.txt");
+  FSSpec fsSpec{};
+  ASSERT_EQ(FSMakeFSSpec(0, dirID, reinterpret_cast<const unsigned char*>("\x08here.txt"), &fsSpec), noErr);
+  EXPECT_EQ(SInt32{fsSpec.parID}, dirID);  // a copy: the record is packed
+  EXPECT_EQ(pascal(fsSpec.name), "here.txt");
   FSRef ref{};
-  ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+  ASSERT_EQ(FSpMakeFSRef(&fsSpec, &ref), noErr);
   EXPECT_EQ(pathOf(ref), dir.file("d/here.txt"));
-  // Not there yet: the spec is made all the same, and making a ref from it fails.
-  EXPECT_EQ(FSMakeFSSpec(0, dirID, reinterpret_cast<const unsigned char*>("\x07new.txt"), &spec), fnfErr);
-  EXPECT_EQ(pascal(spec.name), "new.txt");
-  EXPECT_EQ(FSpMakeFSRef(&spec, &ref), fnfErr);
-  EXPECT_EQ(FSMakeFSSpec(0, 999999, reinterpret_cast<const unsigned char*>("\x01x"), &spec), dirNFErr);
-  EXPECT_NE(FSMakeFSSpec(0, dirID, reinterpret_cast<const unsigned char*>("\x04../x"), &spec), noErr);
+  // Not there yet: the FSSpec is made all the same, and making a ref from it fails.
+  EXPECT_EQ(FSMakeFSSpec(0, dirID, reinterpret_cast<const unsigned char*>("\x07new.txt"), &fsSpec), fnfErr);
+  EXPECT_EQ(pascal(fsSpec.name), "new.txt");
+  EXPECT_EQ(FSpMakeFSRef(&fsSpec, &ref), fnfErr);
+  EXPECT_EQ(FSMakeFSSpec(0, 999999, reinterpret_cast<const unsigned char*>("\x01x"), &fsSpec), dirNFErr);
+  EXPECT_NE(FSMakeFSSpec(0, dirID, reinterpret_cast<const unsigned char*>("\x04../x"), &fsSpec), noErr);
 }
 
 TEST(FSSpec, LongNamesGetUniqueShortNamesThatResolve) {
@@ -184,10 +184,10 @@ TEST(FSSpec, LongNamesGetUniqueShortNamesThatResolve) {
 TEST(FSSpec, NamesOutsideTheSystemEncodingAreMangledToo) {
   platform::testing::TempDir dir;
   const FSRef ref = refFor(dir.write("\xE6\x97\xA5\xE6\x9C\xAC.gif", ""));  // two CJK characters
-  FSSpec spec{};
-  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
+  FSSpec fsSpec{};
+  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fsSpec, nullptr), noErr);
   FSRef back{};
-  ASSERT_EQ(FSpMakeFSRef(&spec, &back), noErr);
+  ASSERT_EQ(FSpMakeFSRef(&fsSpec, &back), noErr);
   EXPECT_EQ(FSCompareFSRefs(&ref, &back), noErr);
   HFSUniStr255 name{};
   ASSERT_EQ(FSGetFileDirName(&ref, &name), noErr);
@@ -197,23 +197,36 @@ TEST(FSSpec, NamesOutsideTheSystemEncodingAreMangledToo) {
 TEST(FSSpec, AccentedNamesUseTheSystemEncoding) {
   platform::testing::TempDir dir;
   const FSRef ref = refFor(dir.write("caf\xC3\xA9", ""));
-  FSSpec spec{};
-  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
-  EXPECT_EQ(pascal(spec.name), "caf\x8E");
+  FSSpec fsSpec{};
+  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fsSpec, nullptr), noErr);
+  EXPECT_EQ(pascal(fsSpec.name), "caf\x8E");
   FSRef back{};
-  ASSERT_EQ(FSpMakeFSRef(&spec, &back), noErr);
+  ASSERT_EQ(FSpMakeFSRef(&fsSpec, &back), noErr);
   EXPECT_EQ(FSCompareFSRefs(&ref, &back), noErr);
 }
 
 TEST(FSSpec, ForgedShortNameDoesNotResolve) {
   platform::testing::TempDir dir;
   const FSRef ref = refFor(dir.write(std::string(70, 'q') + ".gif", ""));
-  FSSpec spec{};
-  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
-  spec.name[1] = 'z';  // same node ID, different name
+  FSSpec fsSpec{};
+  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fsSpec, nullptr), noErr);
+  fsSpec.name[1] = 'z';  // same node ID, different name
   FSRef back{};
-  EXPECT_EQ(FSpMakeFSRef(&spec, &back), fnfErr);
+  EXPECT_EQ(FSpMakeFSRef(&fsSpec, &back), fnfErr);
   EXPECT_EQ(FSpMakeFSRef(nullptr, &back), paramErr);
+}
+
+// The record holds 63 characters; a larger length byte is refused before the name is read past it.
+TEST(FSSpec, LengthBytePastTheRecordIsABadName) {
+  platform::testing::TempDir dir;
+  const FSRef ref = refFor(dir.write("short.txt", ""));
+  FSSpec fsSpec{};
+  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fsSpec, nullptr), noErr);
+  fsSpec.name[0] = 200;
+  FSRef back{};
+  std::memset(&back, 0xEE, sizeof back);
+  EXPECT_EQ(FSpMakeFSRef(&fsSpec, &back), -37);
+  EXPECT_EQ(back.hidden[0], 0xEE);
 }
 
 TEST(CFURL, ConvertsToAndFromFSRef) {

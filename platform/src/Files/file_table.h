@@ -19,13 +19,13 @@ bool makeRefForPath(const std::string& path, FSRef* ref);
 // The path an FSRef names, or nothing for a zeroed, stale or invented reference.
 std::optional<std::string> pathOfRef(const FSRef* ref);
 // The path an FSSpec names (its parent must be known; the item itself need not exist).
-std::optional<std::string> pathOfSpec(const FSSpec* spec);
+std::optional<std::string> pathOfSpec(const FSSpec* fsSpec);
 
 // The pieces of an item's catalog entry, for the File Manager calls and the container walk.
 // Fills info for whichInfo; false when nothing is at path.
 bool catalogInfoForPath(const std::string& path, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info);
 void nameRecordForPath(const std::string& path, HFSUniStr255* name);
-void specForPath(const std::string& path, FSSpec* spec);
+void specForPath(const std::string& path, FSSpec* fsSpec);
 // The path of name inside directory.
 std::string joinPath(const std::string& directory, const std::string& name);
 // The parent directory's path; the root has none.

@@ -22,20 +22,20 @@ std::string iconFamily(const std::string& payload = std::string(16, '\x7F')) {
 
 FSSpec specFor(const std::string& path) {
   FSRef ref{};
-  FSSpec spec{};
+  FSSpec fsSpec{};
   EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
-  EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
-  return spec;
+  EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fsSpec, nullptr), noErr);
+  return fsSpec;
 }
 
 TEST(IconFamily, ReadIconFileResizesTheHandleAndMakesAnIconRef) {
   platform::testing::TempDir dir;
   const std::string family = iconFamily();
-  const FSSpec spec = specFor(dir.write("Status.icns", family));
+  const FSSpec fsSpec = specFor(dir.write("Status.icns", family));
   const auto before = platform::driver::readLedger();
 
   IconFamilyHandle handle = reinterpret_cast<IconFamilyHandle>(NewHandle(0));
-  ASSERT_EQ(ReadIconFile(&spec, &handle), noErr);
+  ASSERT_EQ(ReadIconFile(&fsSpec, &handle), noErr);
   HLock(reinterpret_cast<Handle>(handle));
   const Size size = GetHandleSize(reinterpret_cast<Handle>(handle));
   ASSERT_EQ(size, static_cast<Size>(family.size()));
@@ -72,11 +72,11 @@ TEST(IconFamily, BadFilesAreErrorsAndLeaveTheHandleAlone) {
       {"a GIF", "GIF89a\x01\x00\x01\x00\x00\x00\x00;"},
   };
   for (const auto& c : cases) {
-    const FSSpec spec = specFor(dir.write("bad.icns", c.contents));
+    const FSSpec fsSpec = specFor(dir.write("bad.icns", c.contents));
     Handle handle = NewHandle(3);
     std::memcpy(*handle, "abc", 3);
     IconFamilyHandle family = reinterpret_cast<IconFamilyHandle>(handle);
-    EXPECT_NE(ReadIconFile(&spec, &family), noErr) << c.name;
+    EXPECT_NE(ReadIconFile(&fsSpec, &family), noErr) << c.name;
     EXPECT_EQ(GetHandleSize(handle), 3) << c.name;
     EXPECT_EQ(std::memcmp(*handle, "abc", 3), 0) << c.name;
     DisposeHandle(handle);

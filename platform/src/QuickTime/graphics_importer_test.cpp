@@ -20,10 +20,10 @@ const uint32_t kWhite = 0xFFFFFFFFu;
 
 FSSpec specFor(const std::string& path) {
   FSRef ref{};
-  FSSpec spec{};
+  FSSpec fsSpec{};
   EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr);
-  EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
-  return spec;
+  EXPECT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fsSpec, nullptr), noErr);
+  return fsSpec;
 }
 
 uint32_t pixel(GrafPtr port, int x, int y) {
@@ -44,8 +44,8 @@ class ImporterTest : public ::testing::Test {
   OSErr open(const platform::testing::GifSpec& gif) {
     const std::string path = dir.file("image.gif");
     EXPECT_TRUE(writeGif(path, gif));
-    const FSSpec spec = specFor(path);
-    return GetGraphicsImporterForFileWithFlags(&spec, &importer, kDontUseValidateToFindGraphicsImporter);
+    const FSSpec fsSpec = specFor(path);
+    return GetGraphicsImporterForFileWithFlags(&fsSpec, &importer, kDontUseValidateToFindGraphicsImporter);
   }
 
   platform::driver::LedgerSnapshot before = platform::driver::readLedger();
@@ -152,9 +152,9 @@ TEST_F(ImporterTest, FilesThatAreNoReadableImageFailToOpen) {
       dir.makeDirectory("folder.gif"),
   };
   for (const std::string& path : paths) {
-    const FSSpec spec = specFor(path);
+    const FSSpec fsSpec = specFor(path);
     ComponentInstance opened = reinterpret_cast<ComponentInstance>(0x1);
-    EXPECT_NE(GetGraphicsImporterForFileWithFlags(&spec, &opened, 1), noErr) << path;
+    EXPECT_NE(GetGraphicsImporterForFileWithFlags(&fsSpec, &opened, 1), noErr) << path;
     EXPECT_EQ(opened, nullptr) << path;
   }
   FSSpec missing{};

@@ -1,0 +1,195 @@
+// Runs the benchmarks, turns their medians into the figures that hold on a noisy machine (ratios
+// against baselines taken in the same run), prints them as a table and writes them as JSON.
+//
+//   accounting_bench [--out FILE]... [--tree-parent DIR] [--sizes 1000,10000,100000]
+//                    [--dialogs FIRST,LAST] [Google Benchmark options]
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+#include "testing/dialog_fixture.h"
+
+namespace {
+
+// Keeps the median of every benchmark that ran with repetitions, in seconds, as it prints them.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+        medians[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.error_occurred) errors.push_back(run.run_name.str() + ": " + run.error_message);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::optional<double> median(const std::string& name) const {
+    auto found = medians.find(name);
+    if (found == medians.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<std::string, double> medians;
+  std::vector<std::string> errors;
+};
+
+struct Figure {
+  std::string name;
+  std::optional<double> value;
+  std::string goal;  // "<= 1.5", or empty when the figure has none
+  double limit = 0;
+};
+
+std::optional<double> ratio(std::optional<double> a, std::optional<double> b) {
+  if (!a || !b || *b <= 0) return std::nullopt;
+  return *a / *b;
+}
+
+std::optional<double> scaled(std::optional<double> a, double factor) {
+  if (!a) return std::nullopt;
+  return *a * factor;
+}
+
+std::vector<size_t> parseList(const std::string& text) {
+  std::vector<size_t> values;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) values.push_back(std::stoul(item));
+  return values;
+}
+
+std::string format(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), std::fabs(value) >= 100 ? "%.0f" : "%.3g", value);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> outputs;
+  std::string treeParent = "/tmp";
+  std::vector<size_t> sizes = {1000, 10000, 100000};
+  std::vector<size_t> dialogs = {1000, 10000};
+  std::vector<char*> passed = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (argument == "--out" && hasValue) {
+      outputs.push_back(argv[++i]);
+    } else if (argument == "--tree-parent" && hasValue) {
+      treeParent = argv[++i];
+    } else if (argument == "--sizes" && hasValue) {
+      sizes = parseList(argv[++i]);
+    } else if (argument == "--dialogs" && hasValue) {
+      dialogs = parseList(argv[++i]);
+    } else {
+      passed.push_back(argv[i]);
+    }
+  }
+  if (dialogs.size() != 2 || dialogs[0] >= dialogs[1]) {
+    std::fprintf(stderr, "accounting_bench: --dialogs takes FIRST,LAST with FIRST below LAST\n");
+    return 2;
+  }
+  int passedCount = static_cast<int>(passed.size());
+  benchmark::Initialize(&passedCount, passed.data());
+
+  // Prologue finds the extension's bundle by identifier, as the printing system has created it by then.
+  accounting_testing::accountingBundle();
+
+  std::fprintf(stderr, "accounting_bench: building the file trees in %s\n", treeParent.c_str());
+  std::vector<std::unique_ptr<bench::FileTree>> trees;
+  std::vector<const bench::FileTree*> treeList;
+  for (size_t files : sizes) {
+    trees.push_back(std::make_unique<bench::FileTree>(treeParent, files));
+    treeList.push_back(trees.back().get());
+  }
+
+  bench::registerLifecycleBenchmarks();
+  bench::registerKeyFilterBenchmarks();
+  bench::registerImageCacheBenchmarks(treeList);
+
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const bench::FileTree* largest = treeList.empty() ? nullptr : treeList.back();
+  std::optional<double> bytesPerFile;
+  if (largest) bytesPerFile = bench::cacheBytesPerFile(*largest);
+  trees.clear();  // the trees go before the long dialog run, so their pages are not in its way
+  std::optional<double> residentGrowth =
+      bench::residentGrowthKiB(static_cast<int>(dialogs[0]), static_cast<int>(dialogs[1]));
+
+  auto scan = [&](size_t files) { return reporter.median("scan/" + std::to_string(files)); };
+  auto find = [&](size_t files) { return reporter.median("find/" + std::to_string(files)); };
+  auto lookup = [&](size_t files) { return reporter.median("lookup/" + std::to_string(files)); };
+  std::optional<double> lifecycle = reporter.median("lifecycle");
+  std::optional<double> parse = reporter.median("parse_baseline");
+
+  std::vector<Figure> figures = {
+      {"lifecycle_us", scaled(lifecycle, 1e6), "", 0},
+      {"lifecycle_vs_parse", ratio(lifecycle, parse), "<=", 1.5},
+      {"keyfilter_ns", scaled(reporter.median("keyfilter"), 1e9), "<=", 200},
+  };
+  for (size_t files : {1000, 10000, 100000})
+    figures.push_back({"scan_vs_find_" + std::to_string(files), ratio(scan(files), find(files)),
+                       files == 100000 ? "<=" : "", 1.5});
+  figures.push_back({"scan_growth", ratio(scan(100000), scan(10000)), "<=", 12});
+  figures.push_back({"lookup_flat", ratio(lookup(100000), lookup(1000)), "<=", 2});
+  figures.push_back({"bytes_per_file", bytesPerFile, "<=", 512});
+  figures.push_back({"rss_growth_kib", residentGrowth, "<=", 64});
+
+  std::printf("\n%-22s %12s %10s  %s\n", "figure", "value", "goal", "");
+  bool allMet = true;
+  for (const Figure& figure : figures) {
+    std::string value = figure.value ? format(*figure.value) : "n/a";
+    std::string goal = figure.goal.empty() ? "" : figure.goal + " " + format(figure.limit);
+    std::string verdict;
+    if (!figure.goal.empty()) {
+      bool met = figure.value && *figure.value <= figure.limit;
+      verdict = met ? "met" : "MISSED";
+      allMet = allMet && met;
+    }
+    std::printf("%-22s %12s %10s  %s\n", figure.name.c_str(), value.c_str(), goal.c_str(), verdict.c_str());
+  }
+  std::printf("\nbaselines: parse %s us, find", parse ? format(*parse * 1e6).c_str() : "n/a");
+  for (size_t files : sizes)
+    std::printf(" %zu: %s ms", files, find(files) ? format(*find(files) * 1e3).c_str() : "n/a");
+  std::printf("; cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
+  for (const std::string& error : reporter.errors) std::printf("error: %s\n", error.c_str());
+
+  std::ostringstream json;
+  json << "{\n";
+  for (size_t i = 0; i < figures.size(); ++i) {
+    json << "  \"" << figures[i].name << "\": ";
+    if (figures[i].value) {
+      char number[32];
+      std::snprintf(number, sizeof(number), "%.6g", *figures[i].value);
+      json << number;
+    } else {
+      json << "null";
+    }
+    json << (i + 1 < figures.size() ? ",\n" : "\n");
+  }
+  json << "}\n";
+  int status = 0;
+  for (const std::string& path : outputs) {
+    std::ofstream out(path);
+    out << json.str();
+    if (!out) {
+      std::fprintf(stderr, "accounting_bench: cannot write %s\n", path.c_str());
+      status = 1;
+    }
+  }
+  benchmark::Shutdown();
+  (void)allMet;  // goals are reported, not enforced: timings never fail a run
+  return reporter.errors.empty() ? status : 1;
+}

@@ -1,0 +1,18 @@
+# The spooler side of print-dialog: libcups for host_core, and the test that prints through a private
+# CUPS spooler in every accounting mode and reads back what the spooler recorded.
+target_include_directories(host_core PRIVATE ${CUPS_INCLUDE_DIR})
+target_link_libraries(host_core PUBLIC ${CUPS_LIBRARY})
+target_compile_definitions(host_core PRIVATE HOST_DEFAULT_DOCUMENT="${HOST_EXAMPLES_DIR}/page.txt")
+
+# Reads a job's attributes back from the spooler with Get-Job-Attributes.
+add_executable(cups-job-attributes ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/job_attributes.cpp)
+target_include_directories(cups-job-attributes PRIVATE ${CUPS_INCLUDE_DIR})
+target_link_libraries(cups-job-attributes PRIVATE ${CUPS_LIBRARY})
+set_target_properties(cups-job-attributes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+add_test(NAME host_cups.accounting_attributes
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/run.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
+# 77: cupsd cannot run on this machine at all; the script says why.
+set_tests_properties(host_cups.accounting_attributes PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

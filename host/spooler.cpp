@@ -1,0 +1,219 @@
+#include "spooler.h"
+
+#include <cups/cups.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr SInt32 kModeTallydex = 2;
+constexpr SInt32 kModeExtended = 3;
+// An IPP name value holds at most 255 octets.
+constexpr size_t kMaxNameOctets = 255;
+// CUPS queue names are at most 127 bytes.
+constexpr size_t kMaxQueueName = 127;
+
+struct HttpClose {
+  void operator()(http_t* http) const { httpClose(http); }
+};
+struct IppDelete {
+  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Connection = std::unique_ptr<http_t, HttpClose>;
+using Message = std::unique_ptr<ipp_t, IppDelete>;
+
+const platform::driver::TicketItem* findItem(const std::vector<platform::driver::TicketItem>& items,
+                                             const char* key) {
+  for (const platform::driver::TicketItem& item : items) {
+    if (item.key == key) return &item;
+  }
+  return nullptr;
+}
+
+std::optional<SInt32> numberItem(const std::vector<platform::driver::TicketItem>& items, const char* key) {
+  const platform::driver::TicketItem* item = findItem(items, key);
+  if (!item || item->isString) return std::nullopt;
+  return item->number;
+}
+
+// A string item that is there and not empty: an empty identifier bills nobody.
+std::optional<std::string> textItem(const std::vector<platform::driver::TicketItem>& items, const char* key) {
+  const platform::driver::TicketItem* item = findItem(items, key);
+  if (!item || !item->isString || item->text.empty()) return std::nullopt;
+  return item->text;
+}
+
+// The characters CUPS refuses in a queue name, which would also break the printer URI.
+bool validQueueName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxQueueName) return false;
+  for (unsigned char c : name) {
+    if (c <= ' ' || c == 0x7F || c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The spooler's status message may quote what it was sent; the identifiers never reach a message.
+std::string withoutIdentifiers(std::string text, const AccountingAttributes& accounting) {
+  for (const std::optional<std::string>& identifier : {accounting.userID, accounting.accountID}) {
+    if (!identifier) continue;
+    for (size_t at = text.find(*identifier); at != std::string::npos; at = text.find(*identifier, at)) {
+      text.replace(at, identifier->size(), "(identifier)");
+      at += 12;
+    }
+  }
+  return text;
+}
+
+std::string spoolerMessage(const AccountingAttributes& accounting) {
+  const char* message = cupsLastErrorString();
+  return withoutIdentifiers(message && *message ? message : ippErrorString(cupsLastError()), accounting);
+}
+
+bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
+
+// Create-Job with the accounting attributes added one by one as IPP names: an identifier may
+// hold spaces, commas or "=", which cupsAddOption and cupsEncodeOptions would split.
+Message createJobRequest(const SpoolRequest& request, const std::string& title) {
+  Message ipp(ippNewRequest(IPP_OP_CREATE_JOB));
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                   "/printers/%s", request.queue.c_str());
+  ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  if (request.accounting.userID) {
+    ippAddString(ipp.get(), IPP_TAG_JOB, IPP_TAG_NAME, "job-accounting-user-id", nullptr,
+                 request.accounting.userID->c_str());
+  }
+  if (request.accounting.accountID) {
+    ippAddString(ipp.get(), IPP_TAG_JOB, IPP_TAG_NAME, "job-account-id", nullptr,
+                 request.accounting.accountID->c_str());
+  }
+  return ipp;
+}
+
+// Streams the open document into the job as its one document. An empty string on success.
+std::string sendDocument(http_t* http, const SpoolRequest& request, int jobID, const std::string& title,
+                         std::ifstream& document) {
+  if (cupsStartDocument(http, request.queue.c_str(), jobID, title.c_str(), CUPS_FORMAT_AUTO, 1) !=
+      HTTP_STATUS_CONTINUE) {
+    return "the spooler did not take the document: " + spoolerMessage(request.accounting);
+  }
+  std::vector<char> buffer(64 * 1024);
+  bool written = true;
+  while (written && document) {
+    document.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    std::streamsize count = document.gcount();
+    if (count > 0) {
+      written = cupsWriteRequestData(http, buffer.data(), static_cast<size_t>(count)) == HTTP_STATUS_CONTINUE;
+    }
+  }
+  bool readWhole = document.eof() && !document.bad();
+  // Finishing reads the spooler's answer, which a failed write leaves to explain.
+  ipp_status_t status = cupsFinishDocument(http, request.queue.c_str());
+  if (!readWhole) return "cannot read the document " + request.documentPath;
+  if (!written || failed(status)) {
+    return "the spooler did not take the document: " + spoolerMessage(request.accounting);
+  }
+  return "";
+}
+
+}  // namespace
+
+AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
+  AccountingAttributes attributes;
+  if (!ticket) return attributes;
+  std::vector<platform::driver::TicketItem> items = platform::driver::ticketItems(*ticket);
+  std::optional<SInt32> mode = numberItem(items, kAccountingModeKey);
+  if (mode != kModeTallydex && mode != kModeExtended) return attributes;
+  attributes.userID = textItem(items, kUserIDKey);
+  std::optional<SInt32> type = numberItem(items, kAccountTypeKey);
+  if (mode == kModeExtended || type == 2 || type == 3) attributes.accountID = textItem(items, kAccountIDKey);
+  return attributes;
+}
+
+SpoolResult submitJob(const SpoolRequest& request) {
+  SpoolResult result;
+  if (!validQueueName(request.queue)) {
+    result.error = "\"" + request.queue + "\" is not a queue name";
+    return result;
+  }
+  for (const std::optional<std::string>& identifier : {request.accounting.userID, request.accounting.accountID}) {
+    if (identifier && identifier->size() > kMaxNameOctets) {
+      result.error = "an accounting identifier is longer than the spooler takes (255 bytes)";
+      return result;
+    }
+  }
+  // The document is checked before the spooler hears of the job, so that a bad one leaves none.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(request.documentPath, error)) {
+    result.error = "cannot read the document " + request.documentPath;
+    return result;
+  }
+  if (std::filesystem::file_size(request.documentPath, error) == 0 && !error) {
+    result.error = "the document " + request.documentPath + " is empty";
+    return result;
+  }
+  std::ifstream document(request.documentPath, std::ios::binary);
+  if (!document) {
+    result.error = "cannot read the document " + request.documentPath;
+    return result;
+  }
+
+  const std::string server = request.server.empty() ? cupsServer() : request.server;
+  Connection http(httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+  if (!http) {
+    result.error = "cannot reach the spooler at " + server + ": " + cupsLastErrorString();
+    return result;
+  }
+  if (request.accounting.any() && !httpAddrLocalhost(httpGetAddress(http.get()))) {
+    result.error = "the spooler at " + server +
+                   " is not on this machine; accounting identifiers go only to a local spooler";
+    return result;
+  }
+
+  const std::string title = std::filesystem::path(request.documentPath).filename().string();
+  Message response(cupsDoRequest(http.get(), createJobRequest(request, title).release(),
+                                 ("/printers/" + request.queue).c_str()));
+  ipp_attribute_t* jobID = response ? ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+  if (failed(cupsLastError()) || !jobID) {
+    result.error = "the spooler refused the job: " + spoolerMessage(request.accounting);
+    return result;
+  }
+  int id = ippGetInteger(jobID, 0);
+  result.error = sendDocument(http.get(), request, id, title, document);
+  if (!result.error.empty()) {
+    // A job that holds part of the document, or none, must not print.
+    cupsCancelJob2(http.get(), request.queue.c_str(), id, 0);
+    return result;
+  }
+  result.jobID = id;
+  return result;
+}
+
+std::string defaultDocument() { return HOST_DEFAULT_DOCUMENT; }
+
+std::string jobLine(const std::string& queue, int jobID) { return "job: " + queue + "-" + std::to_string(jobID); }
+
+bool spoolPrintedJob(const std::string& queue, const std::string& documentPath,
+                     std::optional<PMTicketRef> printSettings, Log& log, std::ostream& errors) {
+  SpoolRequest request;
+  request.queue = queue;
+  request.documentPath = documentPath;
+  request.accounting = accountingAttributes(printSettings);
+  SpoolResult result = submitJob(request);
+  if (!result.error.empty()) {
+    errors << "print-dialog: cannot send the job to queue " << queue << ": " << result.error << '\n';
+    return false;
+  }
+  log.line(jobLine(queue, result.jobID));
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,65 @@
+// The printed job's way to a CUPS spooler: the document goes to a queue with the ticket's
+// accounting identifiers in the standard IPP job attributes, job-accounting-user-id and
+// job-account-id, so that the printer can bill the job.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "driver/printing.h"
+#include "output.h"
+
+namespace host {
+
+// The print-settings entries the spooler reads. The extension writes them at Sync; the host
+// only reads them, as the printer's side of the printing system would.
+inline constexpr const char* kAccountingModeKey = "com.orvan.Act.On";
+inline constexpr const char* kAccountTypeKey = "com.orvan.Act.AT";
+inline constexpr const char* kUserIDKey = "com.orvan.Act.UID";
+inline constexpr const char* kAccountIDKey = "com.orvan.Act.AID";
+
+// What the spooler records for the job. An identifier that the ticket's mode does not use is
+// absent, never sent empty.
+struct AccountingAttributes {
+  std::optional<std::string> userID;     // job-accounting-user-id
+  std::optional<std::string> accountID;  // job-account-id
+  bool any() const { return userID || accountID; }
+};
+
+// The identifiers the ticket asks for: none when accounting is off (mode 1, an unknown mode, or
+// no mode at all); the user ID in Tallydex (2) and extended (3) accounting; the account ID in
+// extended accounting always, and in Tallydex accounting only for account types 2 and 3, since
+// type 1 charges the user alone. No ticket: none.
+AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket);
+
+struct SpoolRequest {
+  std::string server;        // "" for libcups' own choice (CUPS_SERVER, client.conf, the default)
+  std::string queue;         // a printer or class name
+  std::string documentPath;  // sent as it stands; the spooler finds its type
+  AccountingAttributes accounting;
+};
+
+struct SpoolResult {
+  int jobID = 0;      // set when the spooler took the job
+  std::string error;  // set otherwise; never holds an identifier
+};
+
+// Creates the job on the queue and sends the document in it. Identifiers go only to a spooler
+// reached over a local socket or the loopback: any other one is refused before the request, and
+// a job created but not sent whole is cancelled.
+SpoolResult submitJob(const SpoolRequest& request);
+
+// The page the project ships, printed when the command line names no document.
+std::string defaultDocument();
+
+// "job: office-12", as lp names a request.
+std::string jobLine(const std::string& queue, int jobID);
+
+// After "print: sent": sends the document to the queue with the identifiers that the print-settings
+// ticket asks for and logs the job's line. False, with the reason on `errors`, when the spooler
+// could not take it.
+bool spoolPrintedJob(const std::string& queue, const std::string& documentPath,
+                     std::optional<PMTicketRef> printSettings, Log& log, std::ostream& errors);
+
+}  // namespace host

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The printed job's whole way, through real CUPS: a private cupsd in a temporary directory,
+# reached only over its own socket there, with a queue whose device is a file there. Each CASE.scn
+# in this folder drives print-dialog in one accounting mode and prints to the queue; what the
+# spooler recorded for the job, read back with Get-Job-Attributes, must equal CASE.expected, and
+# the document it holds must be the page. Then a queue that does not exist must fail clearly.
+# CUPS_TEST_KEEP=1 keeps the directory; CUPS_TEST_LOG_LEVEL=debug makes cupsd say more.
+#
+#   run.sh PRINT_DIALOG JOB_ATTRIBUTES CASES_DIR EXAMPLES_DIR
+#
+# Exit status 0 all passed, 1 a failure, 77 cupsd is not installed (scripts/setup installs it).
+set -uo pipefail
+
+print_dialog=$1
+job_attributes=$2
+cases=$3
+examples=$4
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+cupsd=$(command -v cupsd || true)
+[[ -n $cupsd ]] || { [[ -x /usr/sbin/cupsd ]] && cupsd=/usr/sbin/cupsd; }
+[[ -n $cupsd ]] || skip "cupsd is not installed (package cups-daemon; scripts/setup installs it)"
+
+work=$(mktemp -d /tmp/cups-test.XXXXXX)
+pids=()
+stop() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [[ -n ${CUPS_TEST_KEEP:-} ]] || rm -rf "$work"
+}
+trap stop EXIT
+trap 'exit 1' INT TERM HUP
+# When cupsd runs as root its backends run as lp, which must reach the spool inside.
+chmod 755 "$work"
+
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/log/error_log "$work"/log/cupsd.out; do
+    [[ -s $log ]] && { echo "--- $log"; tail -n 40 "$log"; }
+  done
+  exit 1
+}
+
+# The spooler: its own configuration and state, all in $work, listening on a socket there alone.
+socket=$work/cups.sock
+mkdir -p "$work/conf/ppd" "$work/state" "$work/cache" "$work/log" "$work/spool/tmp"
+cat >"$work/conf/cupsd.conf" <<EOF
+Listen $socket
+Browsing No
+WebInterface No
+LogLevel ${CUPS_TEST_LOG_LEVEL:-info}
+DefaultAuthType None
+PreserveJobFiles Yes
+<Location />
+  Order allow,deny
+  Allow localhost
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+cat >"$work/conf/cups-files.conf" <<EOF
+ServerRoot $work/conf
+StateDir $work/state
+CacheDir $work/cache
+RequestRoot $work/spool
+TempDir $work/spool/tmp
+AccessLog $work/log/access_log
+ErrorLog $work/log/error_log
+PageLog $work/log/page_log
+FileDevice Yes
+Printcap $work/state/printcap
+EOF
+cp "$cases/queue.ppd" "$work/conf/ppd/office.ppd"
+cat >"$work/conf/printers.conf" <<EOF
+<Printer office>
+Info Accounting test queue
+DeviceURI file://$work/printed
+State Idle
+Accepting Yes
+</Printer>
+EOF
+"$cupsd" -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  [[ -S $socket ]] && break
+  kill -0 "${pids[-1]}" 2>/dev/null || fail "cupsd stopped on start: $(cat "$work/log/cupsd.out")"
+  sleep 0.1
+done
+[[ -S $socket ]] || fail "cupsd did not open its socket $socket"
+export CUPS_SERVER=$socket
+
+status=0
+for scenario in "$cases"/*.scn; do
+  name=$(basename "$scenario" .scn)
+  out=$work/$name.out
+  err=$work/$name.err
+  "$print_dialog" --script "$scenario" --cups-queue office >"$out" 2>"$err"
+  code=$?
+  job=$(sed -n 's/^job: office-\([0-9][0-9]*\)$/\1/p' "$out")
+  if [[ $code -ne 0 || -z $job || -s $err ]]; then
+    echo "FAIL $name: print-dialog exited $code"
+    cat "$out" "$err"
+    status=1
+    continue
+  fi
+  if ! "$job_attributes" "$socket" "$job" >"$work/$name.recorded" 2>&1; then
+    echo "FAIL $name: the spooler's record of job $job cannot be read"
+    cat "$work/$name.recorded"
+    status=1
+    continue
+  fi
+  if ! diff -u "$cases/$name.expected" "$work/$name.recorded"; then
+    echo "FAIL $name: the spooler recorded other attributes for job $job"
+    status=1
+    continue
+  fi
+  # The spooler keeps the document it was given: it must be the page, byte for byte.
+  if ! cmp "$examples/page.txt" "$work/spool/$(printf 'd%05d-001' "$job")"; then
+    echo "FAIL $name: the spooler holds another document for job $job"
+    status=1
+    continue
+  fi
+  # The identifiers appear on standard output only in the ticket's own lines.
+  if grep -v '^ticket ' "$out" | grep -qF -e jsmith -e "R&D 4711" -e jane.doe -e PRJ-2024; then
+    echo "FAIL $name: an identifier was printed outside the ticket lines"
+    cat "$out"
+    status=1
+    continue
+  fi
+  echo "ok $name: job $job"
+done
+
+# A queue the spooler does not have: a clear message, exit status 5, and no job line.
+"$print_dialog" -e "click print" --cups-queue nosuchqueue >"$work/missing.out" 2>"$work/missing.err"
+code=$?
+if [[ $code -ne 5 ]] || grep -q '^job:' "$work/missing.out" ||
+  ! grep -q 'print-dialog: cannot send the job to queue nosuchqueue: ' "$work/missing.err"; then
+  echo "FAIL missing queue: exit $code"
+  cat "$work/missing.out" "$work/missing.err"
+  status=1
+else
+  echo "ok missing queue: $(cat "$work/missing.err")"
+fi
+
+
+[[ $status -eq 0 ]] || fail "see above"
+echo "all cases passed"
