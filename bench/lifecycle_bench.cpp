@@ -186,13 +186,15 @@ void registerLifecycleBenchmarks() {
 }
 
 double residentGrowthKiB(int firstDialog, int lastDialog) {
-  platform::driver::LedgerSnapshot before = platform::driver::readLedger();
+  platform::driver::LedgerSnapshot before;
   long atFirst = 0;
   for (int dialog = 1; dialog <= lastDialog; ++dialog) {
     {
       DialogWindow window;
       runExtension(window);
     }
+    // The first dialog makes what the process keeps for good (the help bundle); later ones add nothing.
+    if (dialog == 1) before = platform::driver::readLedger();
     if (dialog == firstDialog) atFirst = residentKiB();
   }
   long atLast = residentKiB();

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "driver/printing.h"
@@ -170,6 +172,134 @@ TEST(PrintDialog, ScreenshotWritesThePNGOfTheFrontWindow) {
   DialogRun bad = runWith({"-e", "screenshot /nonexistent/dir/x.png"});
   EXPECT_EQ(bad.status, kExitBadAction);
   EXPECT_NE(bad.err.find("-e:1: cannot write the screenshot"), std::string::npos) << bad.err;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every line a run writes has one of the forms later scenarios and tools read; a quoted text escapes
+// `"` and `\` and nothing else.
+TEST(PrintDialog, EveryOutputLineHasItsDocumentedForm) {
+  const std::string text = R"("(?:[^"\\]|\\["\\])*")";
+  const std::pair<const char*, std::regex> forms[] = {
+      {"status", std::regex(R"((initialize|open|close|sync save|sync restore): -?[0-9]+)")},
+      {"summary", std::regex("summary: " + text + " = " + text)},
+      {"summary none", std::regex(R"(summary: none -?[0-9]+)")},
+      {"command", std::regex(R"(command [ -~]{4}: -?[0-9]+)")},
+      {"modal", std::regex(R"(modal: [^ ].*)")},
+      {"beep", std::regex("beep")},
+      {"alert", std::regex(R"(alert: [^ ].*)")},
+      {"notice", std::regex(R"(notice: [^:]+: [^ ].*)")},
+      {"help", std::regex(R"(help: .+ Mac_topics/m_Accounting\.htm)")},
+      {"ignored", std::regex(R"(ignored: [0-9a-z]+ (disabled|hidden))")},
+      {"print", std::regex(R"(print: (sent|held))")},
+      {"cancelled", std::regex("dialog: cancelled")},
+      {"control", std::regex(R"(control [0-9a-z]+: visible=[01] enabled=[01] value=-?[0-9]+ )"
+                             R"(bounds=-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+( text=)" + text + "( masked=1)?)?")},
+      {"ticket", std::regex(R"(ticket com\.orvan\.Act\.[A-Za-z]+ = (-?[0-9]+|)" + text + ")")},
+  };
+  // Extended accounting asked at print time, the prompt cancelled, the defaults missing, then typed (the
+  // panel's filter refuses the quote with a beep and keeps the backslash), saved, restored and printed.
+  DialogRun run = runWith({"-e", "open", "-e", "show 100", "-e", "select 100 3", "-e", "click 302", "-e",
+                           "select 92 2", "-e", "command help", "-e", "summary", "-e", "click print", "-e",
+                           "type 501 \"u\"", "-e", "show 501", "-e", "click cancel", "-e", "click 300", "-e",
+                           "click print", "-e", R"(type 302 "a\"\\b")", "-e", "show 302", "-e", "type 304 \"7\"",
+                           "-e", "sync save", "-e", "sync restore", "-e", "ticket", "-e", "click print"});
+  ASSERT_EQ(run.status, kExitDone) << run.err;
+  DialogRun cancelled = runWith({"-e", "open", "-e", "click cancel"});
+  ASSERT_EQ(cancelled.status, kExitDone) << cancelled.err;
+  DialogRun leaky = runWith({"--bundle", HOST_TEST_BUNDLES_DIR "/Leaky.plugin", "-e", "summary"});
+
+  std::set<std::string> seen;
+  for (const std::string& out : {run.out, cancelled.out, leaky.out}) {
+    for (const std::string& line : linesOf(out)) {
+      const char* form = nullptr;
+      for (const auto& [name, pattern] : forms) {
+        if (std::regex_match(line, pattern)) form = name;
+      }
+      EXPECT_NE(form, nullptr) << "a line of no documented form: " << line;
+      if (form) seen.insert(form);
+    }
+  }
+  for (const auto& [name, pattern] : forms) EXPECT_EQ(seen.count(name), 1u) << "no " << name << " line was seen";
+
+  // The texts in control and ticket lines are escaped; the lines' order is the run's.
+  const std::vector<std::string> lines = linesOf(run.out);
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has(R"(control 302: visible=1 enabled=1 value=0 bounds=303,166,325,406 text="a\\b")")) << run.out;
+  EXPECT_TRUE(has(R"(ticket com.orvan.Act.UID = "a\\b")")) << run.out;
+  EXPECT_TRUE(has("ignored: 302 disabled")) << run.out;
+  EXPECT_TRUE(has("ignored: 92 hidden")) << run.out;
+  EXPECT_TRUE(has("modal: Accounting")) << run.out;
+  EXPECT_EQ(linesOf(cancelled.out), (std::vector<std::string>{"initialize: 0", "open: 0", "dialog: cancelled",
+                                                               "close: 0"}));
+}
+
+// What a printed job's ticket says is what the next dialog starts from; printing again, with the panel
+// opened or never brought to the front, sends the same ticket.
+TEST(PrintDialog, ARestoredTicketPrintedAgainIsTheSameTicket) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> firstActions;
+  };
+  const Case cases[] = {
+      {"accounting off", {"click print"}},
+      {"Tallydex with default identifiers",
+       {"open", "select 100 2", "click 300", "select 92 2", "type 302 \"jsmith\"", "type 304 \"4711\"",
+        "click print"}},
+      {"extended with default identifiers",
+       {"open", "select 100 3", "click 300", "type 302 \"m\\\\taylor\"", "type 304 \"PRJ-2024-17\"", "close",
+        "click print"}},
+  };
+  auto itemsOf = [](const std::string& path) {
+    std::string error;
+    std::optional<PMTicketRef> ticket = platform::driver::loadTicket(path, &error);
+    std::vector<std::string> items;
+    if (!ticket) {
+      ADD_FAILURE() << error;
+      return items;
+    }
+    for (const platform::driver::TicketItem& item : platform::driver::ticketItems(*ticket))
+      items.push_back(item.key + (item.isString ? " \"" + item.text + "\"" : " " + std::to_string(item.number)));
+    platform::driver::disposeTicket(*ticket);
+    return items;
+  };
+  auto ticketLines = [](const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& line : linesOf(out))
+      if (line.rfind("ticket ", 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> args = {"--ticket-out", dir.file("first.plist")};
+    for (const std::string& action : c.firstActions) {
+      args.push_back("-e");
+      args.push_back(action);
+    }
+    DialogRun first = runWith(args);
+    ASSERT_EQ(first.status, kExitDone) << first.err;
+    ASSERT_NE(first.out.find("print: sent"), std::string::npos) << first.out;
+    const std::vector<std::string> sent = itemsOf(dir.file("first.plist"));
+    EXPECT_EQ(sent.size(), 7u);
+
+    for (bool openPanel : {false, true}) {
+      SCOPED_TRACE(openPanel ? "panel opened" : "panel never opened");
+      std::string again = dir.file(openPanel ? "opened.plist" : "unopened.plist");
+      std::vector<std::string> second = {"--settings", dir.file("first.plist"), "--ticket-out", again};
+      if (openPanel) second.insert(second.end(), {"-e", "open"});
+      second.insert(second.end(), {"-e", "click print"});
+      DialogRun run = runWith(second);
+      ASSERT_EQ(run.status, kExitDone) << run.err;
+      EXPECT_EQ(itemsOf(again), sent);
+      EXPECT_EQ(ticketLines(run.out), ticketLines(first.out));
+    }
+  }
 }
 
 }  // namespace

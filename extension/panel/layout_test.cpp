@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "QuickDraw/port_internal.h"
 #include "driver/toolkit.h"
 
 namespace {
@@ -355,6 +356,69 @@ TEST(SetControlsEnabling, ModesBelowTallydexChangeNoEnablingNorValues) {
     EXPECT_FALSE(panel.state(kMaskUserIDCheckboxID).enabled);
     for (SInt32 id : {kUserIDFieldID, kAccountIDFieldID, kAccountTypePopupID})
       EXPECT_TRUE(panel.state(id).enabled) << "control " << id;
+  }
+}
+
+// The port's pixels: the off layout erases in the current port, which the host keeps on the dialog
+// while it dispatches events.
+class PortPixels {
+ public:
+  explicit PortPixels(WindowRef window) : surface_(platform::internal::portSurface(GetWindowPort(window))) {}
+  bool valid() const { return surface_ != nullptr; }
+  void paintBlack() {
+    cairo_t* cr = cairo_create(surface_);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  // How many pixels of r are not black.
+  int lightPixels(const Rect& r) {
+    cairo_surface_flush(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        count += (*reinterpret_cast<const UInt32*>(data + y * stride + x * 4) & 0xFFFFFF) != 0;
+    return count;
+  }
+  static int area(const Rect& r) { return (r.bottom - r.top) * (r.right - r.left); }
+
+ private:
+  cairo_surface_t* surface_;
+};
+
+TEST(SetControlsOff, ErasesWhereTheMovedAccountIDControlsStandAndNothingElse) {
+  struct Case {
+    const char* name;
+    SInt32 before;  // the layout before the off one; 0 for none
+    bool erased;
+  };
+  const Case cases[] = {{"after extended", kAccountingExtended, true},
+                        {"after extended, then off", -kAccountingExtended, true},
+                        {"after Tallydex", kAccountingTallydex, false},
+                        {"as the panel starts", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPanel panel;
+    PortPixels pixels(panel.window);
+    ASSERT_TRUE(pixels.valid());
+    if (c.before > 0) panel.layOut(c.before);
+    if (c.before < 0) {
+      panel.layOut(-c.before);
+      panel.layOut(kAccountingOff);
+    }
+    Rect label = panel.bounds(panel.context.accountIDLabel);
+    Rect field = panel.bounds(panel.context.accountIDField);
+    pixels.paintBlack();
+
+    SetPort(GetWindowPort(panel.window));
+    panel.layOut(kAccountingOff);
+    SetPort(nullptr);
+
+    EXPECT_EQ(c.erased ? PortPixels::area(label) : 0, pixels.lightPixels(label));
+    EXPECT_EQ(c.erased ? PortPixels::area(field) : 0, pixels.lightPixels(field));
+    EXPECT_EQ(0, pixels.lightPixels(panel.bounds(panel.context.userIDField)));
   }
 }
 

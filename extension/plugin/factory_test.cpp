@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <memory>
 #include <string>
@@ -374,11 +375,11 @@ TEST_F(LoadedPlugIn, TableStartsRecordsAsPrologueMustAndEndsThemCleanly) {
     // Right after Prologue: the bundle and the title, accounting off with type 1, every other field zero.
     AccountingContext expected;
     memset(&expected, 0, sizeof expected);
-    expected.bundle = bundle_->bundle();
+    expected.bundle = CFBundleGetBundleWithIdentifier(kAccountingBundleID);
+    ASSERT_NE(expected.bundle, nullptr);
     expected.title = first.record()->title;
     expected.accountingMode = kAccountingOff;
     expected.accountType = 1;
-    EXPECT_EQ(first.record()->bundle, CFBundleGetBundleWithIdentifier(kAccountingBundleID));
     EXPECT_EQ(memcmp(first.record(), &expected, sizeof expected), 0);
 
     // Close without an Open, twice, changes nothing.

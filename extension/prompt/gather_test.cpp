@@ -329,6 +329,45 @@ TEST_F(PromptTest, PopupStartsFromAccountType) {
   expectBalancedLedger();
 }
 
+// A prompt cancelled after type 2 was chosen leaves type 2 in the context. The next prompt starts from
+// it and asks for the account ID, so it can be answered without touching the popup again.
+TEST_F(PromptTest, NextPromptStartsFromTheTypeChosenInACancelledOne) {
+  EXPECT_EQ(gather({choose(505, 2), click(1001)}), noErr);
+  EXPECT_EQ(context.accountType, 2);
+  platform::driver::takeFeedback();
+
+  SInt32 popupValue = 0;
+  bool accountEnabled = false;
+  Action look = [&](WindowRef window) {
+    popupValue = stateOf(window, 505).value;
+    accountEnabled = stateOf(window, 503).enabled;
+  };
+  EXPECT_EQ(gather({look, typeInto(501, "user"), typeInto(503, "acct"), click(1000)}), eventNotHandledErr);
+  EXPECT_EQ(popupValue, 2);
+  EXPECT_TRUE(accountEnabled);
+  EXPECT_STREQ(context.userID, "user");
+  EXPECT_STREQ(context.accountID, "acct");
+  expectBalancedLedger();
+}
+
+// In extended mode OK cannot be pressed with the user ID alone: the click is lost and only Cancel ends
+// the prompt. With both identifiers typed, the dialog prints.
+TEST_F(PromptTest, ExtendedModeNeedsBothIdentifiersBeforeOK) {
+  context.accountingMode = kAccountingExtended;
+  gMaxChars = 64;
+  EXPECT_EQ(gather({typeInto(501, "user"), click(1000)}), noErr);
+  EXPECT_TRUE(context.cancelled);
+  EXPECT_STREQ(context.userID, "earlier user");
+  EXPECT_STREQ(context.accountID, "earlier account");
+  platform::driver::takeFeedback();
+
+  EXPECT_EQ(gather({typeInto(501, "user"), typeInto(503, "acct"), click(1000)}), eventNotHandledErr);
+  EXPECT_FALSE(context.cancelled);
+  EXPECT_STREQ(context.userID, "user");
+  EXPECT_STREQ(context.accountID, "acct");
+  expectBalancedLedger();
+}
+
 TEST_F(PromptTest, CancelShowsTheAlertStopsPrintingAndKeepsTheIdentifiers) {
   EXPECT_EQ(gather({typeInto(501, "someone"), click(1001)}), noErr);
   EXPECT_TRUE(context.cancelled);
@@ -521,6 +560,21 @@ TEST_F(DefaultCheckTest, FieldsRefreshTheStoredDefaults) {
   EXPECT_EQ(checkDefaults(), eventNotHandledErr);
   EXPECT_STREQ(context.defaultUserID, "new-user");
   EXPECT_STREQ(context.defaultAccountID, "new-acct");
+}
+
+// The account ID field is read even when the user ID is missing, so both stored defaults follow the
+// panel, and the notice still stops printing.
+TEST_F(DefaultCheckTest, TheAccountFieldIsReadAlsoWhenTheUserIDIsMissing) {
+  context.accountType = 2;
+  strcpy(context.defaultAccountID, "old-acct");
+  context.userIDField = panelField("");
+  context.accountIDField = panelField("dept-7");
+  EXPECT_EQ(checkDefaults(), noErr);
+  EXPECT_STREQ(context.defaultAccountID, "dept-7");
+  EXPECT_STREQ(context.accountID, "earlier account");
+  std::vector<UserFeedback> shown = platform::driver::takeFeedback();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, UserFeedback::Kind::Notice);
 }
 
 // Extended mode is checked as Tallydex mode is: with type 1 the account ID is neither needed nor copied.

@@ -528,23 +528,40 @@ TEST(SyncSave, WithDefaultsAndNoPanelTheLastRestoredIdentifiersAreWritten) {
 }
 
 TEST(SyncSave, AFailedModeWriteIsTheResultAndTheOtherSixAreStillWritten) {
-  PrintDialog dialog;
-  // An item locked by another client cannot be replaced.
-  ASSERT_EQ(noErr, PMTicketSetSInt32(dialog.settingsTicket, CFSTR("com.other.client"), kTicketKeyAccountingMode, 5,
-                                     true));
-  Context context;
-  context.record.accountingMode = kAccountingTallydex;
-  context.record.accountType = 3;
-  strcpy(context.record.defaultUserID, "erin");
+  struct Case {
+    const char* name;
+    SInt32 promptAtPrint;
+    const char* userID;
+    const char* accountID;
+  };
+  for (const Case& c : {Case{"default identifiers", 0, "erin", "E-3"}, Case{"captured identifiers", 1, "fay", "F-4"}}) {
+    SCOPED_TRACE(c.name);
+    PrintDialog dialog;
+    // An item locked by another client cannot be replaced; the status of trying is what Sync must give.
+    ASSERT_EQ(noErr, PMTicketSetSInt32(dialog.settingsTicket, CFSTR("com.other.client"), kTicketKeyAccountingMode, 5,
+                                       true));
+    OSStatus refused = PMTicketSetSInt32(dialog.settingsTicket, kTicketClientID, kTicketKeyAccountingMode, 2, false);
+    ASSERT_NE(noErr, refused);
+    Context context;
+    context.record.accountingMode = kAccountingTallydex;
+    context.record.promptAtPrint = c.promptAtPrint;
+    context.record.maskUserID = 1;
+    context.record.maskAccountID = 0;
+    context.record.accountType = 3;
+    strcpy(c.promptAtPrint ? context.record.userID : context.record.defaultUserID, c.userID);
+    strcpy(c.promptAtPrint ? context.record.accountID : context.record.defaultAccountID, c.accountID);
 
-  OSStatus status = Sync(&context.record, dialog.session, 0);
+    EXPECT_EQ(refused, Sync(&context.record, dialog.session, 0));
 
-  EXPECT_NE(noErr, status);
-  EXPECT_EQ(5, ticketItem(dialog.settingsTicket, "com.orvan.Act.On")->number);
-  EXPECT_EQ(7u, platform::driver::ticketItems(dialog.settingsTicket).size());
-  EXPECT_EQ(3, ticketItem(dialog.settingsTicket, "com.orvan.Act.AT")->number);
-  EXPECT_EQ("erin", ticketItem(dialog.settingsTicket, "com.orvan.Act.UID")->text);
-  EXPECT_EQ(0, ticketItem(dialog.settingsTicket, "com.orvan.Act.Prm")->number);
+    EXPECT_EQ(5, ticketItem(dialog.settingsTicket, "com.orvan.Act.On")->number);
+    EXPECT_EQ(7u, platform::driver::ticketItems(dialog.settingsTicket).size());
+    EXPECT_EQ(c.promptAtPrint, ticketItem(dialog.settingsTicket, "com.orvan.Act.Prm")->number);
+    EXPECT_EQ(1, ticketItem(dialog.settingsTicket, "com.orvan.Act.CU")->number);
+    EXPECT_EQ(0, ticketItem(dialog.settingsTicket, "com.orvan.Act.CA")->number);
+    EXPECT_EQ(3, ticketItem(dialog.settingsTicket, "com.orvan.Act.AT")->number);
+    EXPECT_EQ(c.userID, ticketItem(dialog.settingsTicket, "com.orvan.Act.UID")->text);
+    EXPECT_EQ(c.accountID, ticketItem(dialog.settingsTicket, "com.orvan.Act.AID")->text);
+  }
 }
 
 TEST(SyncSave, AnUnterminatedIdentifierIsWrittenAsItsFirst79Bytes) {

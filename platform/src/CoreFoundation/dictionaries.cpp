@@ -66,39 +66,38 @@ class DictionaryObject : public Object {
   }
 
   const Entry* find(const void* key) const {
-    CFHashCode hash = hashOf(key);
-    for (const Entry& entry : entries_) {
-      if (entry.hash == hash && sameKey(entry.key, key)) return &entry;
-    }
-    return nullptr;
+    const size_t at = indexOf(key, hashOf(key));
+    return at == kAbsent ? nullptr : &entries_[at];
   }
   // Adds or replaces; the key already there stays.
   void set(const void* key, const void* value, bool replace) {
-    for (Entry& entry : entries_) {
-      if (entry.hash == hashOf(key) && sameKey(entry.key, key)) {
-        if (!replace) return;
-        const void* old = entry.value;
-        entry.value = values_.retain ? values_.retain(nullptr, value) : value;
-        if (values_.release) values_.release(nullptr, old);
-        return;
-      }
+    const CFHashCode hash = hashOf(key);
+    const size_t at = indexOf(key, hash);
+    if (at != kAbsent) {
+      if (!replace) return;
+      Entry& entry = entries_[at];
+      const void* old = entry.value;
+      entry.value = values_.retain ? values_.retain(nullptr, value) : value;
+      if (values_.release) values_.release(nullptr, old);
+      return;
     }
     entries_.push_back({keys_.retain ? keys_.retain(nullptr, key) : key,
-                        values_.retain ? values_.retain(nullptr, value) : value, hashOf(key)});
+                        values_.retain ? values_.retain(nullptr, value) : value, hash});
+    addToIndex(entries_.size() - 1);
   }
   void remove(const void* key) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->hash == hashOf(key) && sameKey(it->key, key)) {
-        Entry entry = *it;
-        entries_.erase(it);
-        release(entry);
-        return;
-      }
-    }
+    const size_t at = indexOf(key, hashOf(key));
+    if (at == kAbsent) return;
+    Entry entry = entries_[at];
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    // Every later entry moved down by one; removals are rare, so the index is simply made again.
+    rebuildIndex();
+    release(entry);
   }
   void removeAll() {
     std::vector<Entry> entries;
     entries.swap(entries_);
+    slots_.clear();
     for (const Entry& entry : entries) release(entry);
   }
   // With object callbacks a NULL key or value has nothing to retain; only plain pointers may be NULL.
@@ -109,9 +108,66 @@ class DictionaryObject : public Object {
   CFDictionaryKeyCallBacks keys_;
   CFDictionaryValueCallBacks values_;
   bool mutable_;
-  std::vector<Entry> entries_;
+  std::vector<Entry> entries_;  // in the order the keys came, which is the order they are handed out in
 
  private:
+  static constexpr size_t kAbsent = static_cast<size_t>(-1);
+  // Small dictionaries are searched in order; past this many entries an index by hash takes over, so
+  // that a dictionary of many thousand keys is as quick to search as one of a few.
+  static constexpr size_t kIndexedFrom = 16;
+
+  // Where key is in entries_, or kAbsent. An entry matches as before the index existed: same hash
+  // as the key's, then the same key or an equal one.
+  size_t indexOf(const void* key, CFHashCode hash) const {
+    if (slots_.empty()) {
+      for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].hash == hash && sameKey(entries_[i].key, key)) return i;
+      }
+      return kAbsent;
+    }
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = spread(hash) & mask;; slot = (slot + 1) & mask) {
+      const UInt32 stored = slots_[slot];
+      if (stored == 0) return kAbsent;
+      const Entry& entry = entries_[stored - 1];
+      if (entry.hash == hash && sameKey(entry.key, key)) return stored - 1;
+    }
+  }
+  // Hash codes of nearby pointers or small numbers differ only in their low bits; mixing spreads them.
+  static size_t spread(CFHashCode hash) {
+    UInt64 mixed = static_cast<UInt64>(hash);
+    mixed ^= mixed >> 33;
+    mixed *= 0xff51afd7ed558ccdULL;
+    mixed ^= mixed >> 33;
+    return static_cast<size_t>(mixed);
+  }
+  void addToIndex(size_t at) {
+    if (slots_.empty() && entries_.size() < kIndexedFrom) return;
+    // Kept at most half full, so that probe runs stay short.
+    if (slots_.empty() || entries_.size() * 2 > slots_.size()) {
+      rebuildIndex();
+      return;
+    }
+    place(at);
+  }
+  void place(size_t at) {
+    const size_t mask = slots_.size() - 1;
+    size_t slot = spread(entries_[at].hash) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<UInt32>(at + 1);
+  }
+  void rebuildIndex() {
+    slots_.clear();
+    if (entries_.size() < kIndexedFrom) return;
+    size_t capacity = 64;
+    while (capacity < entries_.size() * 2) capacity *= 2;
+    slots_.assign(capacity, 0);
+    for (size_t i = 0; i < entries_.size(); ++i) place(i);
+  }
+
+  // Positions in entries_ plus one, 0 for an empty slot; empty while the dictionary is small.
+  std::vector<UInt32> slots_;
+
   CFHashCode hashOf(const void* key) const {
     return keys_.hash ? keys_.hash(key) : reinterpret_cast<CFHashCode>(key);
   }

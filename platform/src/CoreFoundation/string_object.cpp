@@ -5,7 +5,7 @@
 namespace platform::cf {
 
 StringObject::StringObject(std::u16string units, bool isMutable)
-    : Object(CFStringGetTypeID()), units_(std::move(units)), mutable_(isMutable) {}
+    : Object(CFStringGetTypeID()), mutable_(isMutable), units_(std::move(units)) {}
 
 bool StringObject::equals(const Object& other) const {
   return units_ == static_cast<const StringObject&>(other).units_;
@@ -22,27 +22,25 @@ std::string StringObject::describe() const { return utf8FromUnits(units_); }
 void StringObject::append(const std::u16string& more) {
   if (!mutable_) return;
   units_ += more;
-  hasBytes_ = false;
-  bytes_.clear();
+  kept_.reset();
 }
 
 void StringObject::keepBytes(std::string bytes, CFStringEncoding encoding) {
-  bytes_ = std::move(bytes);
-  bytesEncoding_ = encoding;
-  hasBytes_ = true;
+  kept_ = std::make_unique<KeptBytes>(KeptBytes{std::move(bytes), encoding});
 }
 
 const char* StringObject::keptBytes(CFStringEncoding encoding) const {
-  if (!hasBytes_) return nullptr;
-  if (encoding == bytesEncoding_) return bytes_.c_str();
+  if (!kept_) return nullptr;
+  const CFStringEncoding keptEncoding = kept_->encoding;
+  if (encoding == keptEncoding) return kept_->bytes.c_str();
   // ASCII text is the same bytes in every byte encoding the platform knows.
   bool ascii = true;
   for (char16_t unit : units_) ascii = ascii && unit < 0x80 && unit != 0;
   bool byteEncoding = encoding == kCFStringEncodingMacRoman || encoding == kCFStringEncodingASCII ||
                       encoding == kCFStringEncodingISOLatin1 || encoding == kCFStringEncodingUTF8;
-  bool keptByteEncoding = bytesEncoding_ == kCFStringEncodingMacRoman || bytesEncoding_ == kCFStringEncodingASCII ||
-                          bytesEncoding_ == kCFStringEncodingISOLatin1 || bytesEncoding_ == kCFStringEncodingUTF8;
-  return ascii && byteEncoding && keptByteEncoding ? bytes_.c_str() : nullptr;
+  bool keptByteEncoding = keptEncoding == kCFStringEncodingMacRoman || keptEncoding == kCFStringEncodingASCII ||
+                          keptEncoding == kCFStringEncodingISOLatin1 || keptEncoding == kCFStringEncodingUTF8;
+  return ascii && byteEncoding && keptByteEncoding ? kept_->bytes.c_str() : nullptr;
 }
 
 StringObject* stringFrom(CFTypeRef cf) { return internal::objectAs<StringObject>(cf, CFStringGetTypeID()); }

@@ -1,6 +1,7 @@
 // The object behind a CFStringRef: UTF-16 units, as the platform's strings hold them.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "internal/object.h"
@@ -25,11 +26,14 @@ class StringObject : public internal::Object {
   const char* keptBytes(CFStringEncoding encoding) const;
 
  private:
+  // Only strings made from bytes keep them, so the bytes live apart and most strings stay small.
+  struct KeptBytes {
+    std::string bytes;
+    CFStringEncoding encoding;
+  };
+  bool mutable_;  // first, to sit in the base's padding
   std::u16string units_;
-  bool mutable_;
-  bool hasBytes_ = false;
-  std::string bytes_;
-  CFStringEncoding bytesEncoding_ = kCFStringEncodingInvalidId;
+  std::unique_ptr<KeptBytes> kept_;
 };
 
 // The string behind a CFStringRef, or nullptr for NULL or another type.

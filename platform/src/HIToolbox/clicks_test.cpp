@@ -113,19 +113,33 @@ TEST_F(Clicks, HelpButtonSendsItsCommand) {
 }
 
 TEST_F(Clicks, HiddenOrDisabledControlsTakeNoClick) {
-  for (bool hide : {true, false}) {
+  enum class Blocked { HiddenItself, InAHiddenPane, DisabledItself, InADisabledPane };
+  struct Case {
+    const char* what;
+    Blocked how;
+  };
+  const Case cases[] = {
+      {"hidden", Blocked::HiddenItself},
+      {"in a hidden pane", Blocked::InAHiddenPane},
+      {"disabled", Blocked::DisabledItself},
+      {"in a disabled pane", Blocked::InADisabledPane},
+  };
+  for (const Case& c : cases) {
     ControlRef pane = makeControl(window.get(), kControlKindUserPane);
     ControlRef box = makeControl(window.get(), kControlKindCheckBox);
     EmbedControl(box, pane);
-    if (hide) {
-      HideControl(pane);
-    } else {
-      DisableControl(box);
+    SetControlCommandID(box, 'mask');
+    switch (c.how) {
+      case Blocked::HiddenItself: HideControl(box); break;
+      case Blocked::InAHiddenPane: HideControl(pane); break;
+      case Blocked::DisabledItself: DisableControl(box); break;
+      case Blocked::InADisabledPane: DisableControl(pane); break;
     }
     log = HitLog();
-    EXPECT_EQ(click(box), platform::driver::controlNotReachable);
-    EXPECT_EQ(GetControlValue(box), 0);
-    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(click(box), platform::driver::controlNotReachable) << c.what;
+    EXPECT_EQ(GetControlValue(box), 0) << c.what;
+    EXPECT_TRUE(log.events.empty()) << c.what << ": neither the hit nor the command went out";
+    DisposeControl(pane);
   }
   EXPECT_EQ(click(nullptr), errUnknownControl);
 }

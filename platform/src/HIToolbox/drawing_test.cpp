@@ -45,6 +45,20 @@ TEST(WindowPorts, EachWindowHasAPortOfItsSize) {
   EXPECT_EQ(GetWindowPort(nullptr), nullptr);
 }
 
+// A corrupt nib may describe a window as large as QuickDraw coordinates reach; its port stays the size of a
+// large screen instead of taking gigabytes, and drawing past its edge is clipped.
+TEST(WindowPorts, WindowLargerThanAnyScreenGetsAScreenSizedPort) {
+  TestWindow window("Huge", Rect{-32768, -32768, 32767, 32767});
+  cairo_surface_t* surface = platform::internal::portSurface(GetWindowPort(window.get()));
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(surface), platform::internal::kMaxPortSide);
+  EXPECT_EQ(cairo_image_surface_get_height(surface), platform::internal::kMaxPortSide);
+  ControlRef far = makeControl(window.get(), kControlKindPushButton, Rect{30000, 30000, 30020, 30080});
+  Draw1Control(far);
+  platform::driver::drawWindow(window.get());
+  EXPECT_EQ(pixel(GetWindowPort(window.get()), platform::internal::kMaxPortSide - 1, 0), kOpaqueWhite);
+}
+
 TEST(WindowPorts, DisposingTheWindowOfTheCurrentPortLeavesNoCurrentPort) {
   WindowRef window = platform::driver::makeWindow("Short-lived", Rect{0, 0, 10, 10});
   SetPort(GetWindowPort(window));

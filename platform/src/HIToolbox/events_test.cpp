@@ -196,6 +196,28 @@ TEST(EventHandlers, BadInstallationsAreErrors) {
   EXPECT_EQ(GetControlEventTarget(nullptr), nullptr);
 }
 
+// As in the platform's native builds, a routine pointer is the routine itself: making one allocates
+// nothing, disposing of one frees nothing, and the ledger never sees them.
+TEST(RoutinePointers, AreTheRoutinesThemselvesAndCostNothing) {
+  platform::driver::LedgerSnapshot before = platform::driver::readLedger();
+  EventHandlerUPP handler = NewEventHandlerUPP(recordingHandler);
+  ControlKeyFilterUPP filter = NewControlKeyFilterUPP(nullptr);
+  EXPECT_EQ(handler, &recordingHandler);
+  EXPECT_EQ(filter, nullptr);
+  EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
+
+  // A UPP never disposed of leaves nothing behind; one disposed of still runs for a handler holding it.
+  TestWindow window;
+  HandlerLog log;
+  Recorder recorder{&log, "after dispose", noErr};
+  EventTypeSpec type = {kTestClass, kTestKind};
+  InstallEventHandler(GetWindowEventTarget(window.get()), handler, 1, &type, &recorder, nullptr);
+  DisposeEventHandlerUPP(handler);
+  DisposeControlKeyFilterUPP(filter);
+  EXPECT_EQ(send(GetWindowEventTarget(window.get())), noErr);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"after dispose"}));
+}
+
 TEST(EventHandlers, DisposingAWindowRemovesTheHandlersOnItAndItsControls) {
   platform::driver::LedgerSnapshot before = platform::driver::readLedger();
   {

@@ -40,8 +40,9 @@ Window* newWindow(const std::string& title, const Rect& bounds) {
   window->bounds = bounds;
   window->target = newTarget(EventTarget::Owner::Window);
   window->target->window = window;
-  int width = std::max(0, bounds.right - bounds.left);
-  int height = std::max(0, bounds.bottom - bounds.top);
+  // Sizes of bounds spanning more than QuickDraw's coordinates are cut to what they can address.
+  int width = std::clamp(bounds.right - bounds.left, 0, 32767);
+  int height = std::clamp(bounds.bottom - bounds.top, 0, 32767);
   window->port = createOffscreenPort(width, height);
   liveWindows().insert(window);
   ledgerAdd("Window");

@@ -75,6 +75,23 @@ TEST(CompiledPPD, ManufacturerGivesItsPascalString) {
   EXPECT_EQ(status, noErr);
 }
 
+// The caller owns the open's state: a 70-byte record, which the open fills and never writes past.
+TEST(CompiledPPD, OpenWritesOnlyTheCallersSeventyByteRecord) {
+  static_assert(sizeof(PPDOpenRecord) == 70);
+  platform::testing::TempDir dir;
+  PMTicketRef ticket = platform::driver::createPrinterInfoTicket(dir.write("p.ppd", ppdText("")));
+  struct Guarded {
+    PPDOpenRecord record;
+    UInt8 guard[16];
+  } guarded;
+  std::memset(&guarded, 0xEE, sizeof guarded);
+  PPDRef ppd = nullptr;
+  ASSERT_EQ(ppdOpenCompiledPPDFromTicket(ticket, &ppd, &guarded.record), noErr);
+  for (UInt8 byte : guarded.guard) EXPECT_EQ(byte, 0xEE);
+  EXPECT_EQ(ppdCloseCompiledPPDFromTicket(ppd, &guarded.record), noErr);
+  platform::driver::disposeTicket(ticket);
+}
+
 TEST(CompiledPPD, ValuesKeepWhatTheQuotesHold) {
   struct Case {
     const char* line;

@@ -11,6 +11,9 @@ namespace platform::internal {
 // window's top-left corner. nullptr for NULL or an unknown port.
 cairo_surface_t* portSurface(GrafPtr port);
 
+// The largest width and height a port's surface has; a larger request gets a surface of this side.
+constexpr int kMaxPortSide = 4096;
+
 // A port of its own, not tied to a window; for drawing off screen and for tests.
 GrafPtr createOffscreenPort(int width, int height);
 void disposeOffscreenPort(GrafPtr port);

@@ -28,9 +28,10 @@ bool isLive(GrafPtr port) { return port && livePorts().count(port) != 0; }
 cairo_surface_t* portSurface(GrafPtr port) { return isLive(port) ? port->surface : nullptr; }
 
 GrafPtr createOffscreenPort(int width, int height) {
-  // A port is never larger than QuickDraw coordinates can address, and never negative.
-  width = std::clamp(width, 0, 32767);
-  height = std::clamp(height, 0, 32767);
+  // A port covers at most what a large screen shows, and is never negative: a window described as tens of
+  // thousands of pixels wide (a corrupt nib) must not cost gigabytes. Drawing past the edge is clipped.
+  width = std::clamp(width, 0, kMaxPortSide);
+  height = std::clamp(height, 0, kMaxPortSide);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);

@@ -1,6 +1,8 @@
 // Conformance of drawing ports: the current port, erasing, and the rectangle helpers.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "QuickDraw/port_internal.h"
 
 using platform::internal::createOffscreenPort;
@@ -88,6 +90,18 @@ TEST_F(Ports, DisposingTheCurrentPortLeavesNoCurrentPort) {
   GetPort(&current);
   EXPECT_EQ(current, nullptr);
   disposeOffscreenPort(other);  // already gone: nothing happens
+}
+
+// Extensions lay rectangles out in records and data tags, so the record keeps the platform's 8 bytes.
+TEST(Rectangles, RectIsFourSInt16sTopLeftBottomRight) {
+  static_assert(sizeof(Rect) == 8);
+  const Rect r = {1, 2, 3, 4};
+  SInt16 sides[4];
+  std::memcpy(sides, &r, sizeof sides);
+  EXPECT_EQ(sides[0], r.top);
+  EXPECT_EQ(sides[1], r.left);
+  EXPECT_EQ(sides[2], r.bottom);
+  EXPECT_EQ(sides[3], r.right);
 }
 
 TEST(Rectangles, HelpersWorkInQuickDrawOrder) {

@@ -23,7 +23,7 @@ CFTypeID registerType(const char* name) {
 
 const char* typeName(CFTypeID type) { return type < typeNames().size() ? typeNames()[type] : nullptr; }
 
-Object::Object(CFTypeID type) : type_(type) { ledgerAdd(typeName(type_)); }
+Object::Object(CFTypeID type) : type_(static_cast<UInt32>(type)) { ledgerAdd(typeName(type_)); }
 
 Object::~Object() {
   if (!immortal_) ledgerRemove(typeName(type_));

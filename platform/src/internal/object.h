@@ -23,7 +23,7 @@ class Object {
   virtual CFHashCode hash() const { return reinterpret_cast<CFHashCode>(this); }
   virtual std::string describe() const;
 
-  CFTypeID typeID() const { return type_; }
+  CFTypeID typeID() const { return static_cast<CFTypeID>(type_); }
   // Constant objects (CFSTR strings, constant UUIDs, the Booleans) ignore retain and release.
   void makeImmortal();
   bool immortal() const { return immortal_; }
@@ -33,8 +33,10 @@ class Object {
   bool release();
 
  private:
-  CFTypeID type_;
+  // Packed, because there are many small objects (a cache's keys): a subclass's first small member
+  // goes into the padding after immortal_.
   long retainCount_ = 1;
+  UInt32 type_;  // type IDs are handed out one by one from 1 and never come near 2^32
   bool immortal_ = false;
 };
 
