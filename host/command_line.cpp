@@ -15,7 +15,8 @@ struct ValueOption {
 
 std::string usage() {
   return "usage: print-dialog [--bundle DIR] [--ppd FILE] [--settings FILE | --no-settings-ticket]\n"
-         "                    [--ticket-out FILE] [--script FILE|-] [-e ACTION]...\n";
+         "                    [--ticket-out FILE] [--script FILE|-] [-e ACTION]...\n"
+         "                    [--cups-queue NAME [--document FILE]]\n";
 }
 
 std::string helpText() {
@@ -31,13 +32,17 @@ std::string helpText() {
          "  --ticket-out FILE      where the sent job's ticket goes (a property list)\n"
          "  --script FILE|-        actions from FILE, or from standard input\n"
          "  -e ACTION              one action; may be given more than once, runs before --script\n"
+         "  --cups-queue NAME      also send the printed job to the local CUPS queue NAME, with the ticket's\n"
+         "                         accounting identifiers as its job-accounting-user-id and job-account-id\n"
+         "  --document FILE        the document sent with --cups-queue (default: examples/page.txt)\n"
          "  -h, --help             this text\n"
          "With neither -e nor --script the actions come from standard input, with a prompt at a terminal.\n"
          "\n" +
          actionList() +
          "\n"
          "exit status: 0 done; 1 a bad action, or a settings ticket or script that cannot be read;\n"
-         "2 a bad command line; 3 the bundle could not be loaded; 4 the dialog left platform objects behind.\n";
+         "2 a bad command line; 3 the bundle could not be loaded; 4 the dialog left platform objects behind;\n"
+         "5 the spooler could not be reached or did not take the job.\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& defaultBundle,
