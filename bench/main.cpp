@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "bench.h"
-#include "testing/dialog_fixture.h"
 
 namespace {
 
@@ -102,9 +101,6 @@ int main(int argc, char** argv) {
   }
   int passedCount = static_cast<int>(passed.size());
   benchmark::Initialize(&passedCount, passed.data());
-
-  // Prologue finds the extension's bundle by identifier, as the printing system has created it by then.
-  accounting_testing::accountingBundle();
 
   std::fprintf(stderr, "accounting_bench: building the file trees in %s\n", treeParent.c_str());
   std::vector<std::unique_ptr<bench::FileTree>> trees;

@@ -2,8 +2,12 @@
 
 #include <plist/plist.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/cf_util.h"
@@ -13,6 +17,124 @@ namespace {
 
 // Deeper nesting than this is taken as an attack on the stack, not as data.
 constexpr int kMaxDepth = 256;
+
+// More objects than bundles, nibs and tickets ever hold, taken as an attack on memory: a binary property
+// list may name one object from many places, and libplist makes a separate copy for every place.
+constexpr uint64_t kMaxNodes = 1 << 16;
+
+uint64_t bigEndian(const UInt8* bytes, size_t size) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < size; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// Measures what a binary property list unfolds to before libplist unfolds it: libplist copies an object
+// once for every reference to it and recurses for each level of nesting, so a file of a few hundred bytes
+// can grow to billions of nodes, and a long chain of nested arrays overflows its stack.
+class BinaryScreen {
+ public:
+  BinaryScreen(const UInt8* bytes, size_t length) : bytes_(bytes), length_(length) {}
+
+  // Empty when the graph is within bounds; else what is wrong with it.
+  std::string problem() {
+    constexpr size_t kHeader = 8, kTrailer = 32;
+    if (length_ < kHeader + kTrailer) return "malformed binary property list";
+    const UInt8* trailer = bytes_ + length_ - kTrailer;
+    offsetSize_ = trailer[6];
+    refSize_ = trailer[7];
+    const uint64_t count = bigEndian(trailer + 8, 8);
+    const uint64_t top = bigEndian(trailer + 16, 8);
+    const uint64_t table = bigEndian(trailer + 24, 8);
+    end_ = length_ - kTrailer;
+    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8 || count == 0 || top >= count ||
+        table < kHeader || table > end_ || count > (end_ - table) / offsetSize_)
+      return "malformed binary property list";
+    table_ = table;
+    sizes_.assign(count, 0);
+    visiting_.assign(count, false);
+    unfold(top, 0);
+    return error_;
+  }
+
+ private:
+  // The nodes the object unfolds to, itself included; 0 once a problem is found.
+  uint64_t unfold(uint64_t index, int depth) {
+    if (!error_.empty()) return 0;
+    if (depth > kMaxDepth) return fail("property list nested too deeply");
+    if (sizes_[index] != 0) return sizes_[index];
+    if (visiting_[index]) return fail("malformed binary property list");
+    const uint64_t offset = bigEndian(bytes_ + table_ + index * offsetSize_, offsetSize_);
+    if (offset < 8 || offset >= end_) return fail("malformed binary property list");
+    const UInt8 marker = bytes_[offset];
+    const int type = marker >> 4;
+    // Arrays (0xA), sets (0xC) and dictionaries (0xD, keys then values) hold references.
+    if (type != 0xA && type != 0xC && type != 0xD) return sizes_[index] = 1;
+    uint64_t count = marker & 0xF;
+    uint64_t refs = offset + 1;
+    if (count == 0xF) {
+      if (refs >= end_ || bytes_[refs] >> 4 != 0x1) return fail("malformed binary property list");
+      const size_t size = size_t{1} << (bytes_[refs] & 0xF);
+      if (size > 8 || size > end_ - refs - 1) return fail("malformed binary property list");
+      count = bigEndian(bytes_ + refs + 1, size);
+      refs += 1 + size;
+    }
+    if (type == 0xD) {
+      if (count > end_) return fail("malformed binary property list");
+      count *= 2;
+    }
+    if (refs > end_ || count > (end_ - refs) / refSize_) return fail("malformed binary property list");
+    visiting_[index] = true;
+    uint64_t total = 1;
+    for (uint64_t i = 0; i < count && error_.empty(); ++i) {
+      const uint64_t child = bigEndian(bytes_ + refs + i * refSize_, refSize_);
+      if (child >= sizes_.size()) return fail("malformed binary property list");
+      total += unfold(child, depth + 1);
+      if (total > kMaxNodes) return fail("property list holds too many objects");
+    }
+    visiting_[index] = false;
+    return error_.empty() ? sizes_[index] = total : 0;
+  }
+
+  uint64_t fail(const char* message) {
+    if (error_.empty()) error_ = message;
+    return 0;
+  }
+
+  const UInt8* bytes_;
+  size_t length_;
+  size_t end_ = 0;  // where the offset table and trailer begin; objects lie before
+  uint64_t table_ = 0;
+  size_t offsetSize_ = 0;
+  size_t refSize_ = 0;
+  std::vector<uint64_t> sizes_;
+  std::vector<bool> visiting_;
+  std::string error_;
+};
+
+// libplist frees the tree it read by recursion, so an XML property list nested a million deep crashes it;
+// nesting deeper than the reader accepts is refused before libplist sees it. The scan counts <array> and
+// <dict> elements that are not empty ("<dict/>"); a comment holding such tags can only make it stricter.
+bool xmlNestsTooDeeply(const char* bytes, size_t length) {
+  int depth = 0;
+  for (size_t i = 0; i + 1 < length; ++i) {
+    if (bytes[i] != '<') continue;
+    const bool closing = bytes[i + 1] == '/';
+    const size_t name = i + 1 + (closing ? 1 : 0);
+    size_t nameEnd = name;
+    while (nameEnd < length && std::isalpha(static_cast<unsigned char>(bytes[nameEnd]))) ++nameEnd;
+    const std::string_view tag(bytes + name, nameEnd - name);
+    if (tag != "array" && tag != "dict") continue;
+    const char* close = static_cast<const char*>(std::memchr(bytes + nameEnd, '>', length - nameEnd));
+    if (!close) return false;  // unterminated: libplist refuses it
+    if (closing) {
+      --depth;
+    } else if (close[-1] != '/' && ++depth > kMaxDepth + 1) {
+      return true;
+    }
+    i = static_cast<size_t>(close - bytes);
+  }
+  return false;
+}
 
 struct PlistFree {
   void operator()(plist_t node) const { plist_free(node); }
@@ -92,22 +214,33 @@ struct Reader {
         return data;
       }
       case PLIST_ARRAY: {
-        CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+        // The items are read first and the array made once, in the form asked for: a nib holds
+        // hundreds of containers, and making each one mutable to copy it again doubled the work.
+        std::vector<CFTypeRef> items;
         uint32_t count = plist_array_get_size(node);
+        items.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
           CFTypeRef item = read(plist_array_get_item(node, i), depth + 1);
           if (!item) {
-            CFRelease(array);
+            releaseAll(items);
             return nullptr;
           }
-          CFArrayAppendValue(array, item);
-          CFRelease(item);
+          items.push_back(item);
         }
-        return options == kCFPropertyListImmutable ? freeze(array) : array;
+        CFTypeRef array;
+        if (options == kCFPropertyListImmutable) {
+          array = CFArrayCreate(nullptr, items.data(), static_cast<CFIndex>(items.size()), &kCFTypeArrayCallBacks);
+        } else {
+          CFMutableArrayRef mutableArray = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+          for (CFTypeRef item : items) CFArrayAppendValue(mutableArray, item);
+          array = mutableArray;
+        }
+        releaseAll(items);
+        return array;
       }
       case PLIST_DICT: {
-        CFMutableDictionaryRef dictionary =
-            CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        std::vector<CFTypeRef> keys;
+        std::vector<CFTypeRef> values;
         plist_dict_iter iterator = nullptr;
         plist_dict_new_iter(node, &iterator);
         bool ok = true;
@@ -123,17 +256,28 @@ struct Reader {
           std::free(key);
           CFTypeRef item = keyString ? read(value, depth + 1) : nullptr;
           if (!keyString) fail("dictionary key is not UTF-8");
-          if (item) CFDictionarySetValue(dictionary, keyString, item);
           ok = item != nullptr;
-          if (keyString) CFRelease(keyString);
-          if (item) CFRelease(item);
+          if (ok) {
+            keys.push_back(keyString);
+            values.push_back(item);
+          } else if (keyString) {
+            CFRelease(keyString);
+          }
         }
         std::free(iterator);
-        if (!ok) {
-          CFRelease(dictionary);
-          return nullptr;
+        CFTypeRef dictionary = nullptr;
+        if (ok && options == kCFPropertyListImmutable) {
+          dictionary = CFDictionaryCreate(nullptr, keys.data(), values.data(), static_cast<CFIndex>(keys.size()),
+                                          &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        } else if (ok) {
+          CFMutableDictionaryRef mutableDictionary = CFDictionaryCreateMutable(
+              nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+          for (size_t i = 0; i < keys.size(); ++i) CFDictionarySetValue(mutableDictionary, keys[i], values[i]);
+          dictionary = mutableDictionary;
         }
-        return options == kCFPropertyListImmutable ? freeze(dictionary) : dictionary;
+        releaseAll(keys);
+        releaseAll(values);
+        return dictionary;
       }
       case PLIST_UID: {
         uint64_t raw = 0;
@@ -146,23 +290,8 @@ struct Reader {
     }
   }
 
-  // The immutable form of a container read as mutable, holding the same values.
-  static CFTypeRef freeze(CFMutableArrayRef array) {
-    CFIndex count = CFArrayGetCount(array);
-    std::vector<const void*> values(static_cast<size_t>(count));
-    for (CFIndex i = 0; i < count; ++i) values[i] = CFArrayGetValueAtIndex(array, i);
-    CFArrayRef frozen = CFArrayCreate(nullptr, values.data(), count, &kCFTypeArrayCallBacks);
-    CFRelease(array);
-    return frozen;
-  }
-  static CFTypeRef freeze(CFMutableDictionaryRef dictionary) {
-    CFIndex count = CFDictionaryGetCount(dictionary);
-    std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
-    CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
-    CFDictionaryRef frozen = CFDictionaryCreate(nullptr, keys.data(), values.data(), count,
-                                                &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    CFRelease(dictionary);
-    return frozen;
+  static void releaseAll(const std::vector<CFTypeRef>& objects) {
+    for (CFTypeRef object : objects) CFRelease(object);
   }
 };
 
@@ -237,6 +366,12 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
   if (length > UINT32_MAX) return failed("property list too large");
   plist_t root = nullptr;
   bool binary = plist_is_binary(bytes, static_cast<uint32_t>(length));
+  if (binary) {
+    std::string problem = BinaryScreen(reinterpret_cast<const UInt8*>(bytes), length).problem();
+    if (!problem.empty()) return failed(problem.c_str());
+  } else if (xmlNestsTooDeeply(bytes, length)) {
+    return failed("property list nested too deeply");
+  }
   if (binary)
     plist_from_bin(bytes, static_cast<uint32_t>(length), &root);
   else

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "CoreFoundation/testing/cf_ref.h"
 #include "internal/cf_util.h"
@@ -47,6 +48,39 @@ SInt64 integerOf(CFDictionaryRef dictionary, const char* key) {
   CFNumberGetValue(valueOf<CFNumberRef>(dictionary, key), kCFNumberSInt64Type, &value);
   return value;
 }
+
+void appendBigEndian(std::string* bytes, uint64_t value, int size) {
+  for (int i = size - 1; i >= 0; --i) bytes->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A binary property list of the objects given (each its encoded bytes, references 4 bytes wide), rooted
+// at the first.
+std::string binaryList(const std::vector<std::string>& objects) {
+  std::string bytes = "bplist00";
+  std::vector<uint64_t> offsets;
+  for (const std::string& object : objects) {
+    offsets.push_back(bytes.size());
+    bytes += object;
+  }
+  const uint64_t table = bytes.size();
+  for (uint64_t offset : offsets) appendBigEndian(&bytes, offset, 4);
+  bytes += std::string(6, '\0');
+  bytes += '\x04';  // offset size
+  bytes += '\x04';  // reference size
+  appendBigEndian(&bytes, objects.size(), 8);
+  appendBigEndian(&bytes, 0, 8);
+  appendBigEndian(&bytes, table, 8);
+  return bytes;
+}
+
+// An array of the objects at the given indexes.
+std::string arrayOf(const std::vector<uint32_t>& references) {
+  std::string bytes(1, static_cast<char>(0xA0 | references.size()));
+  for (uint32_t reference : references) appendBigEndian(&bytes, reference, 4);
+  return bytes;
+}
+
+const std::string kFalse(1, '\x08');
 
 }  // namespace
 
@@ -107,6 +141,59 @@ TEST(PropertyLists, MutableContainersCanBeChanged) {
   auto frozenRoot = reinterpret_cast<CFMutableDictionaryRef>(const_cast<void*>(frozen.get()));
   CFDictionarySetValue(frozenRoot, CFSTR("added"), kCFBooleanTrue);
   EXPECT_FALSE(CFDictionaryContainsKey(frozenRoot, CFSTR("added")));
+}
+
+// Each array names the next one twice: a few hundred bytes that would unfold into 2^40 copies.
+TEST(PropertyLists, BinaryListUnfoldingIntoTooManyObjectsIsRefused) {
+  std::vector<std::string> objects;
+  for (uint32_t i = 0; i < 40; ++i) objects.push_back(arrayOf({i + 1, i + 1}));
+  objects.push_back(kFalse);
+  CFStringRef error = nullptr;
+  auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(binaryList(objects)), 0, nullptr, &error));
+  auto message = adopt(error);
+  EXPECT_FALSE(plist);
+  EXPECT_EQ(toUTF8(message), "property list holds too many objects");
+
+  // Shared objects within bounds are read, each place getting its own value.
+  std::vector<std::string> small;
+  for (uint32_t i = 0; i < 4; ++i) small.push_back(arrayOf({i + 1, i + 1}));
+  small.push_back(kFalse);
+  plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(binaryList(small)), 0, nullptr, nullptr));
+  ASSERT_TRUE(plist);
+  EXPECT_EQ(CFArrayGetCount(static_cast<CFArrayRef>(plist.get())), 2);
+}
+
+// libplist recurses through nesting (reading binary lists, freeing any tree), so a million nested arrays
+// would overflow the stack; they are refused as nested too deeply, as anything past 256 levels is.
+TEST(PropertyLists, NestingTooDeepIsRefusedBeforeItIsRead) {
+  constexpr uint32_t kDepth = 1000000;
+  std::string xml = "<plist version=\"1.0\">";
+  for (uint32_t i = 0; i < kDepth; ++i) xml += "<array>";
+  for (uint32_t i = 0; i < kDepth; ++i) xml += "</array>";
+  xml += "</plist>";
+  std::vector<std::string> chain;
+  for (uint32_t i = 0; i + 1 < kDepth; ++i) chain.push_back(arrayOf({i + 1}));
+  chain.push_back(kFalse);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {{"XML", xml}, {"binary", binaryList(chain)}};
+  for (const Case& c : cases) {
+    CFStringRef error = nullptr;
+    auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(c.bytes), 0, nullptr, &error));
+    auto message = adopt(error);
+    EXPECT_FALSE(plist) << c.what;
+    EXPECT_EQ(toUTF8(message), "property list nested too deeply") << c.what;
+  }
+
+  // 257 levels (the root and 256 below it) are still a property list; empty containers do not nest.
+  std::string deepest = "<plist version=\"1.0\">";
+  for (int i = 0; i < 256; ++i) deepest += "<array><dict/>";
+  deepest += "<array>";
+  for (int i = 0; i < 257; ++i) deepest += "</array>";
+  deepest += "</plist>";
+  EXPECT_TRUE(adopt(CFPropertyListCreateWithData(nullptr, dataOf(deepest), 0, nullptr, nullptr)));
 }
 
 TEST(PropertyLists, MalformedDataIsAnErrorWithAMessage) {

@@ -1,4 +1,6 @@
 // CFStringCreateWithFormat: printf's conversions plus %@ for an object's description.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -9,58 +11,68 @@ using platform::cf::StringObject;
 
 namespace {
 
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
   std::string length;  // "", "hh", "h", "l", "ll", "q", "z", "t", "j", "L"
-  char conversion = 0;
+  char kind = 0;  // the conversion character: d, s, @ and the others
 };
 
+// Widths and precisions beyond this are cut to it: a format from a damaged strings table must neither
+// overflow the number nor ask for gigabytes of padding.
+constexpr int kMaxField = 4096;
+
+// Appends a decimal digit to a field number, stopping at kMaxField.
+int withDigit(int number, char16_t digit) {
+  return std::min(kMaxField, (number < 0 ? 0 : number) * 10 + (digit - '0'));
+}
+
 // Reads one conversion after its '%'; returns the index after it, or npos when the format ends inside it.
-size_t parseSpec(const std::u16string& format, size_t i, Spec* spec, va_list* arguments) {
+size_t parseConversion(const std::u16string& format, size_t i, Conversion* conversion, va_list* arguments) {
   while (i < format.size() && std::u16string_view(u"-+ #0'").find(format[i]) != std::u16string_view::npos)
-    spec->flags.push_back(static_cast<char>(format[i++]));
+    conversion->flags.push_back(static_cast<char>(format[i++]));
   if (i < format.size() && format[i] == '*') {
-    spec->width = va_arg(*arguments, int);
-    if (spec->width < 0) {
-      spec->flags.push_back('-');
-      spec->width = -spec->width;
+    int width = va_arg(*arguments, int);
+    if (width < 0) {
+      conversion->flags.push_back('-');
+      width = width == INT_MIN ? kMaxField : -width;
     }
+    conversion->width = std::min(width, kMaxField);
     ++i;
   } else {
     while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-      spec->width = (spec->width < 0 ? 0 : spec->width) * 10 + (format[i++] - '0');
+      conversion->width = withDigit(conversion->width, format[i++]);
   }
   if (i < format.size() && format[i] == '.') {
     ++i;
-    spec->precision = 0;
+    conversion->precision = 0;
     if (i < format.size() && format[i] == '*') {
-      spec->precision = va_arg(*arguments, int);
+      conversion->precision = std::min(va_arg(*arguments, int), kMaxField);
       ++i;
     } else {
       while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-        spec->precision = spec->precision * 10 + (format[i++] - '0');
+        conversion->precision = withDigit(conversion->precision, format[i++]);
     }
   }
   while (i < format.size() && std::u16string_view(u"hlqztjL").find(format[i]) != std::u16string_view::npos)
-    spec->length.push_back(static_cast<char>(format[i++]));
+    conversion->length.push_back(static_cast<char>(format[i++]));
   if (i >= format.size()) return std::u16string::npos;
-  spec->conversion = static_cast<char>(format[i] < 0x80 ? format[i] : '?');
+  conversion->kind = static_cast<char>(format[i] < 0x80 ? format[i] : '?');
   return i + 1;
 }
 
 // The printf form of a numeric conversion, with its flags, width and precision.
-std::string printfFormat(const Spec& spec, const char* length) {
-  std::string text = "%" + spec.flags;
-  if (spec.width >= 0) text += std::to_string(spec.width);
-  if (spec.precision >= 0) text += "." + std::to_string(spec.precision);
-  return text + length + spec.conversion;
+std::string printfFormat(const Conversion& conversion, const char* length) {
+  std::string text = "%" + conversion.flags;
+  if (conversion.width >= 0) text += std::to_string(conversion.width);
+  if (conversion.precision >= 0) text += "." + std::to_string(conversion.precision);
+  return text + length + conversion.kind;
 }
 
 template <typename T>
-std::u16string printed(const Spec& spec, const char* length, T value) {
-  std::string format = printfFormat(spec, length);
+std::u16string printed(const Conversion& conversion, const char* length, T value) {
+  std::string format = printfFormat(conversion, length);
   int size = std::snprintf(nullptr, 0, format.c_str(), value);
   if (size < 0) return u"";
   std::string text(static_cast<size_t>(size) + 1, '\0');
@@ -69,9 +81,9 @@ std::u16string printed(const Spec& spec, const char* length, T value) {
   return std::u16string(text.begin(), text.end());
 }
 
-void appendPadded(std::u16string* out, const std::u16string& text, const Spec& spec) {
-  size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
-  bool left = spec.flags.find('-') != std::string::npos;
+void appendPadded(std::u16string* out, const std::u16string& text, const Conversion& conversion) {
+  size_t width = conversion.width > 0 ? static_cast<size_t>(conversion.width) : 0;
+  bool left = conversion.flags.find('-') != std::string::npos;
   if (!left && text.size() < width) out->append(width - text.size(), u' ');
   *out += text;
   if (left && text.size() < width) out->append(width - text.size(), u' ');
@@ -85,25 +97,25 @@ std::u16string describeObject(CFTypeRef object) {
   return units;
 }
 
-std::u16string signedValue(const Spec& spec, va_list* arguments) {
-  const std::string& l = spec.length;
-  if (l == "l") return printed(spec, "l", va_arg(*arguments, long));
-  if (l == "ll" || l == "q" || l == "j") return printed(spec, "ll", va_arg(*arguments, long long));
-  if (l == "z" || l == "t") return printed(spec, "l", static_cast<long>(va_arg(*arguments, long)));
+std::u16string signedValue(const Conversion& conversion, va_list* arguments) {
+  const std::string& l = conversion.length;
+  if (l == "l") return printed(conversion, "l", va_arg(*arguments, long));
+  if (l == "ll" || l == "q" || l == "j") return printed(conversion, "ll", va_arg(*arguments, long long));
+  if (l == "z" || l == "t") return printed(conversion, "l", static_cast<long>(va_arg(*arguments, long)));
   int value = va_arg(*arguments, int);
   if (l == "h") value = static_cast<short>(value);
   if (l == "hh") value = static_cast<signed char>(value);
-  return printed(spec, "", value);
+  return printed(conversion, "", value);
 }
 
-std::u16string unsignedValue(const Spec& spec, va_list* arguments) {
-  const std::string& l = spec.length;
-  if (l == "l" || l == "z" || l == "t") return printed(spec, "l", va_arg(*arguments, unsigned long));
-  if (l == "ll" || l == "q" || l == "j") return printed(spec, "ll", va_arg(*arguments, unsigned long long));
+std::u16string unsignedValue(const Conversion& conversion, va_list* arguments) {
+  const std::string& l = conversion.length;
+  if (l == "l" || l == "z" || l == "t") return printed(conversion, "l", va_arg(*arguments, unsigned long));
+  if (l == "ll" || l == "q" || l == "j") return printed(conversion, "ll", va_arg(*arguments, unsigned long long));
   unsigned value = va_arg(*arguments, unsigned);
   if (l == "h") value = static_cast<unsigned short>(value);
   if (l == "hh") value = static_cast<unsigned char>(value);
-  return printed(spec, "", value);
+  return printed(conversion, "", value);
 }
 
 // Bytes of a %s argument are in the system encoding, as the platform's C strings are.
@@ -117,6 +129,7 @@ std::u16string cStringUnits(const char* text, int precision) {
 
 std::u16string formatUnits(const std::u16string& format, va_list arguments) {
   std::u16string out;
+  out.reserve(format.size() + 32);
   va_list args;
   va_copy(args, arguments);
   for (size_t i = 0; i < format.size();) {
@@ -124,42 +137,49 @@ std::u16string formatUnits(const std::u16string& format, va_list arguments) {
       out.push_back(format[i++]);
       continue;
     }
-    Spec spec;
-    size_t next = parseSpec(format, i + 1, &spec, &args);
+    Conversion conversion;
+    size_t next = parseConversion(format, i + 1, &conversion, &args);
     if (next == std::u16string::npos) {
       out.append(format, i, std::u16string::npos);
       break;
     }
-    switch (spec.conversion) {
+    switch (conversion.kind) {
       case '%':
         out.push_back(u'%');
         break;
-      case '@':
-        appendPadded(&out, describeObject(va_arg(args, CFTypeRef)), spec);
+      case '@': {
+        CFTypeRef object = va_arg(args, CFTypeRef);
+        // A string describes itself as its own units: taken as they stand, without a copy.
+        if (const StringObject* string = platform::cf::stringFrom(object))
+          appendPadded(&out, string->units(), conversion);
+        else
+          appendPadded(&out, describeObject(object), conversion);
         break;
+      }
       case 'd':
       case 'i':
-        out += signedValue(spec, &args);
+        out += signedValue(conversion, &args);
         break;
       case 'u':
       case 'x':
       case 'X':
       case 'o':
-        out += unsignedValue(spec, &args);
+        out += unsignedValue(conversion, &args);
         break;
       case 'c':
-        appendPadded(&out, std::u16string(1, platform::cf::macRomanUnit(static_cast<UInt8>(va_arg(args, int)))), spec);
+        appendPadded(&out, std::u16string(1, platform::cf::macRomanUnit(static_cast<UInt8>(va_arg(args, int)))),
+                     conversion);
         break;
       case 'C':
-        appendPadded(&out, std::u16string(1, static_cast<char16_t>(va_arg(args, int))), spec);
+        appendPadded(&out, std::u16string(1, static_cast<char16_t>(va_arg(args, int))), conversion);
         break;
       case 's':
-        appendPadded(&out, cStringUnits(va_arg(args, const char*), spec.precision), spec);
+        appendPadded(&out, cStringUnits(va_arg(args, const char*), conversion.precision), conversion);
         break;
       case 'S': {
         const UniChar* text = va_arg(args, const UniChar*);
         std::u16string units = text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u"(null)";
-        appendPadded(&out, units, spec);
+        appendPadded(&out, units, conversion);
         break;
       }
       case 'f':
@@ -170,13 +190,13 @@ std::u16string formatUnits(const std::u16string& format, va_list arguments) {
       case 'G':
       case 'a':
       case 'A':
-        if (spec.length == "L")
-          out += printed(spec, "L", va_arg(args, long double));
+        if (conversion.length == "L")
+          out += printed(conversion, "L", va_arg(args, long double));
         else
-          out += printed(spec, "", va_arg(args, double));
+          out += printed(conversion, "", va_arg(args, double));
         break;
       case 'p':
-        out += printed(spec, "", va_arg(args, void*));
+        out += printed(conversion, "", va_arg(args, void*));
         break;
       default:
         // Not a conversion the platform knows: kept as written, and no argument is taken.

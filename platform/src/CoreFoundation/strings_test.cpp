@@ -1,6 +1,7 @@
 // Conformance: strings hold UTF-16 units; conversions are exact and never write past the buffer given.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -272,6 +273,29 @@ TEST(StringFormat, ConversionsAndWidths) {
       {s8, "(null)|(null)"},
   };
   for (const Case& c : cases) EXPECT_EQ(toUTF8(c.string), c.expected);
+}
+
+// A width or precision past 4096 (from a damaged strings table, say) is cut to 4096 rather than overflowing
+// the number or padding to gigabytes.
+TEST(StringFormat, HugeWidthsAndPrecisionsAreCutTo4096) {
+  struct Case {
+    const char* what;
+    CFStringRef string;
+    CFIndex length;
+  };
+  auto formatted = [](CFStringRef string) { return adopt(string); };
+  auto digits = formatted(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%99999999999999999999d"), 7));
+  auto star = formatted(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%*d"), INT_MIN, 7));
+  auto object = formatted(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%2000000000@"), CFSTR("x")));
+  auto precision = formatted(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%.99999999999999d"), 7));
+  const Case cases[] = {
+      {"digits", digits, 4096}, {"a negative star", star, 4096}, {"%@", object, 4096}, {"precision", precision, 4096}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.string) << c.what;
+    EXPECT_EQ(CFStringGetLength(c.string), c.length) << c.what;
+  }
+  EXPECT_EQ(CFStringGetCharacterAtIndex(digits, 4095), '7');
+  EXPECT_EQ(CFStringGetCharacterAtIndex(star, 0), '7') << "a negative width pads on the right";
 }
 
 TEST(StringFormat, NonASCIIFormatTextIsKept) {

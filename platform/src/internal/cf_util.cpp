@@ -25,9 +25,10 @@ CFPropertyListRef readPropertyListFile(const std::string& path, std::string* err
     if (error) *error = "cannot read " + path;
     return nullptr;
   }
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  std::string bytes = contents.str();
+  // Read straight into one buffer: a file is read on every strings lookup, so no copies on the way.
+  std::string bytes;
+  char chunk[16384];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) bytes.append(chunk, static_cast<size_t>(file.gcount()));
   std::string message;
   CFPropertyListRef plist =
       cf::propertyListFromBytes(bytes.data(), bytes.size(), kCFPropertyListImmutable, nullptr, &message);
