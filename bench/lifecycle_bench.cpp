@@ -7,10 +7,8 @@
 #include <plist/plist.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "bench.h"
@@ -139,10 +137,16 @@ void BM_Lifecycle(benchmark::State& state) {
   }
 }
 
+// The whole file in one read, so that the baseline spends nothing beyond the parse itself.
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) throw std::runtime_error("cannot read " + path);
+  std::string bytes;
+  char chunk[16384];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+  std::fclose(file);
+  return bytes;
 }
 
 void parsePropertyList(const std::string& path) {

@@ -53,7 +53,7 @@ typedef struct FSCatalogInfo {
 PLATFORM_API OSErr FSPathMakeRef(const UInt8 *path, FSRef *ref, Boolean *isDirectory);
 PLATFORM_API OSStatus FSRefMakePath(const FSRef *ref, UInt8 *path, UInt32 maxPathSize);
 PLATFORM_API OSErr FSpMakeFSRef(const FSSpec *source, FSRef *newRef);
-PLATFORM_API OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec *spec);
+PLATFORM_API OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec *fsSpec);
 PLATFORM_API OSErr FSGetCatalogInfo(const FSRef *ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo *catalogInfo,
                                     HFSUniStr255 *outName, FSSpec *fsSpec, FSRef *parentRef);
 PLATFORM_API OSErr FSCompareFSRefs(const FSRef *ref1, const FSRef *ref2);
@@ -64,7 +64,7 @@ PLATFORM_API CFURLRef CFURLCreateFromFSRef(CFAllocatorRef allocator, const FSRef
 // depth first in the file system's own order; a true from the filter ends the walk.
 typedef Boolean (*IterateContainerFilterProcPtr)(Boolean containerChanged, ItemCount currentLevel,
                                                  const FSCatalogInfo *catalogInfo, const FSRef *ref,
-                                                 const FSSpec *spec, const HFSUniStr255 *name, void *yourDataPtr);
+                                                 const FSSpec *fsSpec, const HFSUniStr255 *name, void *yourDataPtr);
 PLATFORM_API OSErr FSIterateContainer(const FSRef *container, ItemCount maxLevels, FSCatalogInfoBitmap whichInfo,
                                       Boolean wantFSSpec, Boolean wantName,
                                       IterateContainerFilterProcPtr iterateFilter, void *yourDataPtr);

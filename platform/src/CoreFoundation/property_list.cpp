@@ -67,8 +67,9 @@ class BinaryScreen {
     if (offset < 8 || offset >= end_) return fail("malformed binary property list");
     const UInt8 marker = bytes_[offset];
     const int type = marker >> 4;
-    // Arrays (0xA), sets (0xC) and dictionaries (0xD, keys then values) hold references.
-    if (type != 0xA && type != 0xC && type != 0xD) return sizes_[index] = 1;
+    // Arrays (0xA), sets (0xC) and dictionaries (0xD, keys then values) hold references; ASCII (0x5) and
+    // UTF-16 (0x6) strings hold characters. Everything else is a leaf of no interest here.
+    if (type != 0xA && type != 0xC && type != 0xD && type != 0x5 && type != 0x6) return sizes_[index] = 1;
     uint64_t count = marker & 0xF;
     uint64_t refs = offset + 1;
     if (count == 0xF) {
@@ -77,6 +78,15 @@ class BinaryScreen {
       if (size > 8 || size > end_ - refs - 1) return fail("malformed binary property list");
       count = bigEndian(bytes_ + refs + 1, size);
       refs += 1 + size;
+    }
+    if (type == 0x5 || type == 0x6) {
+      const uint64_t unit = type == 0x5 ? 1 : 2;
+      if (refs > end_ || count > (end_ - refs) / unit) return fail("malformed binary property list");
+      // libplist aborts the process on a string with a NUL character in it.
+      for (uint64_t i = 0; i < count; ++i) {
+        if (bigEndian(bytes_ + refs + i * unit, unit) == 0) return fail("property list holds a NUL character");
+      }
+      return sizes_[index] = 1;
     }
     if (type == 0xD) {
       if (count > end_) return fail("malformed binary property list");
@@ -369,6 +379,9 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
   if (binary) {
     std::string problem = BinaryScreen(reinterpret_cast<const UInt8*>(bytes), length).problem();
     if (!problem.empty()) return failed(problem.c_str());
+  } else if (std::memchr(bytes, 0, length)) {
+    // XML has no NUL character, and libplist aborts the process on a string or key that holds one.
+    return failed("property list holds a NUL character");
   } else if (xmlNestsTooDeeply(bytes, length)) {
     return failed("property list nested too deeply");
   }

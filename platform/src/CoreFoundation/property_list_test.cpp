@@ -196,6 +196,21 @@ TEST(PropertyLists, NestingTooDeepIsRefusedBeforeItIsRead) {
   EXPECT_TRUE(adopt(CFPropertyListCreateWithData(nullptr, dataOf(deepest), 0, nullptr, nullptr)));
 }
 
+// libplist aborts on a string holding U+0000, which a binary list can spell in UTF-16 as well as ASCII.
+TEST(PropertyLists, BinaryStringsHoldingANulAreRefused) {
+  const std::string cases[] = {std::string("\x53" "a\0b", 4), std::string("\x62\0a\0\0", 5)};
+  for (const std::string& string : cases) {
+    CFStringRef error = nullptr;
+    auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(binaryList({string})), 0, nullptr, &error));
+    auto message = adopt(error);
+    EXPECT_FALSE(plist);
+    EXPECT_EQ(toUTF8(message), "property list holds a NUL character");
+  }
+  auto clean = adopt(
+      CFPropertyListCreateWithData(nullptr, dataOf(binaryList({std::string("\x62\0a\0b", 5)})), 0, nullptr, nullptr));
+  EXPECT_TRUE(CFEqual(clean, CFSTR("ab")));
+}
+
 TEST(PropertyLists, MalformedDataIsAnErrorWithAMessage) {
   const char* cases[] = {
       "",

@@ -129,7 +129,6 @@ std::u16string cStringUnits(const char* text, int precision) {
 
 std::u16string formatUnits(const std::u16string& format, va_list arguments) {
   std::u16string out;
-  out.reserve(format.size() + 32);
   va_list args;
   va_copy(args, arguments);
   for (size_t i = 0; i < format.size();) {

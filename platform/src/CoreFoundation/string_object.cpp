@@ -22,17 +22,33 @@ std::string StringObject::describe() const { return utf8FromUnits(units_); }
 void StringObject::append(const std::u16string& more) {
   if (!mutable_) return;
   units_ += more;
-  kept_.reset();
+  keepsBytes_ = false;
 }
 
-void StringObject::keepBytes(std::string bytes, CFStringEncoding encoding) {
-  kept_ = std::make_unique<KeptBytes>(KeptBytes{std::move(bytes), encoding});
+namespace {
+
+// Most strings never keep bytes, so those that do are of their own kind and the rest stay small.
+class BytesKeepingString : public StringObject {
+ public:
+  BytesKeepingString(std::u16string units, std::string bytes, CFStringEncoding encoding)
+      : StringObject(std::move(units), false), bytes_(std::move(bytes)), encoding_(encoding) {
+    keepsBytes_ = true;
+  }
+  std::string bytes_;
+  CFStringEncoding encoding_;
+};
+
+}  // namespace
+
+StringObject* makeStringKeepingBytes(std::u16string units, std::string bytes, CFStringEncoding encoding) {
+  return new BytesKeepingString(std::move(units), std::move(bytes), encoding);
 }
 
 const char* StringObject::keptBytes(CFStringEncoding encoding) const {
-  if (!kept_) return nullptr;
-  const CFStringEncoding keptEncoding = kept_->encoding;
-  if (encoding == keptEncoding) return kept_->bytes.c_str();
+  if (!keepsBytes_) return nullptr;
+  const auto* kept = static_cast<const BytesKeepingString*>(this);
+  const CFStringEncoding keptEncoding = kept->encoding_;
+  if (encoding == keptEncoding) return kept->bytes_.c_str();
   // ASCII text is the same bytes in every byte encoding the platform knows.
   bool ascii = true;
   for (char16_t unit : units_) ascii = ascii && unit < 0x80 && unit != 0;
@@ -40,7 +56,7 @@ const char* StringObject::keptBytes(CFStringEncoding encoding) const {
                       encoding == kCFStringEncodingISOLatin1 || encoding == kCFStringEncodingUTF8;
   bool keptByteEncoding = keptEncoding == kCFStringEncodingMacRoman || keptEncoding == kCFStringEncodingASCII ||
                           keptEncoding == kCFStringEncodingISOLatin1 || keptEncoding == kCFStringEncodingUTF8;
-  return ascii && byteEncoding && keptByteEncoding ? kept_->bytes.c_str() : nullptr;
+  return ascii && byteEncoding && keptByteEncoding ? kept->bytes_.c_str() : nullptr;
 }
 
 StringObject* stringFrom(CFTypeRef cf) { return internal::objectAs<StringObject>(cf, CFStringGetTypeID()); }

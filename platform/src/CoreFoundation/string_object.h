@@ -1,7 +1,6 @@
 // The object behind a CFStringRef: UTF-16 units, as the platform's strings hold them.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "internal/object.h"
@@ -21,20 +20,19 @@ class StringObject : public internal::Object {
   // Only mutable strings change; anything kept about their bytes goes with the change.
   void append(const std::u16string& more);
 
-  // Bytes kept from creation, handed out by CFStringGetCStringPtr.
-  void keepBytes(std::string bytes, CFStringEncoding encoding);
+  // Bytes kept from creation, handed out by CFStringGetCStringPtr; only strings made by
+  // makeStringKeepingBytes have them.
   const char* keptBytes(CFStringEncoding encoding) const;
 
- private:
-  // Only strings made from bytes keep them, so the bytes live apart and most strings stay small.
-  struct KeptBytes {
-    std::string bytes;
-    CFStringEncoding encoding;
-  };
-  bool mutable_;  // first, to sit in the base's padding
+ protected:
+  // The two flags come first, to sit in the base's padding: a cache holds many thousand small strings.
+  bool mutable_;
+  bool keepsBytes_ = false;
   std::u16string units_;
-  std::unique_ptr<KeptBytes> kept_;
 };
+
+// A new immutable string that also keeps the bytes it was made from, in their encoding.
+StringObject* makeStringKeepingBytes(std::u16string units, std::string bytes, CFStringEncoding encoding);
 
 // The string behind a CFStringRef, or nullptr for NULL or another type.
 StringObject* stringFrom(CFTypeRef cf);

@@ -61,9 +61,8 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
     encoding = kCFStringEncodingMacRoman;
     platform::cf::decodeBytes(reinterpret_cast<const UInt8*>(cStr), length, encoding, &units);
   }
-  auto* string = new StringObject(std::move(units), false);
+  StringObject* string = platform::cf::makeStringKeepingBytes(std::move(units), cStr, encoding);
   string->makeImmortal();
-  string->keepBytes(cStr, encoding);
   constantStrings().emplace(cStr, string);
   return platform::internal::refFrom<CFStringRef>(string);
 }
@@ -71,11 +70,13 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
   if (!cStr) return nullptr;
   size_t length = std::strlen(cStr);
-  CFStringRef string = createFromBytes(reinterpret_cast<const UInt8*>(cStr), length, encoding);
-  if (string && encoding != kCFStringEncodingUTF16 && encoding != kCFStringEncodingUTF16BE &&
-      encoding != kCFStringEncodingUTF16LE)
-    stringFrom(string)->keepBytes(std::string(cStr, length), encoding);
-  return string;
+  if (encoding == kCFStringEncodingUTF16 || encoding == kCFStringEncodingUTF16BE ||
+      encoding == kCFStringEncodingUTF16LE)
+    return createFromBytes(reinterpret_cast<const UInt8*>(cStr), length, encoding);
+  std::u16string units;
+  if (!platform::cf::decodeBytes(reinterpret_cast<const UInt8*>(cStr), length, encoding, &units)) return nullptr;
+  return platform::internal::refFrom<CFStringRef>(
+      platform::cf::makeStringKeepingBytes(std::move(units), std::string(cStr, length), encoding));
 }
 
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes, CFStringEncoding encoding,

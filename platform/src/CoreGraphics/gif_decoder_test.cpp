@@ -47,9 +47,9 @@ TEST(GifDecoder, InterlacedRowsLandInDisplayOrder) {
     indices.push_back(static_cast<uint8_t>(row));
     indices.push_back(static_cast<uint8_t>(row));
   }
-  auto spec = platform::testing::fullFrameGif(2, 10, palette, indices);
-  spec.interlaced = true;
-  ASSERT_TRUE(writeGif(path, spec));
+  auto picture = platform::testing::fullFrameGif(2, 10, palette, indices);
+  picture.interlaced = true;
+  ASSERT_TRUE(writeGif(path, picture));
   DecodedImage image;
   ASSERT_EQ(decodeGifFile(path, &image), GifDecodeStatus::ok);
   for (int row = 0; row < 10; ++row) EXPECT_EQ(pixelAt(image, 1, row), opaque(palette[row])) << "row " << row;
@@ -58,17 +58,17 @@ TEST(GifDecoder, InterlacedRowsLandInDisplayOrder) {
 TEST(GifDecoder, TransparentIndexAndScreenOutsideTheFrameAreClear) {
   platform::testing::TempDir dir;
   const std::string path = dir.file("t.gif");
-  platform::testing::GifSpec spec;
-  spec.width = 4;
-  spec.height = 3;
-  spec.palette = {kRed, kGreen};
-  spec.frameLeft = 1;
-  spec.frameTop = 1;
-  spec.frameWidth = 2;
-  spec.frameHeight = 2;
-  spec.indices = {0, 1, 1, 0};
-  spec.transparentIndex = 1;
-  ASSERT_TRUE(writeGif(path, spec));
+  platform::testing::GifPicture picture;
+  picture.width = 4;
+  picture.height = 3;
+  picture.palette = {kRed, kGreen};
+  picture.frameLeft = 1;
+  picture.frameTop = 1;
+  picture.frameWidth = 2;
+  picture.frameHeight = 2;
+  picture.indices = {0, 1, 1, 0};
+  picture.transparentIndex = 1;
+  ASSERT_TRUE(writeGif(path, picture));
   DecodedImage image;
   ASSERT_EQ(decodeGifFile(path, &image), GifDecodeStatus::ok);
   EXPECT_EQ(image.width, 4);

@@ -1,5 +1,6 @@
 // Nib files: property lists in a bundle's resources that describe named windows and their controls
 // (the format is in docs/nib-format.md).
+#include <filesystem>
 #include <string>
 #include <unordered_set>
 
@@ -230,6 +231,9 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibN
   if (!url) return kIBCarbonRuntimeCantFindNibFile;
   std::string path = pathOf(url);
   CFRelease(url);
+  // A nib is a file; anything else by its name (a pipe would wait for a writer forever) is not one.
+  std::error_code notAFile;
+  if (!std::filesystem::is_regular_file(path, notAFile)) return kMalformedNib;
   std::string error;
   CFPropertyListRef plist = readPropertyListFile(path, &error);
   if (!plist) return kMalformedNib;  // the file is there: it does not read as a property list

@@ -1,6 +1,7 @@
 // Conformance of nib files: finding them in a bundle, building windows, and refusing bad ones.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,7 @@ class NibBundle : public ::testing::Test {
           "<key>CFBundleIdentifier</key><string>com.platform.test.nibs</string>"
           "<key>CFBundleDevelopmentRegion</key><string>English</string></dict></plist>\n");
   }
+  const std::string& root() const { return root_; }
   void TearDown() override {
     if (bundle_) CFRelease(bundle_);
     std::filesystem::remove_all(root_);
@@ -255,6 +257,17 @@ TEST_F(NibBundle, BadNibsAreErrorsAndLeaveNothingBehind) {
   }
   std::vector<std::string> difference = platform::driver::ledgerDifference(before, platform::driver::readLedger());
   EXPECT_TRUE(difference.empty()) << ::testing::PrintToString(difference);
+}
+
+// Something named like a nib that is no file is refused without being read; reading a pipe would hang.
+TEST_F(NibBundle, ItemsThatAreNotFilesAreNoNibs) {
+  write("Test.bundle/Contents/Resources/Folder.nib/inside", "");
+  ASSERT_EQ(mkfifo((root() + "/Test.bundle/Contents/Resources/Pipe.nib").c_str(), 0600), 0);
+  for (CFStringRef name : {CFSTR("Folder"), CFSTR("Pipe")}) {
+    WindowRef window = nullptr;
+    EXPECT_EQ(build(name, CFSTR("W"), &window), kIBCarbonRuntimeObjectNotOfRequestedType);
+    EXPECT_EQ(window, nullptr);
+  }
 }
 
 TEST_F(NibBundle, NullArgumentsAreErrors) {

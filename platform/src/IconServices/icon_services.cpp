@@ -1,5 +1,7 @@
 // Icon Services over icon family ('icns') data: a family is its header (type and big-endian length of
 // the whole family) and elements, each with the same kind of header.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -52,6 +54,11 @@ OSErr ReadIconFile(const FSSpec* iconFile, IconFamilyHandle* iconFamily) {
   if (!iconFile || !iconFamily || !*iconFamily) return paramErr;
   std::optional<std::string> path = platform::internal::pathOfSpec(iconFile);
   if (!path) return fnfErr;
+  // Only a file holds a family: reading a directory fails, and a pipe in an images folder would wait for
+  // a writer forever.
+  struct stat info;
+  if (stat(path->c_str(), &info) != 0) return fnfErr;
+  if (!S_ISREG(info.st_mode)) return noSuchIconErr;
   std::ifstream in(*path, std::ios::binary);
   if (!in) return fnfErr;
   std::vector<UInt8> bytes;

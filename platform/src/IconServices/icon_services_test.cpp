@@ -1,5 +1,6 @@
 // Conformance of Icon Services over icon family files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -95,6 +96,22 @@ TEST(IconFamily, MissingFileAndNullArgumentsAreErrors) {
   IconFamilyHandle none = nullptr;
   EXPECT_NE(ReadIconFile(&parent, &none), noErr);
   DisposeHandle(reinterpret_cast<Handle>(handle));
+}
+
+// A directory or a pipe named like an icon file is refused without being read: reading a pipe would
+// wait for a writer that never comes.
+TEST(IconFamily, ItemsThatAreNotFilesAreRefusedWithoutReading) {
+  platform::testing::TempDir dir;
+  const std::string pipe = dir.file("pipe.icns");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string cases[] = {dir.makeDirectory("folder.icns"), pipe};
+  for (const std::string& path : cases) {
+    IconFamilyHandle handle = reinterpret_cast<IconFamilyHandle>(NewHandle(4));
+    const FSSpec fsSpec = specFor(path);
+    EXPECT_EQ(ReadIconFile(&fsSpec, &handle), noSuchIconErr) << path;
+    EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(handle)), 4) << path;
+    DisposeHandle(reinterpret_cast<Handle>(handle));
+  }
 }
 
 TEST(IconFamily, IconRefNeedsAFamilyWhoseLengthIsItsSize) {

@@ -41,7 +41,7 @@ class ImporterTest : public ::testing::Test {
     if (port) platform::internal::disposeOffscreenPort(port);
     EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
   }
-  OSErr open(const platform::testing::GifSpec& gif) {
+  OSErr open(const platform::testing::GifPicture& gif) {
     const std::string path = dir.file("image.gif");
     EXPECT_TRUE(writeGif(path, gif));
     const FSSpec fsSpec = specFor(path);
@@ -55,7 +55,7 @@ class ImporterTest : public ::testing::Test {
 };
 
 // Four wide, three high: red with a blue diagonal, so position and orientation both show.
-platform::testing::GifSpec fourByThree() {
+platform::testing::GifPicture fourByThree() {
   return platform::testing::fullFrameGif(4, 3, {kRed, kBlue}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
 }
 
