@@ -144,7 +144,6 @@ int main(int argc, char** argv) {
   figures.push_back({"rss_growth_kib", residentGrowth, "<=", 64});
 
   std::printf("\n%-22s %12s %10s  %s\n", "figure", "value", "goal", "");
-  bool allMet = true;
   for (const Figure& figure : figures) {
     std::string value = figure.value ? format(*figure.value) : "n/a";
     std::string goal = figure.goal.empty() ? "" : figure.goal + " " + format(figure.limit);
@@ -152,7 +151,6 @@ int main(int argc, char** argv) {
     if (!figure.goal.empty()) {
       bool met = figure.value && *figure.value <= figure.limit;
       verdict = met ? "met" : "MISSED";
-      allMet = allMet && met;
     }
     std::printf("%-22s %12s %10s  %s\n", figure.name.c_str(), value.c_str(), goal.c_str(), verdict.c_str());
   }
@@ -186,6 +184,6 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Shutdown();
-  (void)allMet;  // goals are reported, not enforced: timings never fail a run
+  // Goals are reported, never enforced: a timing on a busy machine is no reason for a run to fail.
   return reporter.errors.empty() ? status : 1;
 }

@@ -68,8 +68,10 @@ TEST(PrintDialog, RefusesBundlesThePlugInServiceCannotUse) {
 }
 
 TEST(PrintDialog, ObjectsLeftBehindAreListedAndExitWithFour) {
-  DialogRun run = runWith({"--bundle", HOST_TEST_BUNDLES_DIR "/Leaky.plugin", "-e", "click print"});
+  DialogRun run = runWith({"--bundle", HOST_TEST_BUNDLES_DIR "/Leaky.plugin", "-e", "summary", "-e", "click print"});
   EXPECT_EQ(run.status, kExitObjectsLeftBehind);
+  // An extension that gives no summary arrays gets the line that says so, with its status.
+  EXPECT_NE(run.out.find("summary: none 0\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("print: sent"), std::string::npos);
   EXPECT_NE(run.err.find("CFString: +1"), std::string::npos) << run.err;
 }
@@ -212,10 +214,9 @@ TEST(PrintDialog, EveryOutputLineHasItsDocumentedForm) {
   ASSERT_EQ(run.status, kExitDone) << run.err;
   DialogRun cancelled = runWith({"-e", "open", "-e", "click cancel"});
   ASSERT_EQ(cancelled.status, kExitDone) << cancelled.err;
-  DialogRun leaky = runWith({"--bundle", HOST_TEST_BUNDLES_DIR "/Leaky.plugin", "-e", "summary"});
 
   std::set<std::string> seen;
-  for (const std::string& out : {run.out, cancelled.out, leaky.out}) {
+  for (const std::string& out : {run.out, cancelled.out}) {
     for (const std::string& line : linesOf(out)) {
       const char* form = nullptr;
       for (const auto& [name, pattern] : forms) {
@@ -225,7 +226,10 @@ TEST(PrintDialog, EveryOutputLineHasItsDocumentedForm) {
       if (form) seen.insert(form);
     }
   }
-  for (const auto& [name, pattern] : forms) EXPECT_EQ(seen.count(name), 1u) << "no " << name << " line was seen";
+  // "summary: none" comes from an extension without a summary, ObjectsLeftBehindAreListedAndExitWithFour's.
+  for (const auto& [name, pattern] : forms) {
+    if (std::string(name) != "summary none") EXPECT_EQ(seen.count(name), 1u) << "no " << name << " line was seen";
+  }
 
   // The texts in control and ticket lines are escaped; the lines' order is the run's.
   const std::vector<std::string> lines = linesOf(run.out);
@@ -237,6 +241,56 @@ TEST(PrintDialog, EveryOutputLineHasItsDocumentedForm) {
   EXPECT_TRUE(has("modal: Accounting")) << run.out;
   EXPECT_EQ(linesOf(cancelled.out), (std::vector<std::string>{"initialize: 0", "open: 0", "dialog: cancelled",
                                                                "close: 0"}));
+}
+
+// However the dialog closes, the panel gets its Close before Terminate only when it is in front; a
+// sent job's lines come in the printing system's order: the save, the job, its ticket.
+TEST(PrintDialog, TheDialogClosesAsThePrintingSystemClosesIt) {
+  const std::vector<std::string> sentTicket = {
+      "sync save: 0",
+      "print: sent",
+      "ticket com.orvan.Act.AID = \"\"",
+      "ticket com.orvan.Act.AT = 1",
+      "ticket com.orvan.Act.CA = 1",
+      "ticket com.orvan.Act.CU = 1",
+      "ticket com.orvan.Act.On = 1",
+      "ticket com.orvan.Act.Prm = 1",
+      "ticket com.orvan.Act.UID = \"\"",
+  };
+  auto joined = [](std::vector<std::string> head, const std::vector<std::string>& middle,
+                   const std::vector<std::string>& tail) {
+    head.insert(head.end(), middle.begin(), middle.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"the actions run out at once", {}, {"initialize: 0", "dialog: cancelled"}},
+      {"they run out with the panel in front", {"open"}, {"initialize: 0", "open: 0", "dialog: cancelled", "close: 0"}},
+      {"the panel went to the back first", {"open", "close"},
+       {"initialize: 0", "open: 0", "close: 0", "dialog: cancelled"}},
+      {"cancelled with the panel in front", {"open", "click cancel", "open"},
+       {"initialize: 0", "open: 0", "dialog: cancelled", "close: 0"}},
+      {"printed without the panel", {"click print", "open"}, joined({"initialize: 0"}, sentTicket, {})},
+      {"printed with the panel in front", {"open", "click print"},
+       joined({"initialize: 0", "open: 0"}, sentTicket, {"close: 0"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args;
+    for (const std::string& action : c.actions) {
+      args.push_back("-e");
+      args.push_back(action);
+    }
+    // The actions after the dialog closed are never run.
+    DialogRun run = runWith(args);
+    EXPECT_EQ(run.status, kExitDone) << run.err;
+    EXPECT_EQ(linesOf(run.out), c.expected);
+  }
 }
 
 // What a printed job's ticket says is what the next dialog starts from; printing again, with the panel

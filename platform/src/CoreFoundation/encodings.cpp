@@ -34,6 +34,13 @@ bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 bool decodeUTF8(const UInt8* bytes, size_t length, std::u16string* out) {
+  // Names and keys are nearly always ASCII, which is one unit a byte; files are named by the thousand.
+  size_t ascii = 0;
+  while (ascii < length && bytes[ascii] < 0x80) ++ascii;
+  if (ascii == length) {
+    out->assign(bytes, bytes + length);
+    return true;
+  }
   std::u16string text;
   text.reserve(length);
   size_t i = 0;
@@ -225,6 +232,14 @@ size_t encodeUnits(const char16_t* units, size_t count, CFStringEncoding encodin
     written = 2;
   }
   size_t converted = 0;
+  // ASCII units are the same single bytes in every byte encoding the platform knows.
+  if (!isUTF16(encoding)) {
+    while (converted < count && units[converted] < 0x80 && (!buffer || written < maxLength)) {
+      if (buffer) buffer[written] = static_cast<UInt8>(units[converted]);
+      ++written;
+      ++converted;
+    }
+  }
   while (converted < count) {
     UInt8 bytes[4];
     size_t consumed = 1;
