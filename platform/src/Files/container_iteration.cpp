@@ -1,6 +1,9 @@
 // The container utilities: a depth-first walk over a directory, an item's parent, and its name.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <memory>
@@ -31,9 +34,15 @@ struct Walk {
 // Offers the items of directory at level (its own items being at that level), descending into each
 // subdirectory right after offering it. Symbolic links are offered but never entered, so a link that
 // loops back cannot make the walk endless.
+bool onReadOnlyVolume(const std::string& path) { return access(path.c_str(), W_OK) != 0 && errno == EROFS; }
+
 OSErr walkLevel(Walk& walk, const std::string& directory, ItemCount level) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
   if (!dir) return kAccessDenied;
+  // A plain file lies on its directory's volume, so one look at the directory tells whether all of them
+  // are locked. Looking at every item again would cost several system calls each, far more than the
+  // listing itself in a directory of many files.
+  const bool directoryReadOnly = onReadOnlyVolume(directory);
   while (!walk.stopped) {
     const dirent* entry = readdir(dir.get());
     if (!entry) break;
@@ -42,12 +51,26 @@ OSErr walkLevel(Walk& walk, const std::string& directory, ItemCount level) {
 
     FSCatalogInfo info{};
     FSRef ref;
-    // An item that went away since the directory was read is not offered.
-    if (!catalogInfoForPath(path, walk.whichInfo | kFSCatInfoNodeFlags, &info) || !makeRefForPath(path, &ref))
-      continue;
-    struct stat link;
-    const bool enter = lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode) &&
-                       (walk.maxLevels == 0 || level < walk.maxLevels);
+    bool enter = false;
+    // The listing tells a plain file or directory (never a link) apart by itself; when only the node
+    // flags are asked for, that is all there is to know.
+    const bool listedKind = entry->d_type == DT_REG || entry->d_type == DT_DIR;
+    if (listedKind && (walk.whichInfo & ~static_cast<FSCatalogInfoBitmap>(kFSCatInfoNodeFlags)) == 0) {
+      const bool isDirectory = entry->d_type == DT_DIR;
+      // A directory may be where another volume is mounted, so it is looked at on its own.
+      const bool locked = isDirectory ? onReadOnlyVolume(path) : directoryReadOnly;
+      info.nodeFlags = static_cast<UInt16>((isDirectory ? kFSNodeIsDirectoryMask : 0) | (locked ? kFSNodeLockedMask : 0));
+      info.filled = kFSCatInfoNodeFlags;
+      makeRefForListedPath(path, &ref);
+      enter = isDirectory && (walk.maxLevels == 0 || level < walk.maxLevels);
+    } else {
+      // An item that went away since the directory was read is not offered.
+      if (!catalogInfoForPath(path, walk.whichInfo | kFSCatInfoNodeFlags, &info) || !makeRefForPath(path, &ref))
+        continue;
+      struct stat link;
+      enter = lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode) &&
+              (walk.maxLevels == 0 || level < walk.maxLevels);
+    }
     FSSpec fsSpec{};
     HFSUniStr255 name{};
     if (walk.wantSpec) specForPath(path, &fsSpec);

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "Files/file_table.h"
@@ -25,9 +25,10 @@ constexpr size_t kMaxSpecName = 63;
 constexpr OSErr kRefsDifferent = -1420;
 constexpr OSErr kBadName = -37;
 
+// Looked up for every item of every walk, so by hash rather than in order.
 struct NodeTable {
-  std::map<UInt32, std::string> paths;
-  std::map<std::string, UInt32> ids;
+  std::unordered_map<UInt32, std::string> paths;
+  std::unordered_map<std::string, UInt32> ids;
   UInt32 next = 16;  // IDs below are the File Manager's own
   NodeTable() {
     const std::string root(1, '/');
@@ -41,7 +42,27 @@ NodeTable& nodes() {
   return table;
 }
 
+// An absolute path with no empty, "." or ".." component and no trailing slash is its own normal form.
+// Every path the container walk makes is one, so it skips the general normalisation, which costs more
+// than the rest of the walk together.
+bool isNormalAbsolute(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path.size() == 1) return true;
+  if (path.back() == '/') return false;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const size_t length = end - start;
+    if (length == 0) return false;
+    if (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string normalPath(const std::string& path) {
+  if (isNormalAbsolute(path)) return path;
   std::error_code error;
   fs::path absolute = fs::path(path).is_absolute() ? fs::path(path) : fs::absolute(path, error);
   std::string normal = absolute.lexically_normal().string();
@@ -157,6 +178,13 @@ bool makeRefForPath(const std::string& path, FSRef* ref) {
   std::memcpy(ref->hidden, &kRefMark, sizeof(kRefMark));
   std::memcpy(ref->hidden + sizeof(kRefMark), &id, sizeof(id));
   return true;
+}
+
+void makeRefForListedPath(const std::string& path, FSRef* ref) {
+  const UInt32 id = nodeIDFor(normalPath(path));
+  std::memset(ref->hidden, 0, sizeof(ref->hidden));
+  std::memcpy(ref->hidden, &kRefMark, sizeof(kRefMark));
+  std::memcpy(ref->hidden + sizeof(kRefMark), &id, sizeof(id));
 }
 
 std::optional<std::string> pathOfRef(const FSRef* ref) {

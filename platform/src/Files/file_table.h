@@ -16,6 +16,8 @@ constexpr UInt32 kRootDirID = 2;
 
 // An FSRef for an existing path (made absolute and normal); false when nothing is there.
 bool makeRefForPath(const std::string& path, FSRef* ref);
+// An FSRef for a path that its directory has just listed, without looking at the item again.
+void makeRefForListedPath(const std::string& path, FSRef* ref);
 // The path an FSRef names, or nothing for a zeroed, stale or invented reference.
 std::optional<std::string> pathOfRef(const FSRef* ref);
 // The path an FSSpec names (its parent must be known; the item itself need not exist).
