@@ -1,8 +1,13 @@
 // Bundles: a directory with Contents/Info.plist, its executable in Contents/MacOS and its resources in
 // Contents/Resources, and the strings tables found there.
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "CoreFoundation/property_list.h"
 #include "internal/cf_util.h"
 #include "internal/object.h"
 
@@ -51,20 +56,60 @@ class BundleObject : public Object {
     folders.push_back(resourcesPath());
     return folders;
   }
-  // A strings table of one folder (the caller releases it); NULL when it is missing or not a dictionary.
-  // Read on every lookup rather than kept, so that a lookup leaves no objects behind in the ledger.
-  static CFDictionaryRef copyTable(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return nullptr;
-    CFPropertyListRef plist = platform::internal::readPropertyListFile(path, nullptr);
-    if (plist && CFGetTypeID(plist) == CFDictionaryGetTypeID()) return static_cast<CFDictionaryRef>(plist);
-    if (plist) CFRelease(plist);
-    return nullptr;
-  }
-
   std::string path_;
   CFDictionaryRef info_;
 };
+
+std::u16string unitsOf(CFStringRef string) {
+  std::u16string units(static_cast<size_t>(CFStringGetLength(string)), u'\0');
+  CFStringGetCharacters(string, CFRange{0, static_cast<CFIndex>(units.size())},
+                        reinterpret_cast<UniChar*>(units.data()));
+  return units;
+}
+
+// A strings table's string values by key, as plain text; a file that is not a dictionary has none.
+using StringsTable = std::unordered_map<std::u16string, std::u16string>;
+
+std::shared_ptr<const StringsTable> parseTable(const std::string& bytes) {
+  auto table = std::make_shared<StringsTable>();
+  CFPropertyListRef plist =
+      platform::cf::propertyListFromBytes(bytes.data(), bytes.size(), kCFPropertyListImmutable, nullptr, nullptr);
+  if (plist && CFGetTypeID(plist) == CFDictionaryGetTypeID()) {
+    auto dictionary = static_cast<CFDictionaryRef>(plist);
+    CFIndex count = CFDictionaryGetCount(dictionary);
+    std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+    CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (CFGetTypeID(keys[i]) != CFStringGetTypeID() || CFGetTypeID(values[i]) != CFStringGetTypeID()) continue;
+      table->emplace(unitsOf(static_cast<CFStringRef>(keys[i])), unitsOf(static_cast<CFStringRef>(values[i])));
+    }
+  }
+  if (plist) CFRelease(plist);
+  return table;
+}
+
+// The strings table in one file; nullptr when there is no such file. Tables read before are kept by path
+// with the bytes they came from: a dialog looks up several strings, and comparing a file's bytes is far
+// cheaper than parsing them, while still seeing every change. What is kept is plain text, not platform
+// objects, so a lookup leaves nothing behind in the ledger.
+std::shared_ptr<const StringsTable> stringsTable(const std::string& path) {
+  struct Entry {
+    std::string bytes;
+    std::shared_ptr<const StringsTable> table;
+  };
+  // Never destroyed, so that a lookup during exit still finds it.
+  static auto& cache = *new std::map<std::string, Entry>;
+  constexpr size_t kMaxEntries = 16;
+  std::string bytes;
+  if (!platform::cf::readFileBytes(path, &bytes)) return nullptr;
+  auto found = cache.find(path);
+  if (found != cache.end() && found->second.bytes == bytes) return found->second.table;
+  if (found != cache.end()) cache.erase(found);
+  std::shared_ptr<const StringsTable> table = parseTable(bytes);
+  if (cache.size() >= kMaxEntries) cache.erase(cache.begin());
+  cache.emplace(path, Entry{std::move(bytes), table});
+  return table;
+}
 
 BundleObject* bundleFrom(CFTypeRef cf) { return platform::internal::objectAs<BundleObject>(cf, CFBundleGetTypeID()); }
 
@@ -172,15 +217,17 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
   BundleObject* object = bundleFrom(bundle);
   if (!object || !key) return nullptr;
   std::string table = isEmpty(tableName) ? "Localizable" : platform::internal::toUTF8(tableName);
-  if (table.find('/') == std::string::npos) {
+  // Only a string can be a strings table's key.
+  if (table.find('/') == std::string::npos && CFGetTypeID(key) == CFStringGetTypeID()) {
     // A key missing from the development region's table is looked for in the one beside it.
+    std::u16string wanted = unitsOf(key);
     for (const std::string& folder : object->resourceFolders()) {
-      CFDictionaryRef strings = BundleObject::copyTable(folder + "/" + table + ".strings");
-      CFTypeRef found = CFDictionaryGetValue(strings, key);
-      CFStringRef result =
-          found && CFGetTypeID(found) == CFStringGetTypeID() ? static_cast<CFStringRef>(CFRetain(found)) : nullptr;
-      if (strings) CFRelease(strings);
-      if (result) return result;
+      std::shared_ptr<const StringsTable> strings = stringsTable(folder + "/" + table + ".strings");
+      auto found = strings ? strings->find(wanted) : StringsTable::const_iterator();
+      if (!strings || found == strings->end()) continue;
+      // A fresh string for every lookup, as reading the table for it would give.
+      return CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(found->second.data()),
+                                          static_cast<CFIndex>(found->second.size()));
     }
   }
   return static_cast<CFStringRef>(CFRetain(isEmpty(value) ? key : value));

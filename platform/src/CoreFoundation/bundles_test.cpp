@@ -151,6 +151,34 @@ TEST_F(BundleTest, LookupsLeaveNothingBehindInTheLedger) {
   EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
 }
 
+// Every lookup reads the table as the file now holds it, and hands out a string of its own.
+TEST_F(BundleTest, ARewrittenTableIsReadAsItNowIs) {
+  const fs::path table = bundlePath_ / "Contents/Resources/English.lproj/Localizable.strings";
+  auto bundle = create(bundlePath_);
+  struct Step {
+    std::string contents;  // empty: the file is removed
+    const char* expected;
+  };
+  const Step steps[] = {
+      {plistOf("<key>Key</key><string>one</string>"), "one"},
+      {plistOf("<key>Key</key><string>two</string>"), "two"},  // same size, at once
+      {"not a property list", "fallback"},
+      {"", "fallback"},
+      {plistOf("<key>Key</key><string>one</string>"), "one"},
+  };
+  for (const Step& step : steps) {
+    if (step.contents.empty())
+      fs::remove(table);
+    else
+      writeFile(table, step.contents);
+    EXPECT_EQ(localized(bundle, CFSTR("Key"), CFSTR("fallback")), step.expected) << step.contents;
+  }
+  auto first = adopt(CFBundleCopyLocalizedString(bundle, CFSTR("Key"), nullptr, nullptr));
+  auto second = adopt(CFBundleCopyLocalizedString(bundle, CFSTR("Key"), nullptr, nullptr));
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(CFGetRetainCount(first), 1);
+}
+
 TEST_F(BundleTest, MissingOrMalformedTablesGiveTheFallback) {
   auto bundle = create(bundlePath_);
   EXPECT_EQ(localized(bundle, CFSTR("Key"), nullptr), "Key") << "no table at all";

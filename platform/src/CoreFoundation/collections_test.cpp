@@ -191,3 +191,49 @@ TEST(Dictionaries, ObjectCallbacksRefuseNull) {
   EXPECT_EQ(CFDictionaryGetValue(nullptr, CFSTR("k")), nullptr);
   EXPECT_EQ(CFDictionaryGetCount(nullptr), 0);
 }
+
+namespace {
+
+// Keys that are small numbers with a hash shared by many of them, so that lookups run through
+// slots of other keys with the same hash and slots of keys whose hash only looks alike.
+CFHashCode crowdedHash(const void* key) { return reinterpret_cast<uintptr_t>(key) % 7; }
+Boolean samePointer(const void* a, const void* b) { return a == b; }
+
+const void* keyFor(size_t i) { return reinterpret_cast<const void*>(i + 1); }
+
+}  // namespace
+
+TEST(Dictionaries, ManyKeysWithCollidingHashesStayFindableThroughRebuilds) {
+  const CFDictionaryKeyCallBacks crowded = {0, nullptr, nullptr, nullptr, samePointer, crowdedHash};
+  auto dictionary = adopt(CFDictionaryCreateMutable(nullptr, 0, &crowded, nullptr));
+  constexpr size_t kKeys = 3000;
+  for (size_t i = 0; i < kKeys; ++i) CFDictionarySetValue(dictionary, keyFor(i), keyFor(i * 2));
+  ASSERT_EQ(CFDictionaryGetCount(dictionary), static_cast<CFIndex>(kKeys));
+  for (size_t i = 0; i < kKeys; i += 7) CFDictionaryRemoveValue(dictionary, keyFor(i));
+  for (size_t i = 0; i < kKeys; ++i) {
+    const void* value = nullptr;
+    const bool removed = i % 7 == 0;
+    ASSERT_EQ(CFDictionaryGetValueIfPresent(dictionary, keyFor(i), &value), !removed) << i;
+    if (!removed) ASSERT_EQ(value, keyFor(i * 2)) << i;
+  }
+  EXPECT_FALSE(CFDictionaryContainsKey(dictionary, keyFor(kKeys)));
+}
+
+TEST(Dictionaries, ManyStringKeysAreFoundByEqualStrings) {
+  auto dictionary = adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, nullptr));
+  constexpr int kKeys = 20000;
+  for (int i = 0; i < kKeys; ++i) {
+    auto key = adopt(CFStringCreateWithCString(nullptr, ("image-" + std::to_string(i) + ".gif").c_str(),
+                                               kCFStringEncodingUTF8));
+    CFDictionarySetValue(dictionary, key.get(), reinterpret_cast<const void*>(static_cast<uintptr_t>(i + 1)));
+  }
+  ASSERT_EQ(CFDictionaryGetCount(dictionary), kKeys);
+  for (int i = 0; i < kKeys; i += 97) {
+    auto asked = adopt(CFStringCreateWithCString(nullptr, ("image-" + std::to_string(i) + ".gif").c_str(),
+                                                 kCFStringEncodingUTF8));
+    EXPECT_EQ(CFDictionaryGetValue(dictionary, asked.get()), reinterpret_cast<const void*>(static_cast<uintptr_t>(i + 1)));
+    auto otherCase = adopt(CFStringCreateWithCString(nullptr, ("IMAGE-" + std::to_string(i) + ".gif").c_str(),
+                                                     kCFStringEncodingUTF8));
+    EXPECT_FALSE(CFDictionaryContainsKey(dictionary, otherCase.get()));
+  }
+}

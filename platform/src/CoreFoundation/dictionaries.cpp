@@ -126,11 +126,16 @@ class DictionaryObject : public Object {
       return kAbsent;
     }
     const size_t mask = slots_.size() - 1;
-    for (size_t slot = spread(hash) & mask;; slot = (slot + 1) & mask) {
+    const size_t mixed = spread(hash);
+    const UInt32 tag = tagOf(mixed);
+    for (size_t slot = mixed & mask;; slot = (slot + 1) & mask) {
       const UInt32 stored = slots_[slot];
       if (stored == 0) return kAbsent;
-      const Entry& entry = entries_[stored - 1];
-      if (entry.hash == hash && sameKey(entry.key, key)) return stored - 1;
+      // Most slots on the way belong to other keys; their tags tell so without a look at their entries.
+      if (positionBits_ < 32 && (stored >> positionBits_) != tag) continue;
+      const size_t at = (stored & positionMask()) - 1;
+      const Entry& entry = entries_[at];
+      if (entry.hash == hash && sameKey(entry.key, key)) return at;
     }
   }
   // Hash codes of nearby pointers or small numbers differ only in their low bits; mixing spreads them.
@@ -140,6 +145,13 @@ class DictionaryObject : public Object {
     mixed *= 0xff51afd7ed558ccdULL;
     mixed ^= mixed >> 33;
     return static_cast<size_t>(mixed);
+  }
+  // A slot holds an entry's position plus one in its low positionBits_ bits, and above them as many
+  // bits of the key's mixed hash as are left (the high ones, which do not choose the slot).
+  UInt32 positionMask() const { return positionBits_ >= 32 ? ~UInt32(0) : (UInt32(1) << positionBits_) - 1; }
+  UInt32 tagOf(size_t mixed) const {
+    if (positionBits_ >= 32) return 0;
+    return static_cast<UInt32>(static_cast<UInt64>(mixed) >> 32) >> positionBits_;
   }
   void addToIndex(size_t at) {
     if (slots_.empty() && entries_.size() < kIndexedFrom) return;
@@ -152,21 +164,27 @@ class DictionaryObject : public Object {
   }
   void place(size_t at) {
     const size_t mask = slots_.size() - 1;
-    size_t slot = spread(entries_[at].hash) & mask;
+    const size_t mixed = spread(entries_[at].hash);
+    size_t slot = mixed & mask;
     while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<UInt32>(at + 1);
+    slots_[slot] = static_cast<UInt32>(at + 1) | (positionBits_ >= 32 ? 0 : tagOf(mixed) << positionBits_);
   }
   void rebuildIndex() {
     slots_.clear();
     if (entries_.size() < kIndexedFrom) return;
     size_t capacity = 64;
     while (capacity < entries_.size() * 2) capacity *= 2;
+    // Positions stay below half the capacity until the next rebuild, so log2(capacity) bits hold them.
+    positionBits_ = 0;
+    while ((size_t(1) << positionBits_) < capacity) ++positionBits_;
     slots_.assign(capacity, 0);
     for (size_t i = 0; i < entries_.size(); ++i) place(i);
   }
 
-  // Positions in entries_ plus one, 0 for an empty slot; empty while the dictionary is small.
+  // Positions in entries_ plus one with their tags, 0 for an empty slot; empty while the dictionary is
+  // small.
   std::vector<UInt32> slots_;
+  unsigned positionBits_ = 32;
 
   CFHashCode hashOf(const void* key) const {
     return keys_.hash ? keys_.hash(key) : reinterpret_cast<CFHashCode>(key);

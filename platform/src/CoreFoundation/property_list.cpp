@@ -1,8 +1,12 @@
 #include "CoreFoundation/property_list.h"
 
+#include <fcntl.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -426,6 +430,32 @@ bool propertyListToBytes(CFPropertyListRef plist, CFPropertyListFormat format, s
     return false;
   }
   return true;
+}
+
+bool readFileBytes(const std::string& path, std::string* bytes) {
+  // Not blocking: opening a pipe for reading would otherwise wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (ok) {
+    bytes->resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    // A file that grows or shrinks meanwhile is read to its end as it is then.
+    while (ok) {
+      if (got == bytes->size()) bytes->resize(got + 4096);
+      ssize_t read = ::read(fd, bytes->data() + got, bytes->size() - got);
+      if (read < 0 && errno == EINTR) continue;
+      if (read <= 0) {
+        ok = read == 0;
+        break;
+      }
+      got += static_cast<size_t>(read);
+    }
+    bytes->resize(got);
+  }
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace platform::cf

@@ -1,6 +1,7 @@
 // Creating, reading, converting and comparing strings.
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "CoreFoundation/encodings.h"
 #include "CoreFoundation/string_object.h"
@@ -40,6 +41,15 @@ char16_t foldCase(char16_t unit) {
 
 bool isDigit(char16_t unit) { return unit >= '0' && unit <= '9'; }
 
+// The constant strings' entries by the address of the literal they were asked for with, which is
+// what a caller asks with again. An address is only a hint: the text is compared before it counts,
+// since a library unloaded and another loaded may put a different literal at the same address.
+using ConstantEntry = std::pair<const std::string, StringObject*>;
+std::unordered_map<const char*, const ConstantEntry*>& constantsByAddress() {
+  static auto* table = new std::unordered_map<const char*, const ConstantEntry*>;
+  return *table;
+}
+
 }  // namespace
 
 extern "C" {
@@ -51,8 +61,14 @@ CFTypeID CFStringGetTypeID(void) {
 
 CFStringRef __CFStringMakeConstantString(const char* cStr) {
   if (!cStr) return nullptr;
+  auto hint = constantsByAddress().find(cStr);
+  if (hint != constantsByAddress().end() && std::strcmp(hint->second->first.c_str(), cStr) == 0)
+    return platform::internal::refFrom<CFStringRef>(hint->second->second);
   auto found = constantStrings().find(cStr);
-  if (found != constantStrings().end()) return platform::internal::refFrom<CFStringRef>(found->second);
+  if (found != constantStrings().end()) {
+    constantsByAddress()[cStr] = &*found;
+    return platform::internal::refFrom<CFStringRef>(found->second);
+  }
   // Source text is UTF-8; a literal that is not (bytes written as escapes) is taken as Mac Roman.
   std::u16string units;
   size_t length = std::strlen(cStr);
@@ -63,7 +79,7 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
   }
   StringObject* string = platform::cf::makeStringKeepingBytes(std::move(units), cStr, encoding);
   string->makeImmortal();
-  constantStrings().emplace(cStr, string);
+  constantsByAddress()[cStr] = &*constantStrings().emplace(cStr, string).first;
   return platform::internal::refFrom<CFStringRef>(string);
 }
 

@@ -302,3 +302,19 @@ TEST(StringFormat, NonASCIIFormatTextIsKept) {
   auto string = adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("r\xC3\xA9sum\xC3\xA9 %d"), 1));
   EXPECT_EQ(toUTF8(string), "r\xC3\xA9sum\xC3\xA9 1");
 }
+
+TEST(ConstantStrings, SameTextIsOneObjectAndAnAddressReusedForOtherTextIsNot) {
+  // Text at one address that changes stands for a library unloaded and another loaded in its place.
+  char literal[] = "constant-one";
+  CFStringRef first = __CFStringMakeConstantString(literal);
+  EXPECT_EQ(__CFStringMakeConstantString(literal), first);
+  const std::string copy = literal;
+  EXPECT_EQ(__CFStringMakeConstantString(copy.c_str()), first);
+  std::memcpy(literal, "constant-two", sizeof(literal));
+  CFStringRef second = __CFStringMakeConstantString(literal);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(toUTF8(second), "constant-two");
+  EXPECT_EQ(toUTF8(first), "constant-one");
+  std::memcpy(literal, "constant-one", sizeof(literal));
+  EXPECT_EQ(__CFStringMakeConstantString(literal), first);
+}

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "Files/file_table.h"
 
@@ -36,32 +37,57 @@ struct Walk {
 // loops back cannot make the walk endless.
 bool onReadOnlyVolume(const std::string& path) { return access(path.c_str(), W_OK) != 0 && errno == EROFS; }
 
-OSErr walkLevel(Walk& walk, const std::string& directory, ItemCount level) {
+// Marks directory as being listed for as long as its listing lasts.
+class Listing {
+ public:
+  explicit Listing(UInt32 directoryID) { beginListing(directoryID); }
+  ~Listing() { endListing(); }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+};
+
+// readOnly: whether the directory is on a read-only volume, when its own listing found that out already.
+OSErr walkLevel(Walk& walk, const std::string& directory, UInt32 directoryID, ItemCount level,
+                std::optional<bool> readOnly) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
   if (!dir) return kAccessDenied;
+  const Listing listing(directoryID);
   // A plain file lies on its directory's volume, so one look at the directory tells whether all of them
   // are locked. Looking at every item again would cost several system calls each, far more than the
   // listing itself in a directory of many files.
-  const bool directoryReadOnly = onReadOnlyVolume(directory);
+  const bool directoryReadOnly = readOnly ? *readOnly : onReadOnlyVolume(directory);
+  // Each item's path is the directory's with the item's name after it, made in one buffer.
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  const size_t nameStart = path.size();
   while (!walk.stopped) {
     const dirent* entry = readdir(dir.get());
     if (!entry) break;
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    const std::string path = joinPath(directory, entry->d_name);
+    path.resize(nameStart);
+    path += entry->d_name;
 
     FSCatalogInfo info{};
     FSRef ref;
+    // Filled by listedItem whenever they are wanted, before the filter sees them.
+    FSSpec fsSpec;
+    HFSUniStr255 name;
+    UInt32 id = 0;
     bool enter = false;
+    std::optional<bool> locked;
     // The listing tells a plain file or directory (never a link) apart by itself; when only the node
     // flags are asked for, that is all there is to know.
     const bool listedKind = entry->d_type == DT_REG || entry->d_type == DT_DIR;
     if (listedKind && (walk.whichInfo & ~static_cast<FSCatalogInfoBitmap>(kFSCatInfoNodeFlags)) == 0) {
       const bool isDirectory = entry->d_type == DT_DIR;
       // A directory may be where another volume is mounted, so it is looked at on its own.
-      const bool locked = isDirectory ? onReadOnlyVolume(path) : directoryReadOnly;
-      info.nodeFlags = static_cast<UInt16>((isDirectory ? kFSNodeIsDirectoryMask : 0) | (locked ? kFSNodeLockedMask : 0));
+      locked = isDirectory ? onReadOnlyVolume(path) : directoryReadOnly;
+      info.nodeFlags = static_cast<UInt16>((isDirectory ? kFSNodeIsDirectoryMask : 0) | (*locked ? kFSNodeLockedMask : 0));
       info.filled = kFSCatInfoNodeFlags;
-      makeRefForListedPath(path, &ref);
+      // The directory's path is normal and the name holds no slash, so the item's path is normal too.
+      id = listedItem(path, entry->d_name, directoryID, walk.wantSpec ? &fsSpec : nullptr,
+                      walk.wantName ? &name : nullptr);
+      fillRef(id, &ref);
       enter = isDirectory && (walk.maxLevels == 0 || level < walk.maxLevels);
     } else {
       // An item that went away since the directory was read is not offered.
@@ -70,11 +96,9 @@ OSErr walkLevel(Walk& walk, const std::string& directory, ItemCount level) {
       struct stat link;
       enter = lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode) &&
               (walk.maxLevels == 0 || level < walk.maxLevels);
+      id = listedItem(path, entry->d_name, directoryID, walk.wantSpec ? &fsSpec : nullptr,
+                      walk.wantName ? &name : nullptr);
     }
-    FSSpec fsSpec{};
-    HFSUniStr255 name{};
-    if (walk.wantSpec) specForPath(path, &fsSpec);
-    if (walk.wantName) nameRecordForPath(path, &name);
     if (walk.filter(false, level, &info, &ref, walk.wantSpec ? &fsSpec : nullptr, walk.wantName ? &name : nullptr,
                     walk.userData)) {
       walk.stopped = true;
@@ -82,7 +106,7 @@ OSErr walkLevel(Walk& walk, const std::string& directory, ItemCount level) {
     }
 
     if (enter) {
-      const OSErr status = walkLevel(walk, path, level + 1);
+      const OSErr status = walkLevel(walk, path, id, level + 1, locked);
       if (status != noErr && walk.firstError == noErr) walk.firstError = status;
     }
   }
@@ -111,18 +135,24 @@ OSErr FSIterateContainer(const FSRef* container, ItemCount maxLevels, FSCatalogI
   if (!S_ISDIR(info.st_mode)) return kNotAFolder;
 
   Walk walk{maxLevels, whichInfo, wantFSSpec != 0, wantName != 0, iterateFilter, yourDataPtr};
-  const OSErr status = walkLevel(walk, *path, 1);
+  const OSErr status = walkLevel(walk, *path, nodeOfRef(container), 1, std::nullopt);
   if (status != noErr) return status;
   if (walk.stopped) return noErr;
   return walk.firstError;
 }
 
-// The parent of the volume's root is no directory: a zero-filled reference, and noErr.
+// The parent of the volume's root is no directory: a zero-filled reference, and noErr. An item a walk
+// has just offered has its parent open in that walk, so the parent is known without looking again;
+// any other parent must still be there.
 OSErr FSGetParentRef(const FSRef* ref, FSRef* parentRef) {
   if (!ref || !parentRef) return paramErr;
-  std::optional<std::string> path = pathOfRef(ref);
-  if (!path) return errFSBadFSRef;
-  std::optional<std::string> parent = parentPath(*path);
+  const UInt32 id = nodeOfRef(ref);
+  if (id == 0) return errFSBadFSRef;
+  if (const UInt32 listedParent = listedParentOf(id)) {
+    fillRef(listedParent, parentRef);
+    return noErr;
+  }
+  std::optional<std::string> parent = parentPath(*storedPathOfRef(ref));
   if (!parent) {
     std::memset(parentRef->hidden, 0, sizeof(parentRef->hidden));
     return noErr;
@@ -132,7 +162,7 @@ OSErr FSGetParentRef(const FSRef* ref, FSRef* parentRef) {
 
 OSErr FSGetFileDirName(const FSRef* ref, HFSUniStr255* outName) {
   if (!ref || !outName) return paramErr;
-  std::optional<std::string> path = pathOfRef(ref);
+  const std::string* path = storedPathOfRef(ref);
   if (!path) return errFSBadFSRef;
   nameRecordForPath(*path, outName);
   return noErr;

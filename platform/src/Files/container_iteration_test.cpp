@@ -260,3 +260,76 @@ TEST(FSGetFileDirName, NullArgumentsAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Asks for each offered item's parent and its name while the walk is on.
+struct ParentRecorder {
+  std::vector<std::string> parents;
+  std::vector<std::u16string> parentNames;
+};
+
+Boolean recordParent(Boolean, ItemCount, const FSCatalogInfo*, const FSRef* ref, const FSSpec*, const HFSUniStr255*,
+                     void* data) {
+  auto* recorder = static_cast<ParentRecorder*>(data);
+  FSRef parent{};
+  HFSUniStr255 name{};
+  if (FSGetParentRef(ref, &parent) != noErr || FSGetFileDirName(&parent, &name) != noErr) {
+    recorder->parents.push_back("<error>");
+    recorder->parentNames.emplace_back();
+  } else {
+    recorder->parents.push_back(pathOf(&parent));
+    recorder->parentNames.emplace_back(name.unicode, name.unicode + name.length);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(NestedDirectory, ParentOfAnOfferedItemIsTheDirectoryBeingListed) {
+  ParentRecorder recorder;
+  const FSRef container = refFor(root);
+  ASSERT_EQ(FSIterateContainer(&container, 0, kFSCatInfoNodeFlags, true, true, recordParent, &recorder), noErr);
+  std::vector<std::string> expected;
+  fileSystemOrder(root, &expected);
+  ASSERT_EQ(recorder.parents.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string parent = std::filesystem::path(expected[i]).parent_path().string();
+    EXPECT_EQ(recorder.parents[i], parent);
+    const std::string leaf = std::filesystem::path(parent).filename().string();
+    EXPECT_EQ(recorder.parentNames[i], std::u16string(leaf.begin(), leaf.end()));
+  }
+}
+
+TEST_F(NestedDirectory, ParentThatWentAwayAfterTheWalkIsNotFound) {
+  // The walk knew the folder; once it is gone, its items' parent is looked for and not found.
+  Recorder recorder;
+  const FSRef container = refFor(root);
+  ASSERT_EQ(FSIterateContainer(&container, 0, kFSCatInfoNodeFlags, true, true, record, &recorder), noErr);
+  const std::string inner = dir.file("Resources/English.lproj/deep/inner.gif");
+  const FSRef file = refFor(inner);
+  std::filesystem::remove_all(dir.file("Resources/English.lproj"));
+  FSRef parent{};
+  EXPECT_EQ(FSGetParentRef(&file, &parent), fnfErr);
+}
+
+TEST_F(NestedDirectory, WalkingAgainAfterChangesOffersWhatIsThereNow) {
+  walk();  // the File Manager now knows the tree as it was
+  std::filesystem::rename(dir.file("Resources/alpha.txt"), dir.file("Resources/alpha-renamed.txt"));
+  std::filesystem::remove(dir.file("Resources/zeta.txt"));
+  dir.write("Resources/English.lproj/added.gif", "data");
+  std::filesystem::remove_all(dir.file("Resources/Empty"));
+  dir.write("Resources/Empty", "now a file");
+  const Recorder again = walk();
+  std::vector<std::string> expected;
+  fileSystemOrder(root, &expected);
+  std::vector<std::string> offered;
+  for (const Offered& item : again.items) {
+    offered.push_back(item.path);
+    const std::string leaf = std::filesystem::path(item.path).filename().string();
+    EXPECT_EQ(item.name, std::u16string(leaf.begin(), leaf.end())) << item.path;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(item.fsSpec.name + 1), item.fsSpec.name[0]), leaf);
+    EXPECT_EQ((item.nodeFlags & kFSNodeIsDirectoryMask) != 0, std::filesystem::is_directory(item.path)) << item.path;
+  }
+  EXPECT_EQ(offered, expected);
+}

@@ -25,14 +25,31 @@ constexpr size_t kMaxSpecName = 63;
 constexpr OSErr kRefsDifferent = -1420;
 constexpr OSErr kBadName = -37;
 
-// Looked up for every item of every walk, so by hash rather than in order.
+// Looked up for every item of every walk, so by hash from path to ID, and by position from ID to node:
+// IDs are handed out one after another.
+struct Node {
+  std::string path;  // empty for an ID that names nothing
+  UInt32 parent = 0;  // the directory that listed the item, once a walk has
+  // For a directory: the items its last listing found, in the listing's order. A directory listed
+  // again comes in the same order while it is unchanged, so each item is found here without a search.
+  std::vector<UInt32> listed;
+};
+
+struct Listing {
+  UInt32 directory;
+  size_t position = 0;  // items listed so far
+};
+
+constexpr UInt32 kFirstNodeID = 16;  // IDs below are the File Manager's own
+
 struct NodeTable {
-  std::unordered_map<UInt32, std::string> paths;
+  std::vector<Node> byID;
   std::unordered_map<std::string, UInt32> ids;
-  UInt32 next = 16;  // IDs below are the File Manager's own
-  NodeTable() {
+  std::vector<Listing> listing;  // the directories walks are listing now, innermost last
+  UInt32 next = kFirstNodeID;
+  NodeTable() : byID(kFirstNodeID) {
     const std::string root(1, '/');
-    paths.emplace(kRootDirID, root);
+    byID[kRootDirID].path = root;
     ids.emplace(root, kRootDirID);
   }
 };
@@ -75,15 +92,22 @@ UInt32 nodeIDFor(const std::string& normal) {
   auto found = table.ids.find(normal);
   if (found != table.ids.end()) return found->second;
   const UInt32 id = table.next++;
-  table.ids[normal] = id;
-  table.paths[id] = normal;
+  table.ids.emplace(normal, id);
+  table.byID.emplace_back();
+  table.byID[id].path = normal;
   return id;
 }
 
+const std::string* storedPathOfNode(UInt32 id) {
+  const NodeTable& table = nodes();
+  if (id >= table.byID.size() || table.byID[id].path.empty()) return nullptr;
+  return &table.byID[id].path;
+}
+
 std::optional<std::string> pathOfNode(UInt32 id) {
-  auto found = nodes().paths.find(id);
-  if (found == nodes().paths.end()) return std::nullopt;
-  return found->second;
+  const std::string* path = storedPathOfNode(id);
+  if (!path) return std::nullopt;
+  return *path;
 }
 
 // Follows a final symbolic link for what the item is; a dangling link is still an item.
@@ -91,9 +115,17 @@ bool statItem(const std::string& path, struct stat* info) {
   return stat(path.c_str(), info) == 0 || lstat(path.c_str(), info) == 0;
 }
 
-std::string lastComponent(const std::string& normal) {
-  if (normal == "/") return "/";
-  return normal.substr(normal.rfind('/') + 1);
+std::string_view leafOf(const std::string& normal) {
+  if (normal == "/") return normal;
+  return std::string_view(normal).substr(normal.rfind('/') + 1);
+}
+
+std::string lastComponent(const std::string& normal) { return std::string(leafOf(normal)); }
+
+bool isASCII(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 bool isDirectoryNode(UInt32 id) {
@@ -102,8 +134,15 @@ bool isDirectoryNode(UInt32 id) {
   return path && stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The name as a Pascal string in the system encoding, if it converts and fits.
-bool systemPascalName(const std::string& utf8, Str63 name) {
+// The name as a Pascal string in the system encoding, if it converts and fits. ASCII is the same
+// bytes in the system encoding, so most names need no conversion.
+bool systemPascalName(std::string_view utf8, Str63 name) {
+  if (isASCII(utf8)) {
+    if (utf8.empty() || utf8.size() > kMaxSpecName) return false;
+    name[0] = static_cast<unsigned char>(utf8.size());
+    std::memcpy(name + 1, utf8.data(), utf8.size());
+    return true;
+  }
   CFStringRef text = createCFString(utf8);
   if (!text) return false;
   const Boolean fits = CFStringGetPascalString(text, name, sizeof(Str63), CFStringGetSystemEncoding());
@@ -121,13 +160,13 @@ std::string utf8FromPascal(ConstStr255Param name) {
 
 // A name that cannot be held as it is becomes its plain leading characters, '#', the item's node ID in
 // hexadecimal and its extension, as short names were made on the platform; the ID keeps it unique.
-void mangledName(const std::string& utf8, UInt32 id, Str63 name) {
+void mangledName(std::string_view utf8, UInt32 id, Str63 name) {
   char tag[16];
   std::snprintf(tag, sizeof(tag), "#%X", static_cast<unsigned>(id));
   std::string extension;
   const size_t dot = utf8.rfind('.');
   if (dot != std::string::npos && dot > 0 && utf8.size() - dot <= 6) {
-    extension = utf8.substr(dot);
+    extension = std::string(utf8.substr(dot));
     for (char c : extension)
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) extension.clear();
   }
@@ -142,6 +181,36 @@ void mangledName(const std::string& utf8, UInt32 id, Str63 name) {
   const std::string shortName = stem + tag + extension;
   name[0] = static_cast<unsigned char>(shortName.size());
   std::memcpy(name + 1, shortName.data(), shortName.size());
+}
+
+// The name record of an item named leaf: its UTF-16 units, at most 255 of them.
+void nameRecordForLeaf(std::string_view utf8, HFSUniStr255* name) {
+  constexpr size_t kUnits = sizeof(name->unicode) / sizeof(name->unicode[0]);
+  if (isASCII(utf8)) {
+    const size_t length = std::min(utf8.size(), kUnits);
+    for (size_t i = 0; i < length; ++i) name->unicode[i] = static_cast<UniChar>(utf8[i]);
+    std::memset(name->unicode + length, 0, (kUnits - length) * sizeof(name->unicode[0]));
+    name->length = static_cast<UInt16>(length);
+    return;
+  }
+  *name = HFSUniStr255{};
+  CFStringRef text = createCFString(utf8);
+  // Bytes that are not UTF-8 are still a name; each then stands for the character of its value.
+  if (!text)
+    text = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
+                                   static_cast<CFIndex>(utf8.size()), kCFStringEncodingISOLatin1, false);
+  if (!text) return;
+  const CFIndex length = std::min<CFIndex>(CFStringGetLength(text), 255);
+  CFStringGetCharacters(text, CFRangeMake(0, length), name->unicode);
+  name->length = static_cast<UInt16>(length);
+  CFRelease(text);
+}
+
+void specForItem(UInt32 parentID, std::string_view leaf, UInt32 id, FSSpec* fsSpec) {
+  *fsSpec = FSSpec{};
+  fsSpec->vRefNum = kVolumeRefNum;
+  fsSpec->parID = static_cast<SInt32>(parentID);
+  if (!systemPascalName(leaf, fsSpec->name)) mangledName(leaf, id, fsSpec->name);
 }
 
 // The node ID a mangled name carries, if it has the form mangledName makes.
@@ -180,21 +249,77 @@ bool makeRefForPath(const std::string& path, FSRef* ref) {
   return true;
 }
 
-void makeRefForListedPath(const std::string& path, FSRef* ref) {
-  const UInt32 id = nodeIDFor(normalPath(path));
+void makeRefForListedPath(const std::string& path, FSRef* ref) { fillRef(nodeIDFor(normalPath(path)), ref); }
+
+void fillRef(UInt32 id, FSRef* ref) {
   std::memset(ref->hidden, 0, sizeof(ref->hidden));
   std::memcpy(ref->hidden, &kRefMark, sizeof(kRefMark));
   std::memcpy(ref->hidden + sizeof(kRefMark), &id, sizeof(id));
 }
 
-std::optional<std::string> pathOfRef(const FSRef* ref) {
-  if (!ref) return std::nullopt;
+UInt32 nodeOfRef(const FSRef* ref) {
+  if (!ref) return 0;
   UInt32 mark = 0;
   UInt32 id = 0;
   std::memcpy(&mark, ref->hidden, sizeof(mark));
   std::memcpy(&id, ref->hidden + sizeof(mark), sizeof(id));
-  if (mark != kRefMark) return std::nullopt;
-  return pathOfNode(id);
+  if (mark != kRefMark || !storedPathOfNode(id)) return 0;
+  return id;
+}
+
+const std::string* storedPathOfRef(const FSRef* ref) {
+  const UInt32 id = nodeOfRef(ref);
+  return id ? storedPathOfNode(id) : nullptr;
+}
+
+std::optional<std::string> pathOfRef(const FSRef* ref) {
+  const std::string* path = storedPathOfRef(ref);
+  if (!path) return std::nullopt;
+  return *path;
+}
+
+void beginListing(UInt32 directoryID) { nodes().listing.push_back(Listing{directoryID}); }
+
+void endListing() {
+  if (!nodes().listing.empty()) nodes().listing.pop_back();
+}
+
+UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directoryID, FSSpec* fsSpec,
+                  HFSUniStr255* nameRecord) {
+  NodeTable& table = nodes();
+  UInt32 id = 0;
+  size_t position = 0;
+  const bool listing = !table.listing.empty() && table.listing.back().directory == directoryID &&
+                       directoryID < table.byID.size();
+  if (listing) {
+    position = table.listing.back().position++;
+    const std::vector<UInt32>& before = table.byID[directoryID].listed;
+    if (position < before.size() && table.byID[before[position]].path == path) id = before[position];
+  }
+  if (id == 0) {
+    id = nodeIDFor(path);
+    if (listing) {
+      std::vector<UInt32>& before = table.byID[directoryID].listed;
+      if (position < before.size())
+        before[position] = id;
+      else
+        before.push_back(id);
+    }
+  }
+  table.byID[id].parent = directoryID;
+  if (fsSpec) specForItem(directoryID, name, id, fsSpec);
+  if (nameRecord) nameRecordForLeaf(name, nameRecord);
+  return id;
+}
+
+UInt32 listedParentOf(UInt32 id) {
+  const NodeTable& table = nodes();
+  if (id >= table.byID.size()) return 0;
+  const UInt32 parent = table.byID[id].parent;
+  if (parent == 0) return 0;
+  for (auto it = table.listing.rbegin(); it != table.listing.rend(); ++it)
+    if (it->directory == parent) return parent;
+  return 0;
 }
 
 std::optional<std::string> pathOfSpec(const FSSpec* fsSpec) {
@@ -269,18 +394,7 @@ bool catalogInfoForPath(const std::string& path, FSCatalogInfoBitmap whichInfo, 
 
 void nameRecordForPath(const std::string& path, HFSUniStr255* name) {
   if (!name) return;
-  *name = HFSUniStr255{};
-  const std::string utf8 = lastComponent(path);
-  CFStringRef text = createCFString(utf8);
-  // Bytes that are not UTF-8 are still a name; each then stands for the character of its value.
-  if (!text)
-    text = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
-                                   static_cast<CFIndex>(utf8.size()), kCFStringEncodingISOLatin1, false);
-  if (!text) return;
-  const CFIndex length = std::min<CFIndex>(CFStringGetLength(text), 255);
-  CFStringGetCharacters(text, CFRangeMake(0, length), name->unicode);
-  name->length = static_cast<UInt16>(length);
-  CFRelease(text);
+  nameRecordForLeaf(leafOf(path), name);
 }
 
 void specForPath(const std::string& path, FSSpec* fsSpec) {
@@ -289,7 +403,7 @@ void specForPath(const std::string& path, FSSpec* fsSpec) {
   fsSpec->vRefNum = kVolumeRefNum;
   std::optional<std::string> parent = parentPath(path);
   fsSpec->parID = static_cast<SInt32>(parent ? nodeIDFor(*parent) : kRootParentID);
-  const std::string name = lastComponent(path);
+  const std::string_view name = leafOf(path);
   if (!systemPascalName(name, fsSpec->name)) mangledName(name, nodeIDFor(path), fsSpec->name);
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Files.h"
 
@@ -20,6 +21,8 @@ bool makeRefForPath(const std::string& path, FSRef* ref);
 void makeRefForListedPath(const std::string& path, FSRef* ref);
 // The path an FSRef names, or nothing for a zeroed, stale or invented reference.
 std::optional<std::string> pathOfRef(const FSRef* ref);
+// The same without a copy: the table's own path, valid until the next node is added; nullptr as above.
+const std::string* storedPathOfRef(const FSRef* ref);
 // The path an FSSpec names (its parent must be known; the item itself need not exist).
 std::optional<std::string> pathOfSpec(const FSSpec* fsSpec);
 
@@ -32,5 +35,22 @@ void specForPath(const std::string& path, FSSpec* fsSpec);
 std::string joinPath(const std::string& directory, const std::string& name);
 // The parent directory's path; the root has none.
 std::optional<std::string> parentPath(const std::string& path);
+
+// The container walk. A directory is being listed from beginListing until its endListing; the items
+// it offers in between are made by listedItem, which records the directory as their parent without
+// looking at the item again and fills what the filter is offered. While the listing lasts, the
+// directory is held open, so an item's parent is known from the listing alone.
+void beginListing(UInt32 directoryID);
+void endListing();
+// The node ID for path (the normal path of an item just listed in directoryID, named name) and, when
+// asked for, its FSSpec and name record.
+UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directoryID, FSSpec* fsSpec,
+                  HFSUniStr255* nameRecord);
+// The node ID an FSRef carries when it names a known node; 0 otherwise.
+UInt32 nodeOfRef(const FSRef* ref);
+// The parent a listing in progress recorded for the node; 0 when there is none.
+UInt32 listedParentOf(UInt32 id);
+// Fills ref with the node ID.
+void fillRef(UInt32 id, FSRef* ref);
 
 }  // namespace platform::internal

@@ -154,6 +154,16 @@ OSStatus GetControlKind(ControlRef inControl, ControlKind* outControlKind) {
   return noErr;
 }
 
+// The first control embedded in container, at any depth, with the ID, in windowControls' order. Looked up
+// often (every sync and redraw), so walked in place rather than listed first.
+static Control* controlWithID(const Control* container, const ControlID& id) {
+  for (Control* control : container->embedded) {
+    if (control->id.signature == id.signature && control->id.id == id.id) return control;
+    if (Control* below = controlWithID(control, id)) return below;
+  }
+  return nullptr;
+}
+
 // Finds the control with the ID (signature and number) in the window, depth first; sets outControl to
 // NULL when there is none.
 OSStatus GetControlByID(WindowRef inWindow, const ControlID* inID, ControlRef* outControl) {
@@ -161,13 +171,9 @@ OSStatus GetControlByID(WindowRef inWindow, const ControlID* inID, ControlRef* o
   if (!outControl || !inID) return paramErr;
   *outControl = nullptr;
   if (!window) return errInvalidWindowRef;
-  for (Control* control : windowControls(window)) {
-    if (control->id.signature == inID->signature && control->id.id == inID->id) {
-      *outControl = refOf(control);
-      return noErr;
-    }
-  }
-  return errUnknownControl;
+  Control* found = window->root ? controlWithID(window->root, *inID) : nullptr;
+  *outControl = refOf(found);
+  return found ? noErr : errUnknownControl;
 }
 
 OSStatus GetControlID(ControlRef inControl, ControlID* outID) {

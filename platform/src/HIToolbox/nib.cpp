@@ -1,16 +1,16 @@
 // Nib files: property lists in a bundle's resources that describe named windows and their controls
 // (the format is in docs/nib-format.md).
-#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
+#include "CoreFoundation/property_list.h"
 #include "HIToolbox/toolkit_internal.h"
 #include "internal/cf_util.h"
 #include "internal/ledger.h"
-
-struct OpaqueIBNibRef {
-  CFDictionaryRef windows = nullptr;  // window name -> description, retained
-};
 
 namespace platform::internal {
 namespace {
@@ -144,45 +144,105 @@ bool kindNamed(const std::string& name, OSType* kind) {
   return false;
 }
 
-// Builds one control (and what it embeds) into container; false when its description is malformed.
-bool buildControl(Window* window, Control* container, CFDictionaryRef dictionary) {
-  Description description(dictionary);
+// One control of a nib as plain data, read and checked once per file: building a window from it again
+// costs no property-list work.
+struct ControlSpec {
   OSType kind = 0;
-  if (!kindNamed(description.string("kind"), &kind)) return false;
-  if (!description.has("signature") || !description.has("id") || !description.has("bounds")) return false;
-  Rect bounds = description.rect("bounds");
-  OSType signature = description.code("signature", 0);
-  SInt32 number = description.integer("id", 0);
-  if (!description.ok()) return false;
+  Rect bounds{};
+  OSType signature = 0;
+  SInt32 number = 0;
+  std::string title;
+  std::vector<std::string> items;
+  // What the nib gives; absent ones keep what the kind starts with.
+  std::optional<SInt32> minimum, maximum, value;
+  bool password = false;
+  std::string text;  // system encoding
+  OSType command = 0;
+  bool visible = true;
+  bool enabled = true;
+  std::vector<ControlSpec> embedded;
+};
 
-  Control* control = newControl(window, kind, bounds);
+struct WindowSpec {
+  bool wellFormed = false;  // false: asking for the window gives kMalformedNib
+  Rect bounds{};
+  std::string title;
+  std::vector<ControlSpec> controls;
+  std::optional<SInt32> defaultButton, cancelButton;  // control numbers
+};
+
+// Reads one control description (and what it embeds); false when it is malformed.
+bool describeControl(CFDictionaryRef dictionary, ControlSpec* spec) {
+  Description description(dictionary);
+  if (!kindNamed(description.string("kind"), &spec->kind)) return false;
+  if (!description.has("signature") || !description.has("id") || !description.has("bounds")) return false;
+  spec->bounds = description.rect("bounds");
+  spec->signature = description.code("signature", 0);
+  spec->number = description.integer("id", 0);
+  spec->title = description.string("title");
+  spec->items = description.strings("items");
+  for (auto [key, field] : {std::pair{"minimum", &spec->minimum}, std::pair{"maximum", &spec->maximum},
+                            std::pair{"value", &spec->value}}) {
+    if (description.has(key)) *field = description.integer(key, 0);
+  }
+  if (spec->kind == kControlKindEditText) {
+    spec->password = description.boolean("password", false);
+    spec->text = utf8ToSystem(description.string("text"));
+  }
+  spec->command = description.code("command", spec->kind == kControlKindHelpButton ? kHelpButtonCommand : 0);
+  spec->visible = description.boolean("visible", true);
+  spec->enabled = description.boolean("enabled", true);
+  std::vector<CFDictionaryRef> embedded = description.dictionaries("controls");
+  if (!description.ok()) return false;
+  if (!embedded.empty() && spec->kind != kControlKindUserPane) return false;
+  spec->embedded.resize(embedded.size());
+  for (size_t i = 0; i < embedded.size(); ++i) {
+    if (!describeControl(embedded[i], &spec->embedded[i])) return false;
+  }
+  return true;
+}
+
+WindowSpec describeWindow(CFDictionaryRef dictionary) {
+  WindowSpec spec;
+  Description description(dictionary);
+  if (!description.has("bounds")) return spec;
+  spec.bounds = description.rect("bounds");
+  spec.title = description.string("title");
+  std::vector<CFDictionaryRef> controls = description.dictionaries("controls");
+  if (description.has("defaultButton")) spec.defaultButton = description.integer("defaultButton", 0);
+  if (description.has("cancelButton")) spec.cancelButton = description.integer("cancelButton", 0);
+  if (!description.ok()) return spec;
+  spec.controls.resize(controls.size());
+  for (size_t i = 0; i < controls.size(); ++i) {
+    if (!describeControl(controls[i], &spec.controls[i])) return spec;
+  }
+  spec.wellFormed = true;
+  return spec;
+}
+
+void buildControl(Window* window, Control* container, const ControlSpec& spec) {
+  Control* control = newControl(window, spec.kind, spec.bounds);
   if (container != window->root) EmbedControl(refOf(control), refOf(container));
-  control->id = ControlID{signature, number};
-  control->title = description.string("title");
-  control->items = description.strings("items");
-  if (kind == kControlKindPopupButton) {
+  control->id = ControlID{spec.signature, spec.number};
+  control->title = spec.title;
+  control->items = spec.items;
+  if (spec.kind == kControlKindPopupButton) {
     control->minimum = control->items.empty() ? 0 : 1;
     control->maximum = static_cast<SInt32>(control->items.size());
     control->value = 1;
   }
-  control->minimum = description.integer("minimum", control->minimum);
-  control->maximum = description.integer("maximum", control->maximum);
-  control->value = description.integer("value", control->value);
+  control->minimum = spec.minimum.value_or(control->minimum);
+  control->maximum = spec.maximum.value_or(control->maximum);
+  control->value = spec.value.value_or(control->value);
   clampValue(control);
-  if (kind == kControlKindEditText) {
-    control->password = description.boolean("password", false);
-    replaceText(control, utf8ToSystem(description.string("text")));
+  if (spec.kind == kControlKindEditText) {
+    control->password = spec.password;
+    replaceText(control, spec.text);
   }
-  control->command = description.code("command", kind == kControlKindHelpButton ? kHelpButtonCommand : 0);
-  control->visible = description.boolean("visible", true);
-  control->enabled = description.boolean("enabled", true);
-  std::vector<CFDictionaryRef> embedded = description.dictionaries("controls");
-  if (!description.ok()) return false;
-  if (!embedded.empty() && kind != kControlKindUserPane) return false;
-  for (CFDictionaryRef each : embedded) {
-    if (!buildControl(window, control, each)) return false;
-  }
-  return true;
+  control->command = spec.command;
+  control->visible = spec.visible;
+  control->enabled = spec.enabled;
+  for (const ControlSpec& each : spec.embedded) buildControl(window, control, each);
 }
 
 // The control numbered number in the window, whatever its signature.
@@ -193,24 +253,14 @@ Control* controlNumbered(Window* window, SInt32 number) {
   return nullptr;
 }
 
-OSStatus buildWindow(CFDictionaryRef dictionary, const std::string& name, Window** outWindow) {
-  Description description(dictionary);
-  if (!description.has("bounds")) return kMalformedNib;
-  Rect bounds = description.rect("bounds");
-  std::string title = description.string("title");
-  std::vector<CFDictionaryRef> controls = description.dictionaries("controls");
-  if (!description.ok()) return kMalformedNib;
-
-  Window* window = newWindow(title, bounds);
+OSStatus buildWindow(const WindowSpec& spec, const std::string& name, Window** outWindow) {
+  if (!spec.wellFormed) return kMalformedNib;
+  Window* window = newWindow(spec.title, spec.bounds);
   window->nibName = name;
+  for (const ControlSpec& each : spec.controls) buildControl(window, window->root, each);
   bool built = true;
-  for (CFDictionaryRef each : controls) built = built && buildControl(window, window->root, each);
-  for (const char* key : {"defaultButton", "cancelButton"}) {
-    if (!built || !description.has(key)) continue;
-    Control* button = controlNumbered(window, description.integer(key, 0));
-    built = description.ok() && button != nullptr;
-    (std::string(key) == "defaultButton" ? window->defaultButton : window->cancelButton) = button;
-  }
+  if (spec.defaultButton) built = (window->defaultButton = controlNumbered(window, *spec.defaultButton)) != nullptr;
+  if (built && spec.cancelButton) built = (window->cancelButton = controlNumbered(window, *spec.cancelButton)) != nullptr;
   if (!built) {
     DisposeWindow(refOf(window));
     return kMalformedNib;
@@ -219,8 +269,73 @@ OSStatus buildWindow(CFDictionaryRef dictionary, const std::string& name, Window
   return noErr;
 }
 
+std::u16string unitsOf(CFStringRef string) {
+  std::u16string units(static_cast<size_t>(CFStringGetLength(string)), u'\0');
+  CFStringGetCharacters(string, CFRange{0, static_cast<CFIndex>(units.size())},
+                        reinterpret_cast<UniChar*>(units.data()));
+  return units;
+}
+
+// A nib file's windows by name; nullopt for a name whose description is not a dictionary.
+using NibContents = std::map<std::u16string, std::optional<WindowSpec>>;
+
+// The contents of a nib file's bytes; nullptr when they are not a nib.
+std::shared_ptr<const NibContents> parseNib(const std::string& bytes) {
+  CFPropertyListRef plist =
+      cf::propertyListFromBytes(bytes.data(), bytes.size(), kCFPropertyListImmutable, nullptr, nullptr);
+  if (!plist) return nullptr;
+  CFStringRef windowsKey = createCFString("windows");
+  CFTypeRef windows = isA(plist, CFDictionaryGetTypeID())
+                          ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist), windowsKey)
+                          : nullptr;
+  CFRelease(windowsKey);
+  std::shared_ptr<NibContents> contents;
+  if (isA(windows, CFDictionaryGetTypeID())) {
+    contents = std::make_shared<NibContents>();
+    auto dictionary = static_cast<CFDictionaryRef>(windows);
+    CFIndex count = CFDictionaryGetCount(dictionary);
+    std::vector<const void*> names(static_cast<size_t>(count)), descriptions(static_cast<size_t>(count));
+    CFDictionaryGetKeysAndValues(dictionary, names.data(), descriptions.data());
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!isA(names[i], CFStringGetTypeID())) continue;  // no CFString name can ask for it
+      std::optional<WindowSpec>& entry = (*contents)[unitsOf(static_cast<CFStringRef>(names[i]))];
+      if (isA(descriptions[i], CFDictionaryGetTypeID()))
+        entry = describeWindow(static_cast<CFDictionaryRef>(descriptions[i]));
+    }
+  }
+  CFRelease(plist);
+  return contents;
+}
+
+// Nib files read before, by path, with the bytes they were read from. A dialog opens the same nib every
+// time; comparing its bytes is far cheaper than parsing them, and sees every change to the file, however
+// quick. What is kept is plain data, not platform objects, so the ledger does not see it.
+std::shared_ptr<const NibContents> nibContents(const std::string& path) {
+  struct Entry {
+    std::string bytes;
+    std::shared_ptr<const NibContents> contents;
+  };
+  // Never destroyed, so that a nib opened during exit still finds it.
+  static auto& cache = *new std::map<std::string, Entry>;
+  constexpr size_t kMaxEntries = 16;
+  std::string bytes;
+  if (!cf::readFileBytes(path, &bytes)) return nullptr;
+  auto found = cache.find(path);
+  if (found != cache.end() && found->second.bytes == bytes) return found->second.contents;
+  std::shared_ptr<const NibContents> contents = parseNib(bytes);
+  if (found != cache.end()) cache.erase(found);
+  if (!contents) return nullptr;
+  if (cache.size() >= kMaxEntries) cache.erase(cache.begin());
+  cache.emplace(path, Entry{std::move(bytes), contents});
+  return contents;
+}
+
 }  // namespace
 }  // namespace platform::internal
+
+struct OpaqueIBNibRef {
+  std::shared_ptr<const platform::internal::NibContents> windows;
+};
 
 using namespace platform::internal;
 
@@ -231,24 +346,10 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibN
   if (!url) return kIBCarbonRuntimeCantFindNibFile;
   std::string path = pathOf(url);
   CFRelease(url);
-  // A nib is a file; anything else by its name (a pipe would wait for a writer forever) is not one.
-  std::error_code notAFile;
-  if (!std::filesystem::is_regular_file(path, notAFile)) return kMalformedNib;
-  std::string error;
-  CFPropertyListRef plist = readPropertyListFile(path, &error);
-  if (!plist) return kMalformedNib;  // the file is there: it does not read as a property list
-  CFStringRef windowsKey = createCFString("windows");
-  CFTypeRef windows = isA(plist, CFDictionaryGetTypeID())
-                          ? CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist), windowsKey)
-                          : nullptr;
-  CFRelease(windowsKey);
-  if (!isA(windows, CFDictionaryGetTypeID())) {
-    CFRelease(plist);
-    return kMalformedNib;
-  }
-  IBNibRef nib = new OpaqueIBNibRef;
-  nib->windows = static_cast<CFDictionaryRef>(CFRetain(windows));
-  CFRelease(plist);
+  // The file is there: it does not read as a nib (a directory or a pipe by its name does not either).
+  std::shared_ptr<const NibContents> contents = nibContents(path);
+  if (!contents) return kMalformedNib;
+  IBNibRef nib = new OpaqueIBNibRef{std::move(contents)};
   liveNibs().insert(nib);
   ledgerAdd("NibRef");
   *outNibRef = nib;
@@ -257,7 +358,6 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibN
 
 void DisposeNibReference(IBNibRef inNibRef) {
   if (!inNibRef || !liveNibs().erase(inNibRef)) return;
-  CFRelease(inNibRef->windows);
   ledgerRemove("NibRef");
   delete inNibRef;
 }
@@ -265,11 +365,11 @@ void DisposeNibReference(IBNibRef inNibRef) {
 // Builds the named window, hidden, with its controls, default and cancel buttons.
 OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* outWindow) {
   if (!inNibRef || !liveNibs().count(inNibRef) || !outWindow || !isA(inName, CFStringGetTypeID())) return paramErr;
-  CFTypeRef description = CFDictionaryGetValue(inNibRef->windows, inName);
-  if (!description) return kIBCarbonRuntimeCantFindObject;
-  if (!isA(description, CFDictionaryGetTypeID())) return kMalformedNib;
+  auto found = inNibRef->windows->find(unitsOf(inName));
+  if (found == inNibRef->windows->end()) return kIBCarbonRuntimeCantFindObject;
+  if (!found->second) return kMalformedNib;
   Window* window = nullptr;
-  OSStatus status = buildWindow(static_cast<CFDictionaryRef>(description), toUTF8(inName), &window);
+  OSStatus status = buildWindow(*found->second, toUTF8(inName), &window);
   if (status == noErr) *outWindow = refOf(window);
   return status;
 }

@@ -259,6 +259,54 @@ TEST_F(NibBundle, BadNibsAreErrorsAndLeaveNothingBehind) {
   EXPECT_TRUE(difference.empty()) << ::testing::PrintToString(difference);
 }
 
+// A nib read before is read again as it now is: rewritten at once with the same size, broken, restored.
+TEST_F(NibBundle, ARewrittenNibIsReadAsItNowIs) {
+  auto titled = [](const char* title) {
+    return nibWithWindow(std::string("<dict><key>title</key><string>") + title +
+                         "</string><key>bounds</key><array><integer>0</integer><integer>0</integer>"
+                         "<integer>10</integer><integer>10</integer></array></dict>");
+  };
+  struct Step {
+    std::string contents;
+    OSStatus expected;
+    const char* title;
+  };
+  const Step steps[] = {
+      {titled("first"), noErr, "first"},
+      {titled("other"), noErr, "other"},
+      {titled("other").substr(0, 60), kIBCarbonRuntimeObjectNotOfRequestedType, nullptr},
+      {titled("first"), noErr, "first"},
+  };
+  for (const Step& step : steps) {
+    write("Test.bundle/Contents/Resources/English.lproj/Changing.nib", step.contents);
+    WindowRef window = nullptr;
+    ASSERT_EQ(build(CFSTR("Changing"), CFSTR("W"), &window), step.expected) << step.contents;
+    if (!step.title) continue;
+    CFStringRef title = nullptr;
+    CopyWindowTitleAsCFString(window, &title);
+    char bytes[32] = {};
+    CFStringGetCString(title, bytes, sizeof bytes, kCFStringEncodingUTF8);
+    EXPECT_STREQ(bytes, step.title);
+    CFRelease(title);
+    DisposeWindow(window);
+  }
+}
+
+// A nib reference keeps the windows it was opened with, whatever happens to the file afterwards.
+TEST_F(NibBundle, AnOpenReferenceKeepsWhatItRead) {
+  write("Test.bundle/Contents/Resources/English.lproj/Panel.nib", kPanelNib);
+  IBNibRef nib = nullptr;
+  ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle(), CFSTR("Panel"), &nib), noErr);
+  write("Test.bundle/Contents/Resources/English.lproj/Panel.nib", "broken");
+  for (int twice = 0; twice < 2; ++twice) {
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateWindowFromNib(nib, CFSTR("Prompt"), &window), noErr);
+    EXPECT_TRUE(platform::driver::findControl(window, 'ORVa', 501));
+    DisposeWindow(window);
+  }
+  DisposeNibReference(nib);
+}
+
 // Something named like a nib that is no file is refused without being read; reading a pipe would hang.
 TEST_F(NibBundle, ItemsThatAreNotFilesAreNoNibs) {
   write("Test.bundle/Contents/Resources/Folder.nib/inside", "");

@@ -59,7 +59,7 @@ PortScope::PortScope(GrafPtr port) {
 
 PortScope::~PortScope() {
   // The port that was current may have gone with a window disposed of meanwhile.
-  SetPort(portSurface(saved_) ? saved_ : nullptr);
+  SetPort(portIsLive(saved_) ? saved_ : nullptr);
 }
 
 }  // namespace platform::internal

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "CoreFoundation/property_list.h"
 #include "internal/cf_util.h"
 #include "internal/ledger.h"
 #include "platform/PPDLib.h"
@@ -89,6 +90,47 @@ std::vector<MainKeyword> mainKeywords(const ppd_file_t* ppd) {
   return keywords;
 }
 
+// Main keywords of PPD files parsed before, by path, with the bytes they were parsed from. A dialog opens
+// its printer's PPD every time; comparing the file's bytes is far cheaper than parsing it again, and sees
+// every change, however quick. Plain data only: every open still makes its own compiled PPD.
+struct ParsedPPD {
+  std::string bytes;
+  std::vector<MainKeyword> keywords;
+};
+
+std::map<std::string, ParsedPPD>& parsedPPDs() {
+  // Never destroyed, so that an open during exit still finds it.
+  static auto& parsed = *new std::map<std::string, ParsedPPD>;
+  return parsed;
+}
+
+// A PPD that includes other files depends on more than its own bytes, so it is never kept.
+bool includesOtherFiles(const std::string& bytes) { return bytes.find("*Include") != std::string::npos; }
+
+// The main keywords of the PPD at path; a status other than noErr when it cannot be read or parsed.
+OSStatus readMainKeywords(const std::string& path, std::vector<MainKeyword>* keywords) {
+  std::string before;
+  bool read = platform::cf::readFileBytes(path, &before);
+  auto& parsed = parsedPPDs();
+  auto found = parsed.find(path);
+  if (read && found != parsed.end() && found->second.bytes == before) {
+    *keywords = found->second.keywords;
+    return noErr;
+  }
+  std::unique_ptr<ppd_file_t, PPDCloser> ppd(ppdOpenFile(path.c_str()));
+  if (!ppd) return ppdLastError(nullptr) == PPD_FILE_OPEN_ERROR ? kPPDFileNotFoundErr : kPPDSyntaxErr;
+  *keywords = mainKeywords(ppd.get());
+  // Kept only when the file held the same bytes before and after the parse: they are what was parsed.
+  std::string after;
+  if (found != parsed.end()) parsed.erase(found);
+  constexpr size_t kMaxKept = 16;
+  if (read && !includesOtherFiles(before) && platform::cf::readFileBytes(path, &after) && after == before) {
+    if (parsed.size() >= kMaxKept) parsed.erase(parsed.begin());
+    parsed.emplace(path, ParsedPPD{std::move(before), *keywords});
+  }
+  return noErr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -106,13 +148,11 @@ OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfoTicket, PPDRef* ppd
 
   struct stat info;
   if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return kPPDFileNotFoundErr;
-  std::unique_ptr<ppd_file_t, PPDCloser> ppd(ppdOpenFile(path));
-  if (!ppd) return ppdLastError(nullptr) == PPD_FILE_OPEN_ERROR ? kPPDFileNotFoundErr : kPPDSyntaxErr;
-
   auto compiled = std::make_unique<OpaquePPDRef>();
+  status = readMainKeywords(path, &compiled->keywords);
+  if (status != noErr) return status;
   PPDTable& table = ppdTable();
   compiled->id = table.next++;
-  compiled->keywords = mainKeywords(ppd.get());
   PPDRef ref = compiled.get();
   table.open[compiled->id] = std::move(compiled);
   platform::internal::ledgerAdd("PPD");

@@ -174,6 +174,36 @@ TEST(CompiledPPD, FilesThatAreNoReadablePPDFailToOpen) {
   EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
 }
 
+// Every open reads the file as it now is: rewritten at once with the same size, broken, restored; and each
+// open is a compiled PPD of its own, closed on its own.
+TEST(CompiledPPD, ARewrittenPPDIsReadAsItNowIs) {
+  platform::testing::TempDir dir;
+  struct Step {
+    std::string contents;
+    const char* manufacturer;  // nullptr: the open fails
+  };
+  const Step steps[] = {
+      {ppdText("*Manufacturer: \"Orvan\"\n"), "Orvan"},
+      {ppdText("*Manufacturer: \"Other\"\n"), "Other"},
+      {"just some text\n", nullptr},
+      {ppdText("*Manufacturer: \"Orvan\"\n"), "Orvan"},
+  };
+  for (const Step& step : steps) {
+    const std::string path = dir.write("changing.ppd", step.contents);
+    CompiledPPD compiled(path);
+    if (!step.manufacturer) {
+      EXPECT_EQ(compiled.status, kPPDSyntaxErr);
+      continue;
+    }
+    ASSERT_EQ(compiled.status, noErr) << step.manufacturer;
+    EXPECT_EQ(compiled.value("Manufacturer"), step.manufacturer);
+    CompiledPPD again(path);
+    ASSERT_EQ(again.status, noErr);
+    EXPECT_NE(again.ppd, compiled.ppd);
+    EXPECT_EQ(again.value("Manufacturer"), step.manufacturer);
+  }
+}
+
 TEST(CompiledPPD, TicketWithoutAPPDNameFailsToOpen) {
   PMTicketRef ticket = platform::driver::createTicket();
   PPDRef ppd = nullptr;

@@ -8,8 +8,11 @@
 namespace platform::internal {
 
 // The raster surface behind a port: CAIRO_FORMAT_ARGB32, one pixel per coordinate unit, origin at the
-// window's top-left corner. nullptr for NULL or an unknown port.
+// window's top-left corner, white until drawn on. Made on first use; nullptr for NULL or an unknown port,
+// or when it cannot be made.
 cairo_surface_t* portSurface(GrafPtr port);
+// Whether the port is one that exists, without making its surface.
+bool portIsLive(GrafPtr port);
 
 // The largest width and height a port's surface has; a larger request gets a surface of this side.
 constexpr int kMaxPortSide = 4096;

@@ -1,10 +1,16 @@
 // Drawing ports: raster surfaces, the current port, and the rectangle helpers.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 #include "QuickDraw/port_internal.h"
 
 struct OpaqueGrafPtr {
+  int width = 0;
+  int height = 0;
+  // Made on first use: most windows a dialog builds (a nib's, its controls moved elsewhere) are never
+  // drawn into, and a window's surface is most of what making the window costs.
   cairo_surface_t* surface = nullptr;
 };
 
@@ -23,27 +29,46 @@ GrafPtr& currentPort() {
 
 bool isLive(GrafPtr port) { return port && livePorts().count(port) != 0; }
 
+// A surface showing its background, as a freshly erased window does: opaque white, which in ARGB32 is
+// every byte 0xFF, so one fill of our own buffer makes it (cairo would clear it and then paint it).
+cairo_surface_t* whiteSurface(int width, int height) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (stride <= 0 || size == 0) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  auto* pixels = static_cast<unsigned char*>(std::malloc(size));
+  if (!pixels) return nullptr;
+  std::memset(pixels, 0xFF, size);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+  static cairo_user_data_key_t pixelsKey;
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &pixelsKey, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    std::free(pixels);
+    return nullptr;
+  }
+  return surface;
+}
+
 }  // namespace
 
-cairo_surface_t* portSurface(GrafPtr port) { return isLive(port) ? port->surface : nullptr; }
+bool portIsLive(GrafPtr port) { return isLive(port); }
+
+cairo_surface_t* portSurface(GrafPtr port) {
+  if (!isLive(port)) return nullptr;
+  if (!port->surface) {
+    cairo_surface_t* surface = whiteSurface(port->width, port->height);
+    if (!surface) return nullptr;
+    port->surface = surface;
+  }
+  return port->surface;
+}
 
 GrafPtr createOffscreenPort(int width, int height) {
   // A port covers at most what a large screen shows, and is never negative: a window described as tens of
   // thousands of pixels wide (a corrupt nib) must not cost gigabytes. Drawing past the edge is clipped.
-  width = std::clamp(width, 0, kMaxPortSide);
-  height = std::clamp(height, 0, kMaxPortSide);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  // A new port shows its background, as a freshly erased window does.
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_destroy(cr);
   GrafPtr port = new OpaqueGrafPtr;
-  port->surface = surface;
+  port->width = std::clamp(width, 0, kMaxPortSide);
+  port->height = std::clamp(height, 0, kMaxPortSide);
   livePorts().insert(port);
   return port;
 }
@@ -53,7 +78,7 @@ void disposeOffscreenPort(GrafPtr port) {
   // A port that goes away cannot stay current: later drawing would land nowhere.
   if (currentPort() == port) currentPort() = nullptr;
   livePorts().erase(port);
-  cairo_surface_destroy(port->surface);
+  if (port->surface) cairo_surface_destroy(port->surface);
   delete port;
 }
 
@@ -75,6 +100,8 @@ void GetPort(GrafPtr* port) {
 
 // Fills r with white in the current port.
 void EraseRect(const Rect* r) {
+  // A port not drawn into yet is white all over already.
+  if (isLive(currentPort()) && !currentPort()->surface) return;
   cairo_surface_t* surface = platform::internal::portSurface(currentPort());
   if (!r || !surface || EmptyRect(r)) return;
   cairo_t* cr = cairo_create(surface);

@@ -82,6 +82,25 @@ TEST_F(Ports, EraseRectWithoutACurrentPortDoesNothing) {
   EXPECT_NE(pixelAt(port, 5, 5), 0xFFFFFFFFu);
 }
 
+// A port's raster is made when it is first needed; whenever that is, the port reads white to its last
+// pixel, erased before or not, and a raster made once is the one drawing keeps using.
+TEST_F(Ports, APortNotDrawnIntoYetIsWhiteToItsLastPixel) {
+  SetPort(port);
+  Rect all = {0, 0, 30, 40};
+  EraseRect(&all);
+  cairo_surface_t* surface = portSurface(port);
+  ASSERT_NE(surface, nullptr);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(pixelAt(port, x, y), 0xFFFFFFFFu) << x << "," << y;
+  }
+  paintBlack(port);
+  EXPECT_EQ(portSurface(port), surface);
+  EXPECT_NE(pixelAt(port, 39, 29), 0xFFFFFFFFu);
+  GrafPtr empty = createOffscreenPort(0, 0);
+  EXPECT_NE(portSurface(empty), nullptr);
+  disposeOffscreenPort(empty);
+}
+
 TEST_F(Ports, DisposingTheCurrentPortLeavesNoCurrentPort) {
   GrafPtr other = createOffscreenPort(4, 4);
   SetPort(other);

@@ -17,11 +17,22 @@ std::map<std::string, long>& counts() {
 // name first; the map by name is only searched the first time an address is seen. Two addresses that
 // spell the same name share the map's one counter, and the map's nodes never move.
 long& counter(const char* kind) {
+  // Objects mostly come and go in runs of one kind (a cache's strings), so the kind seen last is
+  // tried before the map.
+  static const char* lastKind = nullptr;
+  static long* lastCount = nullptr;
+  if (kind == lastKind) return *lastCount;
   static auto* byAddress = new std::unordered_map<const char*, long*>;
   auto found = byAddress->find(kind);
-  if (found != byAddress->end()) return *found->second;
-  long* count = &counts()[kind];
-  byAddress->emplace(kind, count);
+  long* count = nullptr;
+  if (found != byAddress->end()) {
+    count = found->second;
+  } else {
+    count = &counts()[kind];
+    byAddress->emplace(kind, count);
+  }
+  lastKind = kind;
+  lastCount = count;
   return *count;
 }
 
