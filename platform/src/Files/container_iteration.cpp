@@ -152,7 +152,7 @@ OSErr FSGetParentRef(const FSRef* ref, FSRef* parentRef) {
     fillRef(listedParent, parentRef);
     return noErr;
   }
-  std::optional<std::string> parent = parentPath(*storedPathOfRef(ref));
+  std::optional<std::string> parent = parentPath(std::string(storedPathOfRef(ref)));
   if (!parent) {
     std::memset(parentRef->hidden, 0, sizeof(parentRef->hidden));
     return noErr;
@@ -162,9 +162,9 @@ OSErr FSGetParentRef(const FSRef* ref, FSRef* parentRef) {
 
 OSErr FSGetFileDirName(const FSRef* ref, HFSUniStr255* outName) {
   if (!ref || !outName) return paramErr;
-  const std::string* path = storedPathOfRef(ref);
-  if (!path) return errFSBadFSRef;
-  nameRecordForPath(*path, outName);
+  const std::string_view path = storedPathOfRef(ref);
+  if (path.empty()) return errFSBadFSRef;
+  nameRecordForStoredPath(path, outName);
   return noErr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -28,8 +29,10 @@ constexpr OSErr kBadName = -37;
 // Looked up for every item of every walk, so by hash from path to ID, and by position from ID to node:
 // IDs are handed out one after another.
 struct Node {
-  std::string path;  // empty for an ID that names nothing
-  UInt32 parent = 0;  // the directory that listed the item, once a walk has
+  std::string_view path;  // in the table's pool; empty for an ID that names nothing
+  // Once a walk has listed the item: the directory that did, and the item's name in it (the end of path).
+  UInt32 parent = 0;
+  std::string_view leaf;
   // For a directory: the items its last listing found, in the listing's order. A directory listed
   // again comes in the same order while it is unchanged, so each item is found here without a search.
   std::vector<UInt32> listed;
@@ -42,15 +45,24 @@ struct Listing {
 
 constexpr UInt32 kFirstNodeID = 16;  // IDs below are the File Manager's own
 
+// Nodes are never forgotten, so their paths and the index's entries are kept in a pool of their own
+// that only grows: in large blocks, apart from the many small blocks that the callers of a walk make
+// and free again, which therefore are not left with the table's paths scattered among them.
 struct NodeTable {
+  std::pmr::monotonic_buffer_resource pool{size_t(1) << 16};
   std::vector<Node> byID;
-  std::unordered_map<std::string, UInt32> ids;
+  std::pmr::unordered_map<std::string_view, UInt32> ids{&pool};
   std::vector<Listing> listing;  // the directories walks are listing now, innermost last
   UInt32 next = kFirstNodeID;
   NodeTable() : byID(kFirstNodeID) {
-    const std::string root(1, '/');
-    byID[kRootDirID].path = root;
-    ids.emplace(root, kRootDirID);
+    byID[kRootDirID].path = keep("/");
+    ids.emplace(byID[kRootDirID].path, kRootDirID);
+  }
+  std::string_view keep(std::string_view text) {
+    char* copy = static_cast<char*>(pool.allocate(text.size() + 1, 1));
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return std::string_view(copy, text.size());
   }
 };
 
@@ -89,25 +101,25 @@ std::string normalPath(const std::string& path) {
 
 UInt32 nodeIDFor(const std::string& normal) {
   NodeTable& table = nodes();
-  auto found = table.ids.find(normal);
+  auto found = table.ids.find(std::string_view(normal));
   if (found != table.ids.end()) return found->second;
   const UInt32 id = table.next++;
-  table.ids.emplace(normal, id);
   table.byID.emplace_back();
-  table.byID[id].path = normal;
+  table.byID[id].path = table.keep(normal);
+  table.ids.emplace(table.byID[id].path, id);
   return id;
 }
 
-const std::string* storedPathOfNode(UInt32 id) {
+std::string_view storedPathOfNode(UInt32 id) {
   const NodeTable& table = nodes();
-  if (id >= table.byID.size() || table.byID[id].path.empty()) return nullptr;
-  return &table.byID[id].path;
+  if (id >= table.byID.size()) return std::string_view();
+  return table.byID[id].path;
 }
 
 std::optional<std::string> pathOfNode(UInt32 id) {
-  const std::string* path = storedPathOfNode(id);
-  if (!path) return std::nullopt;
-  return *path;
+  const std::string_view path = storedPathOfNode(id);
+  if (path.empty()) return std::nullopt;
+  return std::string(path);
 }
 
 // Follows a final symbolic link for what the item is; a dangling link is still an item.
@@ -115,12 +127,10 @@ bool statItem(const std::string& path, struct stat* info) {
   return stat(path.c_str(), info) == 0 || lstat(path.c_str(), info) == 0;
 }
 
-std::string_view leafOf(const std::string& normal) {
+std::string_view leafOf(std::string_view normal) {
   if (normal == "/") return normal;
-  return std::string_view(normal).substr(normal.rfind('/') + 1);
+  return normal.substr(normal.rfind('/') + 1);
 }
-
-std::string lastComponent(const std::string& normal) { return std::string(leafOf(normal)); }
 
 bool isASCII(std::string_view text) {
   for (char c : text)
@@ -263,19 +273,19 @@ UInt32 nodeOfRef(const FSRef* ref) {
   UInt32 id = 0;
   std::memcpy(&mark, ref->hidden, sizeof(mark));
   std::memcpy(&id, ref->hidden + sizeof(mark), sizeof(id));
-  if (mark != kRefMark || !storedPathOfNode(id)) return 0;
+  if (mark != kRefMark || storedPathOfNode(id).empty()) return 0;
   return id;
 }
 
-const std::string* storedPathOfRef(const FSRef* ref) {
+std::string_view storedPathOfRef(const FSRef* ref) {
   const UInt32 id = nodeOfRef(ref);
-  return id ? storedPathOfNode(id) : nullptr;
+  return id ? storedPathOfNode(id) : std::string_view();
 }
 
 std::optional<std::string> pathOfRef(const FSRef* ref) {
-  const std::string* path = storedPathOfRef(ref);
-  if (!path) return std::nullopt;
-  return *path;
+  const std::string_view path = storedPathOfRef(ref);
+  if (path.empty()) return std::nullopt;
+  return std::string(path);
 }
 
 void beginListing(UInt32 directoryID) { nodes().listing.push_back(Listing{directoryID}); }
@@ -294,7 +304,11 @@ UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directo
   if (listing) {
     position = table.listing.back().position++;
     const std::vector<UInt32>& before = table.byID[directoryID].listed;
-    if (position < before.size() && table.byID[before[position]].path == path) id = before[position];
+    if (position < before.size()) {
+      // The directory's path never changes, so its item of the same name has this path.
+      const Node& candidate = table.byID[before[position]];
+      if (candidate.parent == directoryID && candidate.leaf == name) id = before[position];
+    }
   }
   if (id == 0) {
     id = nodeIDFor(path);
@@ -306,7 +320,9 @@ UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directo
         before.push_back(id);
     }
   }
-  table.byID[id].parent = directoryID;
+  Node& node = table.byID[id];
+  node.parent = directoryID;
+  node.leaf = leafOf(node.path);
   if (fsSpec) specForItem(directoryID, name, id, fsSpec);
   if (nameRecord) nameRecordForLeaf(name, nameRecord);
   return id;
@@ -339,7 +355,7 @@ std::optional<std::string> pathOfSpec(const FSSpec* fsSpec) {
     std::optional<std::string> candidate = pathOfNode(*id);
     if (candidate && parentPath(*candidate) == *directory) {
       Str63 expected;
-      mangledName(lastComponent(*candidate), *id, expected);
+      mangledName(leafOf(*candidate), *id, expected);
       if (expected[0] == fsSpec->name[0] && std::memcmp(expected + 1, fsSpec->name + 1, expected[0]) == 0)
         return candidate;
     }
@@ -392,7 +408,9 @@ bool catalogInfoForPath(const std::string& path, FSCatalogInfoBitmap whichInfo, 
   return true;
 }
 
-void nameRecordForPath(const std::string& path, HFSUniStr255* name) {
+void nameRecordForPath(const std::string& path, HFSUniStr255* name) { nameRecordForStoredPath(path, name); }
+
+void nameRecordForStoredPath(std::string_view path, HFSUniStr255* name) {
   if (!name) return;
   nameRecordForLeaf(leafOf(path), name);
 }

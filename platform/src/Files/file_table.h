@@ -21,8 +21,8 @@ bool makeRefForPath(const std::string& path, FSRef* ref);
 void makeRefForListedPath(const std::string& path, FSRef* ref);
 // The path an FSRef names, or nothing for a zeroed, stale or invented reference.
 std::optional<std::string> pathOfRef(const FSRef* ref);
-// The same without a copy: the table's own path, valid until the next node is added; nullptr as above.
-const std::string* storedPathOfRef(const FSRef* ref);
+// The same without a copy: the table's own path, which lasts as long as the process; empty as above.
+std::string_view storedPathOfRef(const FSRef* ref);
 // The path an FSSpec names (its parent must be known; the item itself need not exist).
 std::optional<std::string> pathOfSpec(const FSSpec* fsSpec);
 
@@ -30,6 +30,7 @@ std::optional<std::string> pathOfSpec(const FSSpec* fsSpec);
 // Fills info for whichInfo; false when nothing is at path.
 bool catalogInfoForPath(const std::string& path, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info);
 void nameRecordForPath(const std::string& path, HFSUniStr255* name);
+void nameRecordForStoredPath(std::string_view path, HFSUniStr255* name);
 void specForPath(const std::string& path, FSSpec* fsSpec);
 // The path of name inside directory.
 std::string joinPath(const std::string& directory, const std::string& name);
