@@ -146,7 +146,7 @@ bool kindNamed(const std::string& name, OSType* kind) {
 
 // One control of a nib as plain data, read and checked once per file: building a window from it again
 // costs no property-list work.
-struct ControlSpec {
+struct ControlPlan {
   OSType kind = 0;
   Rect bounds{};
   OSType signature = 0;
@@ -160,89 +160,89 @@ struct ControlSpec {
   OSType command = 0;
   bool visible = true;
   bool enabled = true;
-  std::vector<ControlSpec> embedded;
+  std::vector<ControlPlan> embedded;
 };
 
-struct WindowSpec {
+struct WindowPlan {
   bool wellFormed = false;  // false: asking for the window gives kMalformedNib
   Rect bounds{};
   std::string title;
-  std::vector<ControlSpec> controls;
+  std::vector<ControlPlan> controls;
   std::optional<SInt32> defaultButton, cancelButton;  // control numbers
 };
 
 // Reads one control description (and what it embeds); false when it is malformed.
-bool describeControl(CFDictionaryRef dictionary, ControlSpec* spec) {
+bool describeControl(CFDictionaryRef dictionary, ControlPlan* plan) {
   Description description(dictionary);
-  if (!kindNamed(description.string("kind"), &spec->kind)) return false;
+  if (!kindNamed(description.string("kind"), &plan->kind)) return false;
   if (!description.has("signature") || !description.has("id") || !description.has("bounds")) return false;
-  spec->bounds = description.rect("bounds");
-  spec->signature = description.code("signature", 0);
-  spec->number = description.integer("id", 0);
-  spec->title = description.string("title");
-  spec->items = description.strings("items");
-  for (auto [key, field] : {std::pair{"minimum", &spec->minimum}, std::pair{"maximum", &spec->maximum},
-                            std::pair{"value", &spec->value}}) {
+  plan->bounds = description.rect("bounds");
+  plan->signature = description.code("signature", 0);
+  plan->number = description.integer("id", 0);
+  plan->title = description.string("title");
+  plan->items = description.strings("items");
+  for (auto [key, field] : {std::pair{"minimum", &plan->minimum}, std::pair{"maximum", &plan->maximum},
+                            std::pair{"value", &plan->value}}) {
     if (description.has(key)) *field = description.integer(key, 0);
   }
-  if (spec->kind == kControlKindEditText) {
-    spec->password = description.boolean("password", false);
-    spec->text = utf8ToSystem(description.string("text"));
+  if (plan->kind == kControlKindEditText) {
+    plan->password = description.boolean("password", false);
+    plan->text = utf8ToSystem(description.string("text"));
   }
-  spec->command = description.code("command", spec->kind == kControlKindHelpButton ? kHelpButtonCommand : 0);
-  spec->visible = description.boolean("visible", true);
-  spec->enabled = description.boolean("enabled", true);
+  plan->command = description.code("command", plan->kind == kControlKindHelpButton ? kHelpButtonCommand : 0);
+  plan->visible = description.boolean("visible", true);
+  plan->enabled = description.boolean("enabled", true);
   std::vector<CFDictionaryRef> embedded = description.dictionaries("controls");
   if (!description.ok()) return false;
-  if (!embedded.empty() && spec->kind != kControlKindUserPane) return false;
-  spec->embedded.resize(embedded.size());
+  if (!embedded.empty() && plan->kind != kControlKindUserPane) return false;
+  plan->embedded.resize(embedded.size());
   for (size_t i = 0; i < embedded.size(); ++i) {
-    if (!describeControl(embedded[i], &spec->embedded[i])) return false;
+    if (!describeControl(embedded[i], &plan->embedded[i])) return false;
   }
   return true;
 }
 
-WindowSpec describeWindow(CFDictionaryRef dictionary) {
-  WindowSpec spec;
+WindowPlan describeWindow(CFDictionaryRef dictionary) {
+  WindowPlan plan;
   Description description(dictionary);
-  if (!description.has("bounds")) return spec;
-  spec.bounds = description.rect("bounds");
-  spec.title = description.string("title");
+  if (!description.has("bounds")) return plan;
+  plan.bounds = description.rect("bounds");
+  plan.title = description.string("title");
   std::vector<CFDictionaryRef> controls = description.dictionaries("controls");
-  if (description.has("defaultButton")) spec.defaultButton = description.integer("defaultButton", 0);
-  if (description.has("cancelButton")) spec.cancelButton = description.integer("cancelButton", 0);
-  if (!description.ok()) return spec;
-  spec.controls.resize(controls.size());
+  if (description.has("defaultButton")) plan.defaultButton = description.integer("defaultButton", 0);
+  if (description.has("cancelButton")) plan.cancelButton = description.integer("cancelButton", 0);
+  if (!description.ok()) return plan;
+  plan.controls.resize(controls.size());
   for (size_t i = 0; i < controls.size(); ++i) {
-    if (!describeControl(controls[i], &spec.controls[i])) return spec;
+    if (!describeControl(controls[i], &plan.controls[i])) return plan;
   }
-  spec.wellFormed = true;
-  return spec;
+  plan.wellFormed = true;
+  return plan;
 }
 
-void buildControl(Window* window, Control* container, const ControlSpec& spec) {
-  Control* control = newControl(window, spec.kind, spec.bounds);
+void buildControl(Window* window, Control* container, const ControlPlan& plan) {
+  Control* control = newControl(window, plan.kind, plan.bounds);
   if (container != window->root) EmbedControl(refOf(control), refOf(container));
-  control->id = ControlID{spec.signature, spec.number};
-  control->title = spec.title;
-  control->items = spec.items;
-  if (spec.kind == kControlKindPopupButton) {
+  control->id = ControlID{plan.signature, plan.number};
+  control->title = plan.title;
+  control->items = plan.items;
+  if (plan.kind == kControlKindPopupButton) {
     control->minimum = control->items.empty() ? 0 : 1;
     control->maximum = static_cast<SInt32>(control->items.size());
     control->value = 1;
   }
-  control->minimum = spec.minimum.value_or(control->minimum);
-  control->maximum = spec.maximum.value_or(control->maximum);
-  control->value = spec.value.value_or(control->value);
+  control->minimum = plan.minimum.value_or(control->minimum);
+  control->maximum = plan.maximum.value_or(control->maximum);
+  control->value = plan.value.value_or(control->value);
   clampValue(control);
-  if (spec.kind == kControlKindEditText) {
-    control->password = spec.password;
-    replaceText(control, spec.text);
+  if (plan.kind == kControlKindEditText) {
+    control->password = plan.password;
+    replaceText(control, plan.text);
   }
-  control->command = spec.command;
-  control->visible = spec.visible;
-  control->enabled = spec.enabled;
-  for (const ControlSpec& each : spec.embedded) buildControl(window, control, each);
+  control->command = plan.command;
+  control->visible = plan.visible;
+  control->enabled = plan.enabled;
+  for (const ControlPlan& each : plan.embedded) buildControl(window, control, each);
 }
 
 // The control numbered number in the window, whatever its signature.
@@ -253,14 +253,14 @@ Control* controlNumbered(Window* window, SInt32 number) {
   return nullptr;
 }
 
-OSStatus buildWindow(const WindowSpec& spec, const std::string& name, Window** outWindow) {
-  if (!spec.wellFormed) return kMalformedNib;
-  Window* window = newWindow(spec.title, spec.bounds);
+OSStatus buildWindow(const WindowPlan& plan, const std::string& name, Window** outWindow) {
+  if (!plan.wellFormed) return kMalformedNib;
+  Window* window = newWindow(plan.title, plan.bounds);
   window->nibName = name;
-  for (const ControlSpec& each : spec.controls) buildControl(window, window->root, each);
+  for (const ControlPlan& each : plan.controls) buildControl(window, window->root, each);
   bool built = true;
-  if (spec.defaultButton) built = (window->defaultButton = controlNumbered(window, *spec.defaultButton)) != nullptr;
-  if (built && spec.cancelButton) built = (window->cancelButton = controlNumbered(window, *spec.cancelButton)) != nullptr;
+  if (plan.defaultButton) built = (window->defaultButton = controlNumbered(window, *plan.defaultButton)) != nullptr;
+  if (built && plan.cancelButton) built = (window->cancelButton = controlNumbered(window, *plan.cancelButton)) != nullptr;
   if (!built) {
     DisposeWindow(refOf(window));
     return kMalformedNib;
@@ -277,7 +277,7 @@ std::u16string unitsOf(CFStringRef string) {
 }
 
 // A nib file's windows by name; nullopt for a name whose description is not a dictionary.
-using NibContents = std::map<std::u16string, std::optional<WindowSpec>>;
+using NibContents = std::map<std::u16string, std::optional<WindowPlan>>;
 
 // The contents of a nib file's bytes; nullptr when they are not a nib.
 std::shared_ptr<const NibContents> parseNib(const std::string& bytes) {
@@ -298,7 +298,7 @@ std::shared_ptr<const NibContents> parseNib(const std::string& bytes) {
     CFDictionaryGetKeysAndValues(dictionary, names.data(), descriptions.data());
     for (size_t i = 0; i < names.size(); ++i) {
       if (!isA(names[i], CFStringGetTypeID())) continue;  // no CFString name can ask for it
-      std::optional<WindowSpec>& entry = (*contents)[unitsOf(static_cast<CFStringRef>(names[i]))];
+      std::optional<WindowPlan>& entry = (*contents)[unitsOf(static_cast<CFStringRef>(names[i]))];
       if (isA(descriptions[i], CFDictionaryGetTypeID()))
         entry = describeWindow(static_cast<CFDictionaryRef>(descriptions[i]));
     }
