@@ -80,12 +80,14 @@ struct PPDCloser {
 std::vector<MainKeyword> mainKeywords(const ppd_file_t* ppd) {
   std::vector<MainKeyword> keywords;
   for (int i = 0; i < ppd->num_attrs; ++i) {
-    const ppd_attr_t* attr = ppd->attrs[i];
-    if (!attr || attr->spec[0] != '\0') continue;
-    const std::string name = attr->name;
+    if (!ppd->attrs[i]) continue;
+    // libcups's attribute record: keyword, option part, translation text, value.
+    const auto& [keyword, option, text, value] = *ppd->attrs[i];
+    if (option[0] != '\0') continue;
+    const std::string name = keyword;
     if (std::any_of(keywords.begin(), keywords.end(), [&](const MainKeyword& k) { return k.name == name; }))
       continue;
-    keywords.push_back({name, attr->value ? attr->value : ""});
+    keywords.push_back({name, value ? value : ""});
   }
   return keywords;
 }
