@@ -12,19 +12,6 @@ using platform::internal::Object;
 const void* retainValue(CFAllocatorRef, const void* value) { return CFRetain(value); }
 void releaseValue(CFAllocatorRef, const void* value) { CFRelease(value); }
 
-std::string describeValue(CFArrayCopyDescriptionCallBack copyDescription, const void* value) {
-  if (copyDescription) {
-    if (CFStringRef description = copyDescription(value)) {
-      std::string text = platform::internal::toUTF8(description);
-      CFRelease(description);
-      return text;
-    }
-  }
-  char text[32];
-  std::snprintf(text, sizeof(text), "<%p>", value);
-  return text;
-}
-
 class ArrayObject : public Object {
  public:
   ArrayObject(const CFArrayCallBacks* callBacks, bool isMutable)
@@ -45,7 +32,7 @@ class ArrayObject : public Object {
     std::string text = "(";
     for (size_t i = 0; i < values_.size(); ++i) {
       if (i > 0) text += ", ";
-      text += describeValue(callBacks_.copyDescription, values_[i]);
+      text += platform::internal::describeElement(callBacks_.copyDescription, values_[i]);
     }
     return text + ")";
   }

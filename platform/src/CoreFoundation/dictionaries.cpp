@@ -17,19 +17,6 @@ const void* copyStringKey(CFAllocatorRef, const void* value) {
                                                    : CFRetain(value);
 }
 
-std::string describePointer(CFDictionaryCopyDescriptionCallBack copyDescription, const void* value) {
-  if (copyDescription) {
-    if (CFStringRef description = copyDescription(value)) {
-      std::string text = platform::internal::toUTF8(description);
-      CFRelease(description);
-      return text;
-    }
-  }
-  char text[32];
-  std::snprintf(text, sizeof(text), "<%p>", value);
-  return text;
-}
-
 class DictionaryObject : public Object {
  public:
   struct Entry {
@@ -59,8 +46,8 @@ class DictionaryObject : public Object {
   std::string describe() const override {
     std::string text = "{";
     for (const Entry& entry : entries_) {
-      text += describePointer(keys_.copyDescription, entry.key) + " = " +
-              describePointer(values_.copyDescription, entry.value) + "; ";
+      text += platform::internal::describeElement(keys_.copyDescription, entry.key) + " = " +
+              platform::internal::describeElement(values_.copyDescription, entry.value) + "; ";
     }
     return text + "}";
   }

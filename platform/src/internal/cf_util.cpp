@@ -1,5 +1,6 @@
 #include "internal/cf_util.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +9,19 @@
 #include "CoreFoundation/string_object.h"
 
 namespace platform::internal {
+
+std::string describeElement(CFStringRef (*copyDescription)(const void* value), const void* value) {
+  if (copyDescription) {
+    if (CFStringRef description = copyDescription(value)) {
+      std::string text = toUTF8(description);
+      CFRelease(description);
+      return text;
+    }
+  }
+  char text[32];
+  std::snprintf(text, sizeof(text), "<%p>", value);
+  return text;
+}
 
 std::string toUTF8(CFStringRef string) {
   cf::StringObject* object = cf::stringFrom(string);

@@ -8,6 +8,9 @@
 
 namespace platform::internal {
 
+// A collection element's description through its copy-description callback, or its address when the
+// callback is absent or gives nothing.
+std::string describeElement(CFStringRef (*copyDescription)(const void* value), const void* value);
 // UTF-8 text of a CFString; empty for NULL or a non-string.
 std::string toUTF8(CFStringRef string);
 // A new CFString (the caller releases it) from UTF-8 text; NULL when the bytes are not UTF-8.
