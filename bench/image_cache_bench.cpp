@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "bench.h"
 #include "images/image_import_manager.h"
@@ -29,17 +31,14 @@ FSRef refFor(const std::string& path) {
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void BM_Scan(benchmark::State& state, const FileTree* tree) {
-  FSRef directory = refFor(tree->path());
-  delete new ImageImportManager(directory);  // warm: the File Manager and the disk cache know the tree
-  for (auto _ : state) {
-    Clock::time_point start = Clock::now();
-    auto* manager = new ImageImportManager(directory);
-    state.SetIterationTime(seconds(start));
-    if (CFDictionaryGetCount(ImageImportManager::fsSpecs) != static_cast<CFIndex>(2 * tree->files()))
-      state.SkipWithError("the scan did not find every file under both its keys");
-    delete manager;
-  }
+// One construction of the cache over tree, in seconds; false when the scan missed a file.
+bool timeScan(const FSRef& directory, const FileTree* tree, double* elapsed) {
+  Clock::time_point start = Clock::now();
+  auto* manager = new ImageImportManager(directory);
+  *elapsed = seconds(start);
+  const bool complete = CFDictionaryGetCount(ImageImportManager::fsSpecs) == static_cast<CFIndex>(2 * tree->files());
+  delete manager;
+  return complete;
 }
 
 // `find DIR` with its output thrown away, as a separate process the way a user would run it.
@@ -59,13 +58,61 @@ void runFind(const std::string& directory) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("find failed on " + directory);
 }
 
-void BM_Find(benchmark::State& state, const FileTree* tree) {
-  runFind(tree->path());  // warm
+double timeFind(const std::string& directory) {
+  Clock::time_point start = Clock::now();
+  runFind(directory);
+  return seconds(start);
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each iteration times a scan and a `find` over the same tree close together, so that both see the
+// machine as it is at that moment: on a busy machine the load changes from one second to the next,
+// and a scan and a find timed far apart compare different loads. Each is timed warm, right after an
+// untimed run of its own, since the other one has just pushed its data out of the processor's caches.
+// The iteration's time is the scan's; the counters carry find's time and the median of the
+// iterations' own scan-to-find ratios.
+void BM_ScanVsFind(benchmark::State& state, const FileTree* tree) {
+  FSRef directory = refFor(tree->path());
+  std::vector<double> ratios;
+  double findTotal = 0;
+  double ignored = 0;
   for (auto _ : state) {
-    Clock::time_point start = Clock::now();
+    double scanTime = 0;
+    bool complete = timeScan(directory, tree, &ignored) && timeScan(directory, tree, &scanTime);
+    if (!complete) state.SkipWithError("the scan did not find every file under both its keys");
     runFind(tree->path());
-    state.SetIterationTime(seconds(start));
+    const double findTime = timeFind(tree->path());
+    state.SetIterationTime(scanTime);
+    ratios.push_back(scanTime / findTime);
+    findTotal += findTime;
   }
+  state.counters["find_s"] = findTotal / static_cast<double>(ratios.size());
+  state.counters["ratio"] = median(ratios);
+}
+
+// Scans of a small and a large tree in turns, for how the scan's time grows with the tree, each timed
+// warm as above; the counter is the median of the large-to-small ratios.
+void BM_ScanGrowth(benchmark::State& state, const FileTree* small, const FileTree* large) {
+  FSRef smallDirectory = refFor(small->path());
+  FSRef largeDirectory = refFor(large->path());
+  std::vector<double> ratios;
+  double ignored = 0;
+  for (auto _ : state) {
+    double smallTime = 0;
+    double largeTime = 0;
+    bool complete = timeScan(smallDirectory, small, &ignored) && timeScan(smallDirectory, small, &smallTime) &&
+                    timeScan(largeDirectory, large, &ignored) && timeScan(largeDirectory, large, &largeTime);
+    if (!complete) state.SkipWithError("the scan did not find every file under both its keys");
+    state.SetIterationTime(largeTime);
+    ratios.push_back(largeTime / smallTime);
+  }
+  state.counters["ratio"] = median(ratios);
 }
 
 // The class-wide cache over one tree, with an entry in components for every file, kept from one call
@@ -123,20 +170,26 @@ void BM_Lookup(benchmark::State& state, const FileTree* tree) {
 }  // namespace
 
 void registerImageCacheBenchmarks(const std::vector<const FileTree*>& trees) {
+  const FileTree* small = nullptr;
+  const FileTree* large = nullptr;
   for (const FileTree* tree : trees) {
     const std::string files = std::to_string(tree->files());
-    benchmark::RegisterBenchmark(("scan/" + files).c_str(), BM_Scan, tree)
+    benchmark::RegisterBenchmark(("scan_vs_find/" + files).c_str(), BM_ScanVsFind, tree)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(tree->files() >= 100000 ? 2 : 10)
+        ->Iterations(tree->files() >= 100000 ? 4 : 10)
         ->Repetitions(3)
-      ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark(("find/" + files).c_str(), BM_Find, tree)
+        ->ReportAggregatesOnly(true);
+    if (tree->files() == 10000) small = tree;
+    if (tree->files() == 100000) large = tree;
+  }
+  if (small && large) {
+    benchmark::RegisterBenchmark("scan_growth", BM_ScanGrowth, small, large)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(tree->files() >= 100000 ? 2 : 10)
+        ->Iterations(4)
         ->Repetitions(3)
-      ->ReportAggregatesOnly(true);
+        ->ReportAggregatesOnly(true);
   }
   for (const FileTree* tree : trees) {
     benchmark::RegisterBenchmark(("lookup/" + std::to_string(tree->files())).c_str(), BM_Lookup, tree)

@@ -1,5 +1,5 @@
 // Runs the benchmarks, turns their medians into the figures that hold on a noisy machine (ratios
-// against baselines taken in the same run), prints them as a table and writes them as JSON.
+// against baselines taken in the same run, the scans' against baselines timed right beside them), prints them as a table and writes them as JSON.
 //
 //   accounting_bench [--out FILE]... [--tree-parent DIR] [--sizes 1000,10000,100000]
 //                    [--dialogs FIRST,LAST] [Google Benchmark options]
@@ -21,13 +21,17 @@
 
 namespace {
 
-// Keeps the median of every benchmark that ran with repetitions, in seconds, as it prints them.
+// Keeps the median of every benchmark that ran with repetitions, in seconds, and the medians of its
+// counters, as it prints them.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
+        const std::string& name = run.run_name.function_name;
+        medians[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const auto& [counter, value] : run.counters) counters[name][counter] = value.value;
+      }
       if (run.error_occurred) errors.push_back(run.run_name.str() + ": " + run.error_message);
     }
     ConsoleReporter::ReportRuns(runs);
@@ -37,7 +41,15 @@ class MedianReporter : public benchmark::ConsoleReporter {
     if (found == medians.end()) return std::nullopt;
     return found->second;
   }
+  std::optional<double> counter(const std::string& name, const std::string& counter) const {
+    auto found = counters.find(name);
+    if (found == counters.end()) return std::nullopt;
+    auto value = found->second.find(counter);
+    if (value == found->second.end()) return std::nullopt;
+    return value->second;
+  }
   std::map<std::string, double> medians;
+  std::map<std::string, std::map<std::string, double>> counters;
   std::vector<std::string> errors;
 };
 
@@ -124,8 +136,10 @@ int main(int argc, char** argv) {
   std::optional<double> residentGrowth =
       bench::residentGrowthKiB(static_cast<int>(dialogs[0]), static_cast<int>(dialogs[1]));
 
-  auto scan = [&](size_t files) { return reporter.median("scan/" + std::to_string(files)); };
-  auto find = [&](size_t files) { return reporter.median("find/" + std::to_string(files)); };
+  // Scans and finds were timed in pairs; each pair's ratio, not the ratio of the two medians, makes
+  // the figure, and the same holds for the growth of the scan.
+  auto pair = [&](size_t files) { return "scan_vs_find/" + std::to_string(files); };
+  auto find = [&](size_t files) { return reporter.counter(pair(files), "find_s"); };
   auto lookup = [&](size_t files) { return reporter.median("lookup/" + std::to_string(files)); };
   std::optional<double> lifecycle = reporter.median("lifecycle");
   std::optional<double> parse = reporter.median("parse_baseline");
@@ -136,9 +150,9 @@ int main(int argc, char** argv) {
       {"keyfilter_ns", scaled(reporter.median("keyfilter"), 1e9), "<=", 200},
   };
   for (size_t files : {1000, 10000, 100000})
-    figures.push_back({"scan_vs_find_" + std::to_string(files), ratio(scan(files), find(files)),
+    figures.push_back({"scan_vs_find_" + std::to_string(files), reporter.counter(pair(files), "ratio"),
                        files == 100000 ? "<=" : "", 1.5});
-  figures.push_back({"scan_growth", ratio(scan(100000), scan(10000)), "<=", 12});
+  figures.push_back({"scan_growth", reporter.counter("scan_growth", "ratio"), "<=", 12});
   figures.push_back({"lookup_flat", ratio(lookup(100000), lookup(1000)), "<=", 2});
   figures.push_back({"bytes_per_file", bytesPerFile, "<=", 512});
   figures.push_back({"rss_growth_kib", residentGrowth, "<=", 64});

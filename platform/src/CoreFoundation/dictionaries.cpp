@@ -84,7 +84,8 @@ class DictionaryObject : public Object {
   void removeAll() {
     std::vector<Entry> entries;
     entries.swap(entries_);
-    slots_.clear();
+    control_.clear();
+    positions_.clear();
     for (const Entry& entry : entries) release(entry);
   }
   // With object callbacks a NULL key or value has nothing to retain; only plain pointers may be NULL.
@@ -106,21 +107,22 @@ class DictionaryObject : public Object {
   // Where key is in entries_, or kAbsent. An entry matches as before the index existed: same hash
   // as the key's, then the same key or an equal one.
   size_t indexOf(const void* key, CFHashCode hash) const {
-    if (slots_.empty()) {
+    if (control_.empty()) {
       for (size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].hash == hash && sameKey(entries_[i].key, key)) return i;
       }
       return kAbsent;
     }
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = control_.size() - 1;
     const size_t mixed = spread(hash);
-    const UInt32 tag = tagOf(mixed);
+    const UInt8 tag = tagOf(mixed);
     for (size_t slot = mixed & mask;; slot = (slot + 1) & mask) {
-      const UInt32 stored = slots_[slot];
-      if (stored == 0) return kAbsent;
-      // Most slots on the way belong to other keys; their tags tell so without a look at their entries.
-      if (positionBits_ < 32 && (stored >> positionBits_) != tag) continue;
-      const size_t at = (stored & positionMask()) - 1;
+      const UInt8 control = control_[slot];
+      if (control == kEmpty) return kAbsent;
+      // Most slots on the way belong to other keys; their control bytes tell so without a look at
+      // their entries.
+      if (control != tag) continue;
+      const size_t at = positions_[slot];
       const Entry& entry = entries_[at];
       if (entry.hash == hash && sameKey(entry.key, key)) return at;
     }
@@ -133,45 +135,44 @@ class DictionaryObject : public Object {
     mixed ^= mixed >> 33;
     return static_cast<size_t>(mixed);
   }
-  // A slot holds an entry's position plus one in its low positionBits_ bits, and above them as many
-  // bits of the key's mixed hash as are left (the high ones, which do not choose the slot).
-  UInt32 positionMask() const { return positionBits_ >= 32 ? ~UInt32(0) : (UInt32(1) << positionBits_) - 1; }
-  UInt32 tagOf(size_t mixed) const {
-    if (positionBits_ >= 32) return 0;
-    return static_cast<UInt32>(static_cast<UInt64>(mixed) >> 32) >> positionBits_;
-  }
+  // The low bits of the mixed hash choose the slot, its top seven bits make the control byte.
+  static UInt8 tagOf(size_t mixed) { return static_cast<UInt8>(0x80 | (static_cast<UInt64>(mixed) >> 57)); }
   void addToIndex(size_t at) {
-    if (slots_.empty() && entries_.size() < kIndexedFrom) return;
+    if (control_.empty() && entries_.size() < kIndexedFrom) return;
     // Kept at most half full, so that probe runs stay short.
-    if (slots_.empty() || entries_.size() * 2 > slots_.size()) {
+    if (control_.empty() || entries_.size() * 2 > control_.size()) {
       rebuildIndex();
       return;
     }
     place(at);
   }
   void place(size_t at) {
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = control_.size() - 1;
     const size_t mixed = spread(entries_[at].hash);
     size_t slot = mixed & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<UInt32>(at + 1) | (positionBits_ >= 32 ? 0 : tagOf(mixed) << positionBits_);
+    while (control_[slot] != kEmpty) slot = (slot + 1) & mask;
+    control_[slot] = tagOf(mixed);
+    positions_[slot] = static_cast<UInt32>(at);
   }
   void rebuildIndex() {
-    slots_.clear();
+    control_.clear();
+    positions_.clear();
     if (entries_.size() < kIndexedFrom) return;
     size_t capacity = 64;
     while (capacity < entries_.size() * 2) capacity *= 2;
-    // Positions stay below half the capacity until the next rebuild, so log2(capacity) bits hold them.
-    positionBits_ = 0;
-    while ((size_t(1) << positionBits_) < capacity) ++positionBits_;
-    slots_.assign(capacity, 0);
+    control_.assign(capacity, kEmpty);
+    positions_.assign(capacity, 0);
     for (size_t i = 0; i < entries_.size(); ++i) place(i);
   }
 
-  // Positions in entries_ plus one with their tags, 0 for an empty slot; empty while the dictionary is
-  // small.
-  std::vector<UInt32> slots_;
-  unsigned positionBits_ = 32;
+  // The index by hash, empty while the dictionary is small: for each slot a control byte, kEmpty or
+  // the tag of the key whose entry is there, and that entry's position in entries_. A search reads
+  // control bytes until one matches, and they take a quarter of the room the positions take, so that
+  // even the index of a few hundred thousand keys stays in the processor's cache while a new key is
+  // looked for and added: only the positions, which are written but not read then, lie beyond it.
+  static constexpr UInt8 kEmpty = 0;
+  std::vector<UInt8> control_;
+  std::vector<UInt32> positions_;
 
   CFHashCode hashOf(const void* key) const {
     return keys_.hash ? keys_.hash(key) : reinterpret_cast<CFHashCode>(key);

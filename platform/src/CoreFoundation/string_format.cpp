@@ -29,7 +29,7 @@ int withDigit(int number, char16_t digit) {
 }
 
 // Reads one conversion after its '%'; returns the index after it, or npos when the format ends inside it.
-size_t parseConversion(const std::u16string& format, size_t i, Conversion* conversion, va_list* arguments) {
+size_t parseConversion(std::u16string_view format, size_t i, Conversion* conversion, va_list* arguments) {
   while (i < format.size() && std::u16string_view(u"-+ #0'").find(format[i]) != std::u16string_view::npos)
     conversion->flags.push_back(static_cast<char>(format[i++]));
   if (i < format.size() && format[i] == '*') {
@@ -81,18 +81,50 @@ std::u16string printed(const Conversion& conversion, const char* length, T value
   return std::u16string(text.begin(), text.end());
 }
 
-void appendPadded(std::u16string* out, const std::u16string& text, const Conversion& conversion) {
+// The text being made: in a buffer of its own while it is short, as most formatted strings are, so
+// that it costs no allocation before the string is made from it; on the heap past that.
+class Text {
+ public:
+  Text() = default;
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+
+  void append(std::u16string_view more) {
+    if (!spilled_ && more.size() <= kLocal - used_) {
+      std::copy(more.begin(), more.end(), local_ + used_);
+      used_ += more.size();
+      return;
+    }
+    if (!spilled_) {
+      heap_.assign(local_, used_);
+      spilled_ = true;
+    }
+    heap_ += more;
+  }
+  void append(size_t count, char16_t unit) { append(std::u16string(count, unit)); }
+  void push_back(char16_t unit) { append(std::u16string_view(&unit, 1)); }
+  std::u16string_view units() const { return spilled_ ? std::u16string_view(heap_) : std::u16string_view(local_, used_); }
+
+ private:
+  static constexpr size_t kLocal = 256;
+  char16_t local_[kLocal];
+  size_t used_ = 0;
+  bool spilled_ = false;
+  std::u16string heap_;
+};
+
+void appendPadded(Text* out, std::u16string_view text, const Conversion& conversion) {
   size_t width = conversion.width > 0 ? static_cast<size_t>(conversion.width) : 0;
   bool left = conversion.flags.find('-') != std::string::npos;
   if (!left && text.size() < width) out->append(width - text.size(), u' ');
-  *out += text;
+  out->append(text);
   if (left && text.size() < width) out->append(width - text.size(), u' ');
 }
 
 std::u16string describeObject(CFTypeRef object) {
   if (!object) return u"(null)";
   CFStringRef description = CFCopyDescription(object);
-  std::u16string units = description ? platform::cf::stringFrom(description)->units() : u"";
+  std::u16string units(description ? platform::cf::stringFrom(description)->units() : u"");
   if (description) CFRelease(description);
   return units;
 }
@@ -127,19 +159,30 @@ std::u16string cStringUnits(const char* text, int precision) {
   return units;
 }
 
-std::u16string formatUnits(const std::u16string& format, va_list arguments) {
-  std::u16string out;
+void formatUnits(std::u16string_view format, va_list arguments, Text& out) {
   va_list args;
   va_copy(args, arguments);
   for (size_t i = 0; i < format.size();) {
     if (format[i] != '%') {
-      out.push_back(format[i++]);
+      const size_t next = std::min(format.find(u'%', i), format.size());
+      out.append(format.substr(i, next - i));
+      i = next;
+      continue;
+    }
+    // A plain %@, the most common conversion by far, has nothing to parse and nothing to pad.
+    if (i + 1 < format.size() && format[i + 1] == '@') {
+      CFTypeRef object = va_arg(args, CFTypeRef);
+      if (const StringObject* string = platform::cf::stringFrom(object))
+        out.append(string->units());
+      else
+        out.append(describeObject(object));
+      i += 2;
       continue;
     }
     Conversion conversion;
     size_t next = parseConversion(format, i + 1, &conversion, &args);
     if (next == std::u16string::npos) {
-      out.append(format, i, std::u16string::npos);
+      out.append(format.substr(i));
       break;
     }
     switch (conversion.kind) {
@@ -157,13 +200,13 @@ std::u16string formatUnits(const std::u16string& format, va_list arguments) {
       }
       case 'd':
       case 'i':
-        out += signedValue(conversion, &args);
+        out.append(signedValue(conversion, &args));
         break;
       case 'u':
       case 'x':
       case 'X':
       case 'o':
-        out += unsignedValue(conversion, &args);
+        out.append(unsignedValue(conversion, &args));
         break;
       case 'c':
         appendPadded(&out, std::u16string(1, platform::cf::macRomanUnit(static_cast<UInt8>(va_arg(args, int)))),
@@ -190,22 +233,21 @@ std::u16string formatUnits(const std::u16string& format, va_list arguments) {
       case 'a':
       case 'A':
         if (conversion.length == "L")
-          out += printed(conversion, "L", va_arg(args, long double));
+          out.append(printed(conversion, "L", va_arg(args, long double)));
         else
-          out += printed(conversion, "", va_arg(args, double));
+          out.append(printed(conversion, "", va_arg(args, double)));
         break;
       case 'p':
-        out += printed(conversion, "", va_arg(args, void*));
+        out.append(printed(conversion, "", va_arg(args, void*)));
         break;
       default:
         // Not a conversion the platform knows: kept as written, and no argument is taken.
-        out.append(format, i, next - i);
+        out.append(format.substr(i, next - i));
         break;
     }
     i = next;
   }
   va_end(args);
-  return out;
 }
 
 }  // namespace
@@ -216,7 +258,9 @@ CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef
                                                  va_list arguments) {
   StringObject* formatString = platform::cf::stringFrom(format);
   if (!formatString) return nullptr;
-  return platform::cf::makeString(formatUnits(formatString->units(), arguments));
+  Text text;
+  formatUnits(formatString->units(), arguments, text);
+  return platform::cf::makeString(text.units());
 }
 
 CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef formatOptions, CFStringRef format, ...) {

@@ -1,44 +1,106 @@
 #include "CoreFoundation/string_object.h"
 
+#include <cstring>
+#include <new>
+
 #include "CoreFoundation/encodings.h"
 
 namespace platform::cf {
-
-StringObject::StringObject(std::u16string units, bool isMutable)
-    : Object(CFStringGetTypeID()), mutable_(isMutable), units_(std::move(units)) {}
-
-bool StringObject::equals(const Object& other) const {
-  return units_ == static_cast<const StringObject&>(other).units_;
-}
-
-CFHashCode StringObject::hash() const {
-  CFHashCode value = 14695981039346656037ul;
-  for (char16_t unit : units_) value = (value ^ unit) * 1099511628211ul;
-  return value;
-}
-
-std::string StringObject::describe() const { return utf8FromUnits(units_); }
-
-void StringObject::append(const std::u16string& more) {
-  if (!mutable_) return;
-  units_ += more;
-  keepsBytes_ = false;
-}
-
 namespace {
 
-// Most strings never keep bytes, so those that do are of their own kind and the rest stay small.
-class BytesKeepingString : public StringObject {
+// Four units at a time, each step mixed by a multiply: every string made is hashed, and its units are
+// seldom more than a few dozen.
+UInt32 hashUnits(std::u16string_view units) {
+  constexpr UInt64 kMultiplier = 0xff51afd7ed558ccdULL;
+  UInt64 value = 0x9e3779b97f4a7c15ULL ^ units.size();
+  const char* bytes = reinterpret_cast<const char*>(units.data());
+  size_t left = units.size() * sizeof(char16_t);
+  for (; left >= sizeof(UInt64); bytes += sizeof(UInt64), left -= sizeof(UInt64)) {
+    UInt64 word;
+    std::memcpy(&word, bytes, sizeof(word));
+    value = (value ^ word) * kMultiplier;
+    value ^= value >> 32;
+  }
+  if (left > 0) {
+    UInt64 word = 0;
+    std::memcpy(&word, bytes, left);
+    value = (value ^ word) * kMultiplier;
+    value ^= value >> 32;
+  }
+  return static_cast<UInt32>(value ^ (value >> 29));
+}
+
+// The common kind: immutable, its units right after it in the one block it was allocated in, so that
+// a string costs one allocation and its units sit where its header is.
+class InlineString final : public StringObject {
+ public:
+  static InlineString* make(std::u16string_view units) {
+    void* block = ::operator new(sizeof(InlineString) + units.size() * sizeof(char16_t));
+    return new (block) InlineString(units);
+  }
+  // The block is larger than the class, so it is given back whole, without a size.
+  static void operator delete(void* block) { ::operator delete(block); }
+
+ private:
+  explicit InlineString(std::u16string_view units) : StringObject(false, false, nullptr, 0) {
+    if (!units.empty()) std::memcpy(storage(), units.data(), units.size() * sizeof(char16_t));
+    setUnits(storage(), units.size());
+  }
+  char16_t* storage() { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + sizeof(InlineString)); }
+};
+
+// Mutable strings, and strings that keep the bytes they were made from, hold their units apart.
+class StoredString : public StringObject {
+ public:
+  StoredString(std::u16string units, bool isMutable, bool keepsBytes)
+      : StringObject(isMutable, keepsBytes, nullptr, 0), stored_(std::move(units)) {
+    setUnits(stored_.data(), stored_.size());
+  }
+  void add(std::u16string_view more) {
+    stored_ += more;
+    setUnits(stored_.data(), stored_.size());
+  }
+
+ private:
+  std::u16string stored_;
+};
+
+class BytesKeepingString final : public StoredString {
  public:
   BytesKeepingString(std::u16string units, std::string bytes, CFStringEncoding encoding)
-      : StringObject(std::move(units), false), bytes_(std::move(bytes)), encoding_(encoding) {
-    keepsBytes_ = true;
-  }
+      : StoredString(std::move(units), false, true), bytes_(std::move(bytes)), encoding_(encoding) {}
   std::string bytes_;
   CFStringEncoding encoding_;
 };
 
+bool isByteEncoding(CFStringEncoding encoding) {
+  return encoding == kCFStringEncodingMacRoman || encoding == kCFStringEncodingASCII ||
+         encoding == kCFStringEncodingISOLatin1 || encoding == kCFStringEncodingUTF8;
+}
+
 }  // namespace
+
+StringObject::StringObject(bool isMutable, bool keepsBytes, const char16_t* data, size_t length)
+    : Object(CFStringGetTypeID()), mutable_(isMutable), keepsBytes_(keepsBytes), data_(data), length_(length) {}
+
+void StringObject::setUnits(const char16_t* data, size_t length) {
+  data_ = data;
+  length_ = length;
+  hash_ = hashUnits(units());
+}
+
+bool StringObject::equals(const Object& other) const {
+  const auto& string = static_cast<const StringObject&>(other);
+  return hash_ == string.hash_ && units() == string.units();
+}
+
+std::string StringObject::describe() const { return utf8FromUnits(units()); }
+
+void StringObject::append(std::u16string_view more) {
+  if (!mutable_) return;
+  // Only StoredStrings are mutable.
+  static_cast<StoredString*>(this)->add(more);
+}
 
 StringObject* makeStringKeepingBytes(std::u16string units, std::string bytes, CFStringEncoding encoding) {
   return new BytesKeepingString(std::move(units), std::move(bytes), encoding);
@@ -51,22 +113,18 @@ const char* StringObject::keptBytes(CFStringEncoding encoding) const {
   if (encoding == keptEncoding) return kept->bytes_.c_str();
   // ASCII text is the same bytes in every byte encoding the platform knows.
   bool ascii = true;
-  for (char16_t unit : units_) ascii = ascii && unit < 0x80 && unit != 0;
-  bool byteEncoding = encoding == kCFStringEncodingMacRoman || encoding == kCFStringEncodingASCII ||
-                      encoding == kCFStringEncodingISOLatin1 || encoding == kCFStringEncodingUTF8;
-  bool keptByteEncoding = keptEncoding == kCFStringEncodingMacRoman || keptEncoding == kCFStringEncodingASCII ||
-                          keptEncoding == kCFStringEncodingISOLatin1 || keptEncoding == kCFStringEncodingUTF8;
-  return ascii && byteEncoding && keptByteEncoding ? kept->bytes_.c_str() : nullptr;
+  for (char16_t unit : units()) ascii = ascii && unit < 0x80 && unit != 0;
+  return ascii && isByteEncoding(encoding) && isByteEncoding(keptEncoding) ? kept->bytes_.c_str() : nullptr;
 }
 
 StringObject* stringFrom(CFTypeRef cf) { return internal::objectAs<StringObject>(cf, CFStringGetTypeID()); }
 
-CFStringRef makeString(std::u16string units) {
-  return internal::refFrom<CFStringRef>(new StringObject(std::move(units), false));
+CFStringRef makeString(std::u16string_view units) {
+  return internal::refFrom<CFStringRef>(InlineString::make(units));
 }
 
-CFMutableStringRef makeMutableString(std::u16string units) {
-  return internal::refFrom<CFMutableStringRef>(new StringObject(std::move(units), true));
+CFMutableStringRef makeMutableString(std::u16string_view units) {
+  return internal::refFrom<CFMutableStringRef>(new StoredString(std::u16string(units), true, false));
 }
 
 std::u16string unitsFromUTF8(std::string_view utf8) {
@@ -79,7 +137,7 @@ std::u16string unitsFromUTF8(std::string_view utf8) {
   return units;
 }
 
-std::string utf8FromUnits(const std::u16string& units) {
+std::string utf8FromUnits(std::u16string_view units) {
   std::string text(units.size() * 3, '\0');
   size_t used = 0;
   encodeUnits(units.data(), units.size(), kCFStringEncodingUTF8, '?', false, reinterpret_cast<UInt8*>(text.data()),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "internal/object.h"
 
@@ -9,26 +10,33 @@ namespace platform::cf {
 
 class StringObject : public internal::Object {
  public:
-  StringObject(std::u16string units, bool isMutable);
-
   bool equals(const Object& other) const override;
-  CFHashCode hash() const override;
+  CFHashCode hash() const override { return hash_; }
   std::string describe() const override;
 
-  const std::u16string& units() const { return units_; }
+  std::u16string_view units() const { return std::u16string_view(data_, length_); }
   bool isMutable() const { return mutable_; }
   // Only mutable strings change; anything kept about their bytes goes with the change.
-  void append(const std::u16string& more);
+  void append(std::u16string_view more);
 
   // Bytes kept from creation, handed out by CFStringGetCStringPtr; only strings made by
   // makeStringKeepingBytes have them.
   const char* keptBytes(CFStringEncoding encoding) const;
 
  protected:
-  // The two flags come first, to sit in the base's padding: a cache holds many thousand small strings.
+  StringObject(bool isMutable, bool keepsBytes, const char16_t* data, size_t length);
+  // Where the units are now, for the kinds whose units can move.
+  void setUnits(const char16_t* data, size_t length);
+
+ private:
+  // The flags and the hash come first, to sit in the base's padding: a cache holds many thousand
+  // small strings. The hash is worked out whenever the units are set, since a string used as a key
+  // is hashed at every lookup.
   bool mutable_;
-  bool keepsBytes_ = false;
-  std::u16string units_;
+  bool keepsBytes_;
+  UInt32 hash_ = 0;
+  const char16_t* data_;
+  size_t length_;
 };
 
 // A new immutable string that also keeps the bytes it was made from, in their encoding.
@@ -36,11 +44,11 @@ StringObject* makeStringKeepingBytes(std::u16string units, std::string bytes, CF
 
 // The string behind a CFStringRef, or nullptr for NULL or another type.
 StringObject* stringFrom(CFTypeRef cf);
-// A new string the caller releases.
-CFStringRef makeString(std::u16string units);
-CFMutableStringRef makeMutableString(std::u16string units);
+// A new string the caller releases. An immutable string holds its units in the same block as itself.
+CFStringRef makeString(std::u16string_view units);
+CFMutableStringRef makeMutableString(std::u16string_view units);
 // UTF-16 units of UTF-8 text that is known to be valid; invalid sequences become U+FFFD.
 std::u16string unitsFromUTF8(std::string_view utf8);
-std::string utf8FromUnits(const std::u16string& units);
+std::string utf8FromUnits(std::u16string_view units);
 
 }  // namespace platform::cf

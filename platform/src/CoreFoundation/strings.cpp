@@ -61,12 +61,17 @@ CFTypeID CFStringGetTypeID(void) {
 
 CFStringRef __CFStringMakeConstantString(const char* cStr) {
   if (!cStr) return nullptr;
+  // A loop asks for the same literal over and over, so the one asked for last is tried first.
+  static const ConstantEntry* last = nullptr;
+  if (last && last->first == cStr) return platform::internal::refFrom<CFStringRef>(last->second);
   auto hint = constantsByAddress().find(cStr);
-  if (hint != constantsByAddress().end() && std::strcmp(hint->second->first.c_str(), cStr) == 0)
-    return platform::internal::refFrom<CFStringRef>(hint->second->second);
+  if (hint != constantsByAddress().end() && std::strcmp(hint->second->first.c_str(), cStr) == 0) {
+    last = hint->second;
+    return platform::internal::refFrom<CFStringRef>(last->second);
+  }
   auto found = constantStrings().find(cStr);
   if (found != constantStrings().end()) {
-    constantsByAddress()[cStr] = &*found;
+    last = constantsByAddress()[cStr] = &*found;
     return platform::internal::refFrom<CFStringRef>(found->second);
   }
   // Source text is UTF-8; a literal that is not (bytes written as escapes) is taken as Mac Roman.
@@ -79,7 +84,7 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
   }
   StringObject* string = platform::cf::makeStringKeepingBytes(std::move(units), cStr, encoding);
   string->makeImmortal();
-  constantsByAddress()[cStr] = &*constantStrings().emplace(cStr, string).first;
+  last = constantsByAddress()[cStr] = &*constantStrings().emplace(cStr, string).first;
   return platform::internal::refFrom<CFStringRef>(string);
 }
 
@@ -103,7 +108,7 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex 
 
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars, CFIndex numChars) {
   if ((!chars && numChars != 0) || numChars < 0) return nullptr;
-  return platform::cf::makeString(std::u16string(reinterpret_cast<const char16_t*>(chars), numChars));
+  return platform::cf::makeString(std::u16string_view(reinterpret_cast<const char16_t*>(chars), numChars));
 }
 
 CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, ConstStr255Param pStr, CFStringEncoding encoding) {
@@ -133,7 +138,7 @@ void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString) {
   StringObject* string = stringFrom(theString);
   StringObject* more = stringFrom(appendedString);
   if (!string || !more) return;
-  std::u16string units = more->units();  // the string may be appended to itself
+  const std::u16string units(more->units());  // the string may be appended to itself
   string->append(units);
 }
 
@@ -166,7 +171,7 @@ void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer
 Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
   StringObject* string = stringFrom(theString);
   if (!string || !buffer || bufferSize <= 0) return false;
-  const std::u16string& units = string->units();
+  const std::u16string_view units = string->units();
   // Measured first, so that a string that does not fit leaves the buffer as it was.
   size_t needed = 0;
   if (platform::cf::encodeUnits(units.data(), units.size(), encoding, 0, false, nullptr, 0, &needed) !=
@@ -183,7 +188,7 @@ Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex
                                 CFStringEncoding encoding) {
   StringObject* string = stringFrom(theString);
   if (!string || !buffer || bufferSize <= 0) return false;
-  const std::u16string& units = string->units();
+  const std::u16string_view units = string->units();
   size_t needed = 0;
   if (platform::cf::encodeUnits(units.data(), units.size(), encoding, 0, false, nullptr, 0, &needed) !=
       units.size())
@@ -236,8 +241,8 @@ CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString
     if (first == second) return kCFCompareEqualTo;
     return first ? kCFCompareGreaterThan : kCFCompareLessThan;
   }
-  const std::u16string& a = first->units();
-  const std::u16string& b = second->units();
+  const std::u16string_view a = first->units();
+  const std::u16string_view b = second->units();
   bool caseless = compareOptions & kCFCompareCaseInsensitive;
   bool numeric = compareOptions & kCFCompareNumerically;
   size_t i = 0, j = 0;
@@ -277,7 +282,7 @@ Boolean CFStringHasSuffix(CFStringRef theString, CFStringRef suffix) {
   StringObject* string = stringFrom(theString);
   StringObject* end = stringFrom(suffix);
   if (!string || !end) return false;
-  const std::u16string& units = string->units();
+  const std::u16string_view units = string->units();
   size_t size = end->units().size();
   return units.size() >= size && units.compare(units.size() - size, size, end->units()) == 0;
 }

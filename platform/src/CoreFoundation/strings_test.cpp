@@ -275,6 +275,25 @@ TEST(StringFormat, ConversionsAndWidths) {
   for (const Case& c : cases) EXPECT_EQ(toUTF8(c.string), c.expected);
 }
 
+// Short results are made in a buffer of their own and long ones on the heap: a text that outgrows the
+// buffer part-way keeps everything written before and after.
+TEST(StringFormat, TextThatOutgrowsItsFirstBufferKeepsEveryUnitInOrder) {
+  struct Case {
+    size_t first, second;
+  };
+  const Case cases[] = {{10, 10}, {250, 10}, {255, 1}, {256, 0}, {200, 200}, {1000, 3000}};
+  for (const Case& c : cases) {
+    std::string first, second;
+    for (size_t i = 0; i < c.first; ++i) first += static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < c.second; ++i) second += static_cast<char>('A' + i % 26);
+    auto a = adopt(CFStringCreateWithCString(nullptr, first.c_str(), kCFStringEncodingUTF8));
+    auto b = adopt(CFStringCreateWithCString(nullptr, second.c_str(), kCFStringEncodingUTF8));
+    auto joined = adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("<%@/%@>%d"), a.get(), b.get(), 7));
+    ASSERT_TRUE(joined) << c.first << "+" << c.second;
+    EXPECT_EQ(platform::internal::toUTF8(joined.get()), "<" + first + "/" + second + ">7") << c.first << "+" << c.second;
+  }
+}
+
 // A width or precision past 4096 (from a damaged strings table, say) is cut to 4096 rather than overflowing
 // the number or padding to gigabytes.
 TEST(StringFormat, HugeWidthsAndPrecisionsAreCutTo4096) {

@@ -1,5 +1,6 @@
 // The container utilities: a depth-first walk over a directory, an item's parent, and its name.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +33,6 @@ struct Walk {
   OSErr firstError = noErr;  // a subdirectory that could not be read; the walk goes on without it
 };
 
-// Offers the items of directory at level (its own items being at that level), descending into each
-// subdirectory right after offering it. Symbolic links are offered but never entered, so a link that
-// loops back cannot make the walk endless.
 bool onReadOnlyVolume(const std::string& path) { return access(path.c_str(), W_OK) != 0 && errno == EROFS; }
 
 // Marks directory as being listed for as long as its listing lasts.
@@ -46,10 +44,28 @@ class Listing {
   Listing& operator=(const Listing&) = delete;
 };
 
-// readOnly: whether the directory is on a read-only volume, when its own listing found that out already.
-OSErr walkLevel(Walk& walk, const std::string& directory, UInt32 directoryID, ItemCount level,
-                std::optional<bool> readOnly) {
-  std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+// A directory that its parent has just listed, opened from the parent rather than by its whole path,
+// which the system would resolve again component by component. The listing said it is no link, and
+// the open refuses to follow one, should the directory have been replaced by a link since.
+DIR* openListedDirectory(DIR* parent, const char* name) {
+  const int fd = openat(dirfd(parent), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* dir = fdopendir(fd);
+  if (!dir) close(fd);
+  return dir;
+}
+
+bool listedOnReadOnlyVolume(DIR* parent, const char* name) {
+  return faccessat(dirfd(parent), name, W_OK, 0) != 0 && errno == EROFS;
+}
+
+// Offers the items of directory at level (its own items being at that level), descending into each
+// subdirectory right after offering it. Symbolic links are offered but never entered, so a link that
+// loops back cannot make the walk endless.
+// dir: the directory at directory, open. readOnly: whether the directory is on a read-only volume,
+// when its own listing found that out already.
+OSErr walkLevel(Walk& walk, std::unique_ptr<DIR, DirCloser> dir, const std::string& directory, UInt32 directoryID,
+                ItemCount level, std::optional<bool> readOnly) {
   if (!dir) return kAccessDenied;
   const Listing listing(directoryID);
   // A plain file lies on its directory's volume, so one look at the directory tells whether all of them
@@ -81,7 +97,7 @@ OSErr walkLevel(Walk& walk, const std::string& directory, UInt32 directoryID, It
     if (listedKind && (walk.whichInfo & ~static_cast<FSCatalogInfoBitmap>(kFSCatInfoNodeFlags)) == 0) {
       const bool isDirectory = entry->d_type == DT_DIR;
       // A directory may be where another volume is mounted, so it is looked at on its own.
-      locked = isDirectory ? onReadOnlyVolume(path) : directoryReadOnly;
+      locked = isDirectory ? listedOnReadOnlyVolume(dir.get(), entry->d_name) : directoryReadOnly;
       info.nodeFlags = static_cast<UInt16>((isDirectory ? kFSNodeIsDirectoryMask : 0) | (*locked ? kFSNodeLockedMask : 0));
       info.filled = kFSCatInfoNodeFlags;
       // The directory's path is normal and the name holds no slash, so the item's path is normal too.
@@ -106,7 +122,8 @@ OSErr walkLevel(Walk& walk, const std::string& directory, UInt32 directoryID, It
     }
 
     if (enter) {
-      const OSErr status = walkLevel(walk, path, id, level + 1, locked);
+      std::unique_ptr<DIR, DirCloser> subdirectory(openListedDirectory(dir.get(), entry->d_name));
+      const OSErr status = walkLevel(walk, std::move(subdirectory), path, id, level + 1, locked);
       if (status != noErr && walk.firstError == noErr) walk.firstError = status;
     }
   }
@@ -135,7 +152,8 @@ OSErr FSIterateContainer(const FSRef* container, ItemCount maxLevels, FSCatalogI
   if (!S_ISDIR(info.st_mode)) return kNotAFolder;
 
   Walk walk{maxLevels, whichInfo, wantFSSpec != 0, wantName != 0, iterateFilter, yourDataPtr};
-  const OSErr status = walkLevel(walk, *path, nodeOfRef(container), 1, std::nullopt);
+  std::unique_ptr<DIR, DirCloser> dir(opendir(path->c_str()));
+  const OSErr status = walkLevel(walk, std::move(dir), *path, nodeOfRef(container), 1, std::nullopt);
   if (status != noErr) return status;
   if (walk.stopped) return noErr;
   return walk.firstError;
@@ -162,10 +180,7 @@ OSErr FSGetParentRef(const FSRef* ref, FSRef* parentRef) {
 
 OSErr FSGetFileDirName(const FSRef* ref, HFSUniStr255* outName) {
   if (!ref || !outName) return paramErr;
-  const std::string_view path = storedPathOfRef(ref);
-  if (path.empty()) return errFSBadFSRef;
-  nameRecordForStoredPath(path, outName);
-  return noErr;
+  return nameRecordForNode(nodeOfRef(ref), outName) ? noErr : errFSBadFSRef;
 }
 
 }  // extern "C"

@@ -44,6 +44,7 @@ struct Listing {
 };
 
 constexpr UInt32 kFirstNodeID = 16;  // IDs below are the File Manager's own
+constexpr size_t kListedAhead = 4;   // how many items ahead a listing fetches the nodes of
 
 // Nodes are never forgotten, so their paths and the index's entries are kept in a pool of their own
 // that only grows: in large blocks, apart from the many small blocks that the callers of a walk make
@@ -147,11 +148,16 @@ bool isDirectoryNode(UInt32 id) {
 // The name as a Pascal string in the system encoding, if it converts and fits. ASCII is the same
 // bytes in the system encoding, so most names need no conversion.
 bool systemPascalName(std::string_view utf8, Str63 name) {
-  if (isASCII(utf8)) {
-    if (utf8.empty() || utf8.size() > kMaxSpecName) return false;
-    name[0] = static_cast<unsigned char>(utf8.size());
-    std::memcpy(name + 1, utf8.data(), utf8.size());
-    return true;
+  if (!utf8.empty() && utf8.size() <= kMaxSpecName) {
+    // Copied and checked in one pass; a name that proves not to be ASCII is then converted over it.
+    unsigned char seen = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) seen |= name[i + 1] = static_cast<unsigned char>(utf8[i]);
+    if (seen < 0x80) {
+      name[0] = static_cast<unsigned char>(utf8.size());
+      return true;
+    }
+  } else if (isASCII(utf8)) {
+    return false;
   }
   CFStringRef text = createCFString(utf8);
   if (!text) return false;
@@ -193,26 +199,33 @@ void mangledName(std::string_view utf8, UInt32 id, Str63 name) {
   std::memcpy(name + 1, shortName.data(), shortName.size());
 }
 
-// The name record of an item named leaf: its UTF-16 units, at most 255 of them.
+// The name record of an item named leaf: its UTF-16 units, at most 255 of them. Units past the length
+// are left as they were, as the File Manager leaves them: a walk fills a record for every item, and
+// clearing the rest of it would cost more than the name.
 void nameRecordForLeaf(std::string_view utf8, HFSUniStr255* name) {
   constexpr size_t kUnits = sizeof(name->unicode) / sizeof(name->unicode[0]);
-  if (isASCII(utf8)) {
-    const size_t length = std::min(utf8.size(), kUnits);
-    for (size_t i = 0; i < length; ++i) name->unicode[i] = static_cast<UniChar>(utf8[i]);
-    std::memset(name->unicode + length, 0, (kUnits - length) * sizeof(name->unicode[0]));
+  // Copied and checked in one pass, as in systemPascalName.
+  const size_t length = std::min(utf8.size(), kUnits);
+  unsigned char seen = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(utf8[i]);
+    seen |= byte;
+    name->unicode[i] = byte;
+  }
+  if (seen < 0x80 && isASCII(utf8.substr(length))) {
     name->length = static_cast<UInt16>(length);
     return;
   }
-  *name = HFSUniStr255{};
+  name->length = 0;
   CFStringRef text = createCFString(utf8);
   // Bytes that are not UTF-8 are still a name; each then stands for the character of its value.
   if (!text)
     text = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
                                    static_cast<CFIndex>(utf8.size()), kCFStringEncodingISOLatin1, false);
   if (!text) return;
-  const CFIndex length = std::min<CFIndex>(CFStringGetLength(text), 255);
-  CFStringGetCharacters(text, CFRangeMake(0, length), name->unicode);
-  name->length = static_cast<UInt16>(length);
+  const CFIndex units = std::min<CFIndex>(CFStringGetLength(text), 255);
+  CFStringGetCharacters(text, CFRangeMake(0, units), name->unicode);
+  name->length = static_cast<UInt16>(units);
   CFRelease(text);
 }
 
@@ -299,15 +312,26 @@ UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directo
   NodeTable& table = nodes();
   UInt32 id = 0;
   size_t position = 0;
+  bool recorded = false;  // found where the last listing had it, with its parent and leaf recorded then
   const bool listing = !table.listing.empty() && table.listing.back().directory == directoryID &&
                        directoryID < table.byID.size();
   if (listing) {
     position = table.listing.back().position++;
     const std::vector<UInt32>& before = table.byID[directoryID].listed;
     if (position < before.size()) {
+      // The items to come are asked for next, in this order, and in a large table their nodes and
+      // names are far from the processor: each is fetched ahead while this one is looked at, the
+      // node first and its name once the node is there.
+      if (position + 2 * kListedAhead < before.size())
+        __builtin_prefetch(&table.byID[before[position + 2 * kListedAhead]]);
+      if (position + kListedAhead < before.size())
+        __builtin_prefetch(table.byID[before[position + kListedAhead]].leaf.data());
       // The directory's path never changes, so its item of the same name has this path.
       const Node& candidate = table.byID[before[position]];
-      if (candidate.parent == directoryID && candidate.leaf == name) id = before[position];
+      if (candidate.parent == directoryID && candidate.leaf == name) {
+        id = before[position];
+        recorded = true;
+      }
     }
   }
   if (id == 0) {
@@ -321,8 +345,10 @@ UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directo
     }
   }
   Node& node = table.byID[id];
-  node.parent = directoryID;
-  node.leaf = leafOf(node.path);
+  if (!recorded) {
+    node.parent = directoryID;
+    node.leaf = leafOf(node.path);
+  }
   if (fsSpec) specForItem(directoryID, name, id, fsSpec);
   if (nameRecord) nameRecordForLeaf(name, nameRecord);
   return id;
@@ -413,6 +439,15 @@ void nameRecordForPath(const std::string& path, HFSUniStr255* name) { nameRecord
 void nameRecordForStoredPath(std::string_view path, HFSUniStr255* name) {
   if (!name) return;
   nameRecordForLeaf(leafOf(path), name);
+}
+
+bool nameRecordForNode(UInt32 id, HFSUniStr255* name) {
+  const NodeTable& table = nodes();
+  if (!name || id >= table.byID.size() || table.byID[id].path.empty()) return false;
+  const Node& node = table.byID[id];
+  // A walk recorded the leaf of what it listed; anything else has it found in its path.
+  nameRecordForLeaf(node.leaf.empty() ? leafOf(node.path) : node.leaf, name);
+  return true;
 }
 
 void specForPath(const std::string& path, FSSpec* fsSpec) {

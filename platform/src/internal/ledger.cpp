@@ -48,6 +48,8 @@ void ledgerRemove(const char* kind) {
   --counter(kind);
 }
 
+long* ledgerCounter(const char* kind) { return kind ? &counter(kind) : nullptr; }
+
 std::map<std::string, long> ledgerCounts() { return counts(); }
 
 }  // namespace platform::internal

@@ -10,6 +10,9 @@ namespace platform::internal {
 // "Window", "Control", "NibRef", "Component", "IconRef", "Ticket", "PrintSession", "Alert", "PPD".
 void ledgerAdd(const char* kind);
 void ledgerRemove(const char* kind);
+// The count of a kind itself, for callers that count one kind very often: it stays in place for the
+// life of the process.
+long* ledgerCounter(const char* kind);
 // Live objects by kind, for every kind ever counted.
 std::map<std::string, long> ledgerCounts();
 

@@ -1,5 +1,6 @@
 #include "internal/object.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -8,25 +9,35 @@
 namespace platform::internal {
 namespace {
 
-// Type names by ID; ID 0 is never handed out so that a zeroed ID means "no type".
-std::vector<const char*>& typeNames() {
-  static auto* names = new std::vector<const char*>{"<no type>"};
-  return *names;
+struct Type {
+  const char* name;
+  long* live;  // the type's count in the ledger, looked up once: objects are made and freed very often
+};
+
+// Types by ID; ID 0 is never handed out so that a zeroed ID means "no type".
+std::vector<Type>& types() {
+  static auto* table = new std::vector<Type>{{"<no type>", nullptr}};
+  return *table;
 }
+
+long* liveCount(CFTypeID type) { return type < types().size() ? types()[type].live : nullptr; }
 
 }  // namespace
 
 CFTypeID registerType(const char* name) {
-  typeNames().push_back(name);
-  return typeNames().size() - 1;
+  types().push_back({name, ledgerCounter(name)});
+  return types().size() - 1;
 }
 
-const char* typeName(CFTypeID type) { return type < typeNames().size() ? typeNames()[type] : nullptr; }
+const char* typeName(CFTypeID type) { return type < types().size() ? types()[type].name : nullptr; }
 
-Object::Object(CFTypeID type) : type_(static_cast<UInt32>(type)) { ledgerAdd(typeName(type_)); }
+Object::Object(CFTypeID type) : type_(static_cast<UInt32>(type)) {
+  if (long* live = liveCount(type_)) ++*live;
+}
 
 Object::~Object() {
-  if (!immortal_) ledgerRemove(typeName(type_));
+  if (immortal_) return;
+  if (long* live = liveCount(type_)) --*live;
 }
 
 std::string Object::describe() const {
@@ -39,16 +50,16 @@ std::string Object::describe() const {
 void Object::makeImmortal() {
   if (immortal_) return;
   immortal_ = true;
-  ledgerRemove(typeName(type_));
+  if (long* live = liveCount(type_)) --*live;
 }
 
 void Object::retain() {
-  if (!immortal_) ++retainCount_;
+  if (!immortal_ && retainCount_ < INT32_MAX) ++retainCount_;
 }
 
 bool Object::release() {
   if (immortal_) return false;
-  if (--retainCount_ > 0) return false;
+  if (retainCount_ == INT32_MAX || --retainCount_ > 0) return false;
   delete this;
   return true;
 }

@@ -33,9 +33,10 @@ class Object {
   bool release();
 
  private:
-  // Packed, because there are many small objects (a cache's keys): a subclass's first small member
-  // goes into the padding after immortal_.
-  long retainCount_ = 1;
+  // Packed, because there are many small objects (a cache's keys): a subclass's first small members
+  // go into the padding after immortal_. A count that reaches the top of its range stays there, so
+  // such an object is never freed rather than freed while still in use.
+  SInt32 retainCount_ = 1;
   UInt32 type_;  // type IDs are handed out one by one from 1 and never come near 2^32
   bool immortal_ = false;
 };
