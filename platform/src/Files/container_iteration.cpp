@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Files/file_table.h"
 
@@ -18,8 +19,42 @@ namespace {
 constexpr OSErr kNotAFolder = -1407;
 constexpr OSErr kAccessDenied = -5000;
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
+// The listing of one open directory, read straight from the system into a buffer of the walk's.
+// A directory then costs its open, its reads and its close: a walk over a large tree opens thousands,
+// and the library's directory streams would add a look at each one and a buffer of its own.
+class DirectoryReader {
+ public:
+  static constexpr size_t kBufferSize = 32768;
+
+  // fd: an open directory, which the reader closes; buffer: kBufferSize bytes, for this reader alone
+  // while it lasts.
+  DirectoryReader(int fd, char* buffer) : fd_(fd), buffer_(buffer) {}
+  ~DirectoryReader() {
+    if (fd_ >= 0) close(fd_);
+  }
+  DirectoryReader(const DirectoryReader&) = delete;
+  DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // The next entry, "." and ".." included; nullptr at the end of the listing or when it cannot be read.
+  const struct dirent64* next() {
+    if (offset_ >= filled_) {
+      const ssize_t read = getdents64(fd_, buffer_, kBufferSize);
+      if (read <= 0) return nullptr;
+      filled_ = static_cast<size_t>(read);
+      offset_ = 0;
+    }
+    const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_ + offset_);
+    offset_ += entry->d_reclen;
+    return entry;
+  }
+
+ private:
+  int fd_;
+  char* buffer_;
+  size_t filled_ = 0;
+  size_t offset_ = 0;
 };
 
 struct Walk {
@@ -31,6 +66,14 @@ struct Walk {
   void* userData;
   bool stopped = false;
   OSErr firstError = noErr;  // a subdirectory that could not be read; the walk goes on without it
+  // A listing buffer for each level: a directory's listing is read while its subdirectories are
+  // walked, and every directory at one level uses its level's buffer in turn.
+  std::vector<std::unique_ptr<char[]>> buffers;
+
+  char* bufferFor(ItemCount level) {
+    while (buffers.size() < level) buffers.push_back(std::make_unique<char[]>(DirectoryReader::kBufferSize));
+    return buffers[level - 1].get();
+  }
 };
 
 bool onReadOnlyVolume(const std::string& path) { return access(path.c_str(), W_OK) != 0 && errno == EROFS; }
@@ -44,29 +87,28 @@ class Listing {
   Listing& operator=(const Listing&) = delete;
 };
 
+constexpr int kDirectoryOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
 // A directory that its parent has just listed, opened from the parent rather than by its whole path,
 // which the system would resolve again component by component. The listing said it is no link, and
 // the open refuses to follow one, should the directory have been replaced by a link since.
-DIR* openListedDirectory(DIR* parent, const char* name) {
-  const int fd = openat(dirfd(parent), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DIR* dir = fdopendir(fd);
-  if (!dir) close(fd);
-  return dir;
+int openListedDirectory(const DirectoryReader& parent, const char* name) {
+  return openat(parent.fd(), name, kDirectoryOpenFlags | O_NOFOLLOW);
 }
 
-bool listedOnReadOnlyVolume(DIR* parent, const char* name) {
-  return faccessat(dirfd(parent), name, W_OK, 0) != 0 && errno == EROFS;
+bool listedOnReadOnlyVolume(const DirectoryReader& parent, const char* name) {
+  return faccessat(parent.fd(), name, W_OK, 0) != 0 && errno == EROFS;
 }
 
 // Offers the items of directory at level (its own items being at that level), descending into each
 // subdirectory right after offering it. Symbolic links are offered but never entered, so a link that
 // loops back cannot make the walk endless.
-// dir: the directory at directory, open. readOnly: whether the directory is on a read-only volume,
-// when its own listing found that out already.
-OSErr walkLevel(Walk& walk, std::unique_ptr<DIR, DirCloser> dir, const std::string& directory, UInt32 directoryID,
-                ItemCount level, std::optional<bool> readOnly) {
-  if (!dir) return kAccessDenied;
+// fd: the directory at directory, open (the walk closes it), or -1 when it could not be opened.
+// readOnly: whether the directory is on a read-only volume, when its own listing found that out already.
+OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directoryID, ItemCount level,
+                std::optional<bool> readOnly) {
+  DirectoryReader dir(fd, walk.bufferFor(level));
+  if (!dir.isOpen()) return kAccessDenied;
   const Listing listing(directoryID);
   // A plain file lies on its directory's volume, so one look at the directory tells whether all of them
   // are locked. Looking at every item again would cost several system calls each, far more than the
@@ -77,7 +119,7 @@ OSErr walkLevel(Walk& walk, std::unique_ptr<DIR, DirCloser> dir, const std::stri
   if (path.empty() || path.back() != '/') path += '/';
   const size_t nameStart = path.size();
   while (!walk.stopped) {
-    const dirent* entry = readdir(dir.get());
+    const struct dirent64* entry = dir.next();
     if (!entry) break;
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     path.resize(nameStart);
@@ -97,7 +139,7 @@ OSErr walkLevel(Walk& walk, std::unique_ptr<DIR, DirCloser> dir, const std::stri
     if (listedKind && (walk.whichInfo & ~static_cast<FSCatalogInfoBitmap>(kFSCatInfoNodeFlags)) == 0) {
       const bool isDirectory = entry->d_type == DT_DIR;
       // A directory may be where another volume is mounted, so it is looked at on its own.
-      locked = isDirectory ? listedOnReadOnlyVolume(dir.get(), entry->d_name) : directoryReadOnly;
+      locked = isDirectory ? listedOnReadOnlyVolume(dir, entry->d_name) : directoryReadOnly;
       info.nodeFlags = static_cast<UInt16>((isDirectory ? kFSNodeIsDirectoryMask : 0) | (*locked ? kFSNodeLockedMask : 0));
       info.filled = kFSCatInfoNodeFlags;
       // The directory's path is normal and the name holds no slash, so the item's path is normal too.
@@ -122,8 +164,7 @@ OSErr walkLevel(Walk& walk, std::unique_ptr<DIR, DirCloser> dir, const std::stri
     }
 
     if (enter) {
-      std::unique_ptr<DIR, DirCloser> subdirectory(openListedDirectory(dir.get(), entry->d_name));
-      const OSErr status = walkLevel(walk, std::move(subdirectory), path, id, level + 1, locked);
+      const OSErr status = walkLevel(walk, openListedDirectory(dir, entry->d_name), path, id, level + 1, locked);
       if (status != noErr && walk.firstError == noErr) walk.firstError = status;
     }
   }
@@ -152,8 +193,8 @@ OSErr FSIterateContainer(const FSRef* container, ItemCount maxLevels, FSCatalogI
   if (!S_ISDIR(info.st_mode)) return kNotAFolder;
 
   Walk walk{maxLevels, whichInfo, wantFSSpec != 0, wantName != 0, iterateFilter, yourDataPtr};
-  std::unique_ptr<DIR, DirCloser> dir(opendir(path->c_str()));
-  const OSErr status = walkLevel(walk, std::move(dir), *path, nodeOfRef(container), 1, std::nullopt);
+  const OSErr status =
+      walkLevel(walk, open(path->c_str(), kDirectoryOpenFlags), *path, nodeOfRef(container), 1, std::nullopt);
   if (status != noErr) return status;
   if (walk.stopped) return noErr;
   return walk.firstError;
