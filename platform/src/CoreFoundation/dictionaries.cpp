@@ -22,7 +22,7 @@ class DictionaryObject : public Object {
   struct Entry {
     const void* key;
     const void* value;
-    CFHashCode hash;
+    CFHashCode hash;  // the key's hash as hashOf mixes it
   };
 
   DictionaryObject(const CFDictionaryKeyCallBacks* keyCallBacks, const CFDictionaryValueCallBacks* valueCallBacks,
@@ -114,9 +114,8 @@ class DictionaryObject : public Object {
       return kAbsent;
     }
     const size_t mask = control_.size() - 1;
-    const size_t mixed = spread(hash);
-    const UInt8 tag = tagOf(mixed);
-    for (size_t slot = mixed & mask;; slot = (slot + 1) & mask) {
+    const UInt8 tag = tagOf(hash);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       const UInt8 control = control_[slot];
       if (control == kEmpty) return kAbsent;
       // Most slots on the way belong to other keys; their control bytes tell so without a look at
@@ -135,7 +134,7 @@ class DictionaryObject : public Object {
     mixed ^= mixed >> 33;
     return static_cast<size_t>(mixed);
   }
-  // The low bits of the mixed hash choose the slot, its top seven bits make the control byte.
+  // The low bits of a mixed hash choose the slot, its top seven bits make the control byte.
   static UInt8 tagOf(size_t mixed) { return static_cast<UInt8>(0x80 | (static_cast<UInt64>(mixed) >> 57)); }
   void addToIndex(size_t at) {
     if (control_.empty() && entries_.size() < kIndexedFrom) return;
@@ -148,10 +147,10 @@ class DictionaryObject : public Object {
   }
   void place(size_t at) {
     const size_t mask = control_.size() - 1;
-    const size_t mixed = spread(entries_[at].hash);
-    size_t slot = mixed & mask;
+    const size_t hash = entries_[at].hash;
+    size_t slot = hash & mask;
     while (control_[slot] != kEmpty) slot = (slot + 1) & mask;
-    control_[slot] = tagOf(mixed);
+    control_[slot] = tagOf(hash);
     positions_[slot] = static_cast<UInt32>(at);
   }
   void rebuildIndex() {
@@ -162,7 +161,18 @@ class DictionaryObject : public Object {
     while (capacity < entries_.size() * 2) capacity *= 2;
     control_.assign(capacity, kEmpty);
     positions_.assign(capacity, 0);
-    for (size_t i = 0; i < entries_.size(); ++i) place(i);
+    // The slots of a large index are far from the processor and each entry lands in a random one, so
+    // the slots of the entries a little further on are fetched while this one is placed.
+    constexpr size_t kAhead = 16;
+    const size_t mask = capacity - 1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (i + kAhead < entries_.size()) {
+        const size_t slot = entries_[i + kAhead].hash & mask;
+        __builtin_prefetch(&control_[slot], 1);
+        __builtin_prefetch(&positions_[slot], 1);
+      }
+      place(i);
+    }
   }
 
   // The index by hash, empty while the dictionary is small: for each slot a control byte, kEmpty or
@@ -174,8 +184,10 @@ class DictionaryObject : public Object {
   std::vector<UInt8> control_;
   std::vector<UInt32> positions_;
 
+  // Mixed once, when the key comes, and kept so in its entry: the mixing is one-to-one, so mixed
+  // hashes are equal exactly when the key callbacks' hashes are.
   CFHashCode hashOf(const void* key) const {
-    return keys_.hash ? keys_.hash(key) : reinterpret_cast<CFHashCode>(key);
+    return spread(keys_.hash ? keys_.hash(key) : reinterpret_cast<CFHashCode>(key));
   }
   bool sameKey(const void* a, const void* b) const { return a == b || (keys_.equal && keys_.equal(a, b)); }
   bool sameValue(const void* a, const void* b) const { return a == b || (values_.equal && values_.equal(a, b)); }

@@ -9,21 +9,22 @@ namespace platform::cf {
 namespace {
 
 // Four units at a time, each step mixed by a multiply: every string made is hashed, and its units are
-// seldom more than a few dozen.
+// seldom more than a few dozen. The last few units are put together in a register rather than copied
+// through memory, which the load after the copy would have to wait for.
 UInt32 hashUnits(std::u16string_view units) {
   constexpr UInt64 kMultiplier = 0xff51afd7ed558ccdULL;
+  constexpr size_t kUnitsPerWord = sizeof(UInt64) / sizeof(char16_t);
   UInt64 value = 0x9e3779b97f4a7c15ULL ^ units.size();
-  const char* bytes = reinterpret_cast<const char*>(units.data());
-  size_t left = units.size() * sizeof(char16_t);
-  for (; left >= sizeof(UInt64); bytes += sizeof(UInt64), left -= sizeof(UInt64)) {
+  size_t at = 0;
+  for (; at + kUnitsPerWord <= units.size(); at += kUnitsPerWord) {
     UInt64 word;
-    std::memcpy(&word, bytes, sizeof(word));
+    std::memcpy(&word, units.data() + at, sizeof(word));
     value = (value ^ word) * kMultiplier;
     value ^= value >> 32;
   }
-  if (left > 0) {
+  if (at < units.size()) {
     UInt64 word = 0;
-    std::memcpy(&word, bytes, left);
+    for (size_t shift = 0; at < units.size(); ++at, shift += 16) word |= static_cast<UInt64>(units[at]) << shift;
     value = (value ^ word) * kMultiplier;
     value ^= value >> 32;
   }
@@ -43,8 +44,11 @@ class InlineString final : public StringObject {
 
  private:
   explicit InlineString(std::u16string_view units) : StringObject(false, false, nullptr, 0) {
+    // Hashed from where the units come from: read back from the copy just written, they would wait
+    // for the copy's stores to finish.
+    const UInt32 hash = hashUnits(units);
     if (!units.empty()) std::memcpy(storage(), units.data(), units.size() * sizeof(char16_t));
-    setUnits(storage(), units.size());
+    setUnits(storage(), units.size(), hash);
   }
   char16_t* storage() { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + sizeof(InlineString)); }
 };
@@ -54,11 +58,11 @@ class StoredString : public StringObject {
  public:
   StoredString(std::u16string units, bool isMutable, bool keepsBytes)
       : StringObject(isMutable, keepsBytes, nullptr, 0), stored_(std::move(units)) {
-    setUnits(stored_.data(), stored_.size());
+    setUnits(stored_.data(), stored_.size(), hashUnits(stored_));
   }
   void add(std::u16string_view more) {
     stored_ += more;
-    setUnits(stored_.data(), stored_.size());
+    setUnits(stored_.data(), stored_.size(), hashUnits(stored_));
   }
 
  private:
@@ -83,10 +87,10 @@ bool isByteEncoding(CFStringEncoding encoding) {
 StringObject::StringObject(bool isMutable, bool keepsBytes, const char16_t* data, size_t length)
     : Object(CFStringGetTypeID()), mutable_(isMutable), keepsBytes_(keepsBytes), data_(data), length_(length) {}
 
-void StringObject::setUnits(const char16_t* data, size_t length) {
+void StringObject::setUnits(const char16_t* data, size_t length, UInt32 hash) {
   data_ = data;
   length_ = length;
-  hash_ = hashUnits(units());
+  hash_ = hash;
 }
 
 bool StringObject::equals(const Object& other) const {

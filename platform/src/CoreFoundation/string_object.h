@@ -25,8 +25,8 @@ class StringObject : public internal::Object {
 
  protected:
   StringObject(bool isMutable, bool keepsBytes, const char16_t* data, size_t length);
-  // Where the units are now, for the kinds whose units can move.
-  void setUnits(const char16_t* data, size_t length);
+  // Where the units are now, and their hash.
+  void setUnits(const char16_t* data, size_t length, UInt32 hash);
 
  private:
   // The flags and the hash come first, to sit in the base's padding: a cache holds many thousand

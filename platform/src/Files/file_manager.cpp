@@ -67,7 +67,8 @@ struct NodeTable {
   }
 };
 
-NodeTable& nodes() {
+// Inlined: every item of a walk asks for the table several times.
+[[gnu::always_inline]] inline NodeTable& nodes() {
   static NodeTable table;
   return table;
 }
