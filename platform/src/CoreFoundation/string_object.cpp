@@ -43,7 +43,7 @@ class InlineString final : public StringObject {
   static void operator delete(void* block) { ::operator delete(block); }
 
  private:
-  explicit InlineString(std::u16string_view units) : StringObject(false, false, nullptr, 0) {
+  explicit InlineString(std::u16string_view units) : StringObject(false, false) {
     // Hashed from where the units come from: read back from the copy just written, they would wait
     // for the copy's stores to finish.
     const UInt32 hash = hashUnits(units);
@@ -57,7 +57,7 @@ class InlineString final : public StringObject {
 class StoredString : public StringObject {
  public:
   StoredString(std::u16string units, bool isMutable, bool keepsBytes)
-      : StringObject(isMutable, keepsBytes, nullptr, 0), stored_(std::move(units)) {
+      : StringObject(isMutable, keepsBytes), stored_(std::move(units)) {
     setUnits(stored_.data(), stored_.size(), hashUnits(stored_));
   }
   void add(std::u16string_view more) {
@@ -84,8 +84,8 @@ bool isByteEncoding(CFStringEncoding encoding) {
 
 }  // namespace
 
-StringObject::StringObject(bool isMutable, bool keepsBytes, const char16_t* data, size_t length)
-    : Object(CFStringGetTypeID()), mutable_(isMutable), keepsBytes_(keepsBytes), data_(data), length_(length) {}
+StringObject::StringObject(bool isMutable, bool keepsBytes)
+    : Object(CFStringGetTypeID()), mutable_(isMutable), keepsBytes_(keepsBytes) {}
 
 void StringObject::setUnits(const char16_t* data, size_t length, UInt32 hash) {
   data_ = data;

@@ -24,7 +24,8 @@ class StringObject : public internal::Object {
   const char* keptBytes(CFStringEncoding encoding) const;
 
  protected:
-  StringObject(bool isMutable, bool keepsBytes, const char16_t* data, size_t length);
+  // The kinds hold their units themselves and tell where they are with setUnits.
+  StringObject(bool isMutable, bool keepsBytes);
   // Where the units are now, and their hash.
   void setUnits(const char16_t* data, size_t length, UInt32 hash);
 
@@ -35,8 +36,8 @@ class StringObject : public internal::Object {
   bool mutable_;
   bool keepsBytes_;
   UInt32 hash_ = 0;
-  const char16_t* data_;
-  size_t length_;
+  const char16_t* data_ = nullptr;
+  size_t length_ = 0;
 };
 
 // A new immutable string that also keeps the bytes it was made from, in their encoding.
