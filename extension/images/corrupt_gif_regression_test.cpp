@@ -6,11 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/ledger.h"
-#include "images/image_import_manager.h"
-#include "images/status_image.h"
-#include "images/test_images.h"
-#include "testing/dialog_fixture.h"
+#include "images/status_image_fixture.h"
 
 namespace {
 
@@ -52,60 +48,14 @@ std::vector<Damage> damagedFiles() {
   };
 }
 
-class CorruptStatusImages : public ::testing::Test {
- protected:
-  static constexpr Rect kImageBounds = {50, 60, 90, 120};
-
-  void SetUp() override {
-    before_ = platform::driver::readLedger();
-    window_ = platform::driver::makeWindow("Print", Rect{0, 0, 300, 400});
-    CreatePushButtonControl(window_, &kImageBounds, CFSTR("Under"), &underneath_);
-    CreateImageWellControl(window_, &kImageBounds, &context_.statusImage);
-    const EventTypeSpec drawEvent = {kEventClassControl, kEventControlDraw};
-    InstallEventHandler(GetControlEventTarget(context_.statusImage), NewEventHandlerUPP(AccountingDrawEventHandler),
-                        1, &drawEvent, &context_, &handler_);
-  }
-  void TearDown() override {
-    delete manager_;
-    DisposeWindow(window_);
-    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()),
-              std::vector<std::string>{});
-  }
-
-  OSStatus sendDraw() {
-    EventRef event = nullptr;
-    CreateEvent(nullptr, kEventClassControl, kEventControlDraw, 0, 0, &event);
-    SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof(context_.statusImage),
-                      &context_.statusImage);
-    OSStatus status = SendEventToEventTarget(event, GetControlEventTarget(context_.statusImage));
-    ReleaseEvent(event);
-    return status;
-  }
-
-  RGB pixel(int h, int v) {
-    WindowPixels pixels(window_, files_.path() + "/window.png");
-    EXPECT_EQ(pixels.error(), "");
-    return pixels.at(h, v);
-  }
-
-  accounting_testing::TempDir files_;
-  platform::driver::LedgerSnapshot before_;
-  WindowRef window_ = nullptr;
-  ControlRef underneath_ = nullptr;
-  AccountingContext context_{};
-  EventHandlerRef handler_ = nullptr;
-  ImageImportManager* manager_ = nullptr;
-};
+using CorruptStatusImages = image_testing::StatusImageFixture;
 
 TEST_F(CorruptStatusImages, EachDamagedImageLeavesItsAreaErasedAndTheOtherImageDrawn) {
   for (const Damage& damage : damagedFiles()) {
     SCOPED_TRACE(damage.what);
-    delete manager_;
-    manager_ = nullptr;
     // The on image is damaged; the off image beside it is good and must still be drawn.
-    files_.write("Resources/Accounting-On.gif", damage.bytes);
-    files_.write("Resources/Accounting-Off.gif", solidGIF(16, 12, kRed));
-    manager_ = new ImageImportManager(image_testing::refForPath(files_.path() + "/Resources"));
+    const std::string off = solidGIF(16, 12, kRed);
+    writeImages(damage.bytes, &off);
 
     for (SInt32 mode : {SInt32(kAccountingTallydex), SInt32(kAccountingExtended)}) {
       context_.accountingMode = mode;
@@ -127,11 +77,7 @@ TEST_F(CorruptStatusImages, BothImagesDamagedStillDrawNothingButWhite) {
   const std::vector<Damage> damaged = damagedFiles();
   for (size_t i = 0; i < damaged.size(); ++i) {
     SCOPED_TRACE(std::string(damaged[i].what) + " with " + damaged[(i + 1) % damaged.size()].what);
-    delete manager_;
-    manager_ = nullptr;
-    files_.write("Resources/Accounting-On.gif", damaged[i].bytes);
-    files_.write("Resources/Accounting-Off.gif", damaged[(i + 1) % damaged.size()].bytes);
-    manager_ = new ImageImportManager(image_testing::refForPath(files_.path() + "/Resources"));
+    writeImages(damaged[i].bytes, &damaged[(i + 1) % damaged.size()].bytes);
     for (SInt32 mode : {SInt32(kAccountingOff), SInt32(kAccountingTallydex), SInt32(0), SInt32(99)}) {
       context_.accountingMode = mode;
       EXPECT_EQ(sendDraw(), noErr) << "mode " << mode;

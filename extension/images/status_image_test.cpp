@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/ledger.h"
-#include "images/image_import_manager.h"
-#include "images/test_images.h"
-#include "testing/dialog_fixture.h"
+#include "images/status_image_fixture.h"
 
 namespace {
 
@@ -38,59 +35,20 @@ TEST(ImageDestination, KeepsTheImageSizeAndPutsItsCornerOnTheControls) {
   }
 }
 
-// A window with a default button and, drawn over the same area after it, the status image control with
-// the draw handler installed. The image cache is set up over a folder holding the on and off images.
-class StatusImageTest : public ::testing::Test {
+// The window's button underneath is its default button; the accounting starts off. The image cache is
+// set up over a folder holding the on and off images.
+class StatusImageTest : public image_testing::StatusImageFixture {
  protected:
-  static constexpr Rect kImageBounds = {50, 60, 90, 120};  // 40 high, 60 wide
-
   void SetUp() override {
-    before_ = platform::driver::readLedger();
-    window_ = platform::driver::makeWindow("Print", Rect{0, 0, 300, 400});
-    CreatePushButtonControl(window_, &kImageBounds, CFSTR("Under"), &underneath_);
+    StatusImageFixture::SetUp();
     SetWindowDefaultButton(window_, underneath_);
-    CreateImageWellControl(window_, &kImageBounds, &context_.statusImage);
     context_.accountingMode = kAccountingOff;
-    const EventTypeSpec drawEvent = {kEventClassControl, kEventControlDraw};
-    InstallEventHandler(GetControlEventTarget(context_.statusImage), NewEventHandlerUPP(AccountingDrawEventHandler),
-                        1, &drawEvent, &context_, &handler_);
-  }
-  void TearDown() override {
-    delete manager_;
-    DisposeWindow(window_);
-    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()),
-              std::vector<std::string>{});
   }
 
   void useImages(bool withOff = true) {
-    files_.write("Resources/Accounting-On.gif", solidGIF(16, 12, kGreen));
-    if (withOff) files_.write("Resources/Accounting-Off.gif", solidGIF(16, 12, kRed));
-    manager_ = new ImageImportManager(image_testing::refForPath(files_.path() + "/Resources"));
+    const std::string off = solidGIF(16, 12, kRed);
+    writeImages(solidGIF(16, 12, kGreen), withOff ? &off : nullptr);
   }
-
-  // The status image's draw event, sent as the platform sends it; the handler's result.
-  OSStatus sendDraw(UInt32 eventClass, UInt32 kind, ControlRef control) {
-    EventRef event = nullptr;
-    CreateEvent(nullptr, eventClass, kind, 0, 0, &event);
-    SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof(control), &control);
-    OSStatus status = SendEventToEventTarget(event, GetControlEventTarget(context_.statusImage));
-    ReleaseEvent(event);
-    return status;
-  }
-
-  RGB pixel(int h, int v) {
-    WindowPixels pixels(window_, files_.path() + "/window.png");
-    EXPECT_EQ(pixels.error(), "");
-    return pixels.at(h, v);
-  }
-
-  accounting_testing::TempDir files_;
-  platform::driver::LedgerSnapshot before_;
-  WindowRef window_ = nullptr;
-  ControlRef underneath_ = nullptr;
-  AccountingContext context_{};
-  EventHandlerRef handler_ = nullptr;
-  ImageImportManager* manager_ = nullptr;
 };
 
 TEST_F(StatusImageTest, TheModeChoosesThePictureDrawnAtTheControlsCorner) {
@@ -116,8 +74,7 @@ TEST_F(StatusImageTest, TheModeChoosesThePictureDrawnAtTheControlsCorner) {
 }
 
 TEST_F(StatusImageTest, AnImageLargerThanTheControlIsNotCutToIt) {
-  files_.write("Resources/Accounting-On.gif", solidGIF(200, 100, kGreen));
-  manager_ = new ImageImportManager(image_testing::refForPath(files_.path() + "/Resources"));
+  writeImages(solidGIF(200, 100, kGreen), nullptr);
   context_.accountingMode = kAccountingTallydex;
   EXPECT_EQ(pixel(60 + 199, 50 + 99), kGreen);
   EXPECT_EQ(pixel(60 + 200, 50 + 100), kWhite);
@@ -129,8 +86,7 @@ TEST_F(StatusImageTest, AnImageLargerThanTheControlIsNotCutToIt) {
 }
 
 TEST_F(StatusImageTest, TheDestinationIsSetOnEveryDraw) {
-  files_.write("Resources/Accounting-On.gif", solidGIF(32, 32, kGreen));
-  manager_ = new ImageImportManager(image_testing::refForPath(files_.path() + "/Resources"));
+  writeImages(solidGIF(32, 32, kGreen), nullptr);
   const Rect moved = {10, 20, 40, 60};
   SetControlBounds(context_.statusImage, &moved);
   DrawImage(kOnImageName, context_.statusImage, false);
