@@ -143,6 +143,20 @@ OSStatus createControl(WindowRef inWindow, const Rect* bounds, OSType kind, Cont
   return noErr;
 }
 
+// The value, minimum or maximum of a control; 0 for NULL or an unknown control.
+SInt32 rangeField(ControlRef theControl, SInt32 Control::*field) {
+  Control* control = controlFrom(theControl);
+  return control ? control->*field : 0;
+}
+
+// Sets the value, minimum or maximum, and keeps the value within the other two.
+void setRangeField(ControlRef theControl, SInt32 Control::*field, SInt32 newValue) {
+  Control* control = controlFrom(theControl);
+  if (!control) return;
+  control->*field = newValue;
+  clampValue(control);
+}
+
 }  // namespace
 
 OSStatus GetControlKind(ControlRef inControl, ControlKind* outControlKind) {
@@ -193,48 +207,27 @@ OSStatus SetControlID(ControlRef inControl, const ControlID* inID) {
 }
 
 // 0 for NULL or an unknown control.
-SInt16 GetControlValue(ControlRef theControl) {
-  Control* control = controlFrom(theControl);
-  return control ? to16(control->value) : 0;
-}
+SInt16 GetControlValue(ControlRef theControl) { return to16(rangeField(theControl, &Control::value)); }
 
 void SetControlValue(ControlRef theControl, SInt16 newValue) { SetControl32BitValue(theControl, newValue); }
 
-SInt32 GetControl32BitValue(ControlRef theControl) {
-  Control* control = controlFrom(theControl);
-  return control ? control->value : 0;
-}
+SInt32 GetControl32BitValue(ControlRef theControl) { return rangeField(theControl, &Control::value); }
 
 // Sets the value, clamped to the control's minimum and maximum.
 void SetControl32BitValue(ControlRef theControl, SInt32 newValue) {
-  Control* control = controlFrom(theControl);
-  if (!control) return;
-  control->value = newValue;
-  clampValue(control);
+  setRangeField(theControl, &Control::value, newValue);
 }
 
-SInt32 GetControl32BitMinimum(ControlRef theControl) {
-  Control* control = controlFrom(theControl);
-  return control ? control->minimum : 0;
-}
+SInt32 GetControl32BitMinimum(ControlRef theControl) { return rangeField(theControl, &Control::minimum); }
 
 void SetControl32BitMinimum(ControlRef theControl, SInt32 newMinimum) {
-  Control* control = controlFrom(theControl);
-  if (!control) return;
-  control->minimum = newMinimum;
-  clampValue(control);
+  setRangeField(theControl, &Control::minimum, newMinimum);
 }
 
-SInt32 GetControl32BitMaximum(ControlRef theControl) {
-  Control* control = controlFrom(theControl);
-  return control ? control->maximum : 0;
-}
+SInt32 GetControl32BitMaximum(ControlRef theControl) { return rangeField(theControl, &Control::maximum); }
 
 void SetControl32BitMaximum(ControlRef theControl, SInt32 newMaximum) {
-  Control* control = controlFrom(theControl);
-  if (!control) return;
-  control->maximum = newMaximum;
-  clampValue(control);
+  setRangeField(theControl, &Control::maximum, newMaximum);
 }
 
 void HideControl(ControlRef inControl) { SetControlVisibility(inControl, false, true); }
