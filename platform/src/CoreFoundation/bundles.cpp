@@ -142,8 +142,12 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
       return platform::internal::refFrom<CFBundleRef>(bundle);
     }
   }
-  // Without a readable information dictionary the directory is not a bundle.
-  CFPropertyListRef info = platform::internal::readPropertyListFile(path + "/Contents/Info.plist", nullptr);
+  // Without a readable information dictionary the directory is not a bundle. It must be a file: a
+  // pipe in its place would be read until a writer came.
+  std::string infoBytes;
+  if (!platform::cf::readFileBytes(path + "/Contents/Info.plist", &infoBytes)) return nullptr;
+  CFPropertyListRef info = platform::cf::propertyListFromBytes(infoBytes.data(), infoBytes.size(),
+                                                               kCFPropertyListImmutable, nullptr, nullptr);
   if (!info) return nullptr;
   if (CFGetTypeID(info) != CFDictionaryGetTypeID()) {
     CFRelease(info);

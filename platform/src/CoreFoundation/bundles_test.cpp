@@ -1,6 +1,8 @@
 // Conformance: bundles are directories with an information dictionary; their strings tables are looked up
 // in the development region first, then in Resources, then fall back to the value and then the key.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,12 +89,20 @@ TEST_F(BundleTest, FoundByIdentifierWithoutARetainWhileItLives) {
   EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.sample")), nullptr) << "released bundles are gone";
 }
 
+// An information dictionary that is no file (a folder, a pipe) is refused without being read: reading a
+// pipe would wait for a writer that never comes, and the Print dialog with it.
 TEST_F(BundleTest, DirectoryWithoutAReadableInfoPlistIsNotABundle) {
   fs::create_directories(root_ / "Empty.plugin/Contents");
   writeFile(root_ / "Broken.plugin/Contents/Info.plist", "<plist><dict><key>unclosed");
   writeFile(root_ / "Array.plugin/Contents/Info.plist", "<plist version=\"1.0\"><array/></plist>");
-  for (const char* name : {"Empty.plugin", "Broken.plugin", "Array.plugin", "Missing.plugin"})
+  fs::create_directories(root_ / "Folder.plugin/Contents/Info.plist");
+  fs::create_directories(root_ / "Pipe.plugin/Contents");
+  ASSERT_EQ(mkfifo((root_ / "Pipe.plugin/Contents/Info.plist").c_str(), 0600), 0);
+  alarm(30);  // a read that waits on the pipe ends the test here rather than hang the run
+  for (const char* name : {"Empty.plugin", "Broken.plugin", "Array.plugin", "Missing.plugin", "Folder.plugin",
+                           "Pipe.plugin"})
     EXPECT_FALSE(create(root_ / name)) << name;
+  alarm(0);
   EXPECT_EQ(CFBundleCreate(nullptr, nullptr), nullptr);
 }
 
