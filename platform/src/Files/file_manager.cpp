@@ -435,9 +435,7 @@ bool catalogInfoForPath(const std::string& path, FSCatalogInfoBitmap whichInfo, 
   return true;
 }
 
-void nameRecordForPath(const std::string& path, HFSUniStr255* name) { nameRecordForStoredPath(path, name); }
-
-void nameRecordForStoredPath(std::string_view path, HFSUniStr255* name) {
+void nameRecordForPath(const std::string& path, HFSUniStr255* name) {
   if (!name) return;
   nameRecordForLeaf(leafOf(path), name);
 }

@@ -30,7 +30,6 @@ std::optional<std::string> pathOfSpec(const FSSpec* fsSpec);
 // Fills info for whichInfo; false when nothing is at path.
 bool catalogInfoForPath(const std::string& path, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info);
 void nameRecordForPath(const std::string& path, HFSUniStr255* name);
-void nameRecordForStoredPath(std::string_view path, HFSUniStr255* name);
 // The name record of a known node; false when the ID names nothing.
 bool nameRecordForNode(UInt32 id, HFSUniStr255* name);
 void specForPath(const std::string& path, FSSpec* fsSpec);
