@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "bench.h"
+#include "driver/memory.h"
 
 namespace bench {
 
@@ -81,8 +82,9 @@ std::vector<std::string> FileTree::sampleNames(size_t count) const {
 
 size_t heapBytesInUse() {
   struct mallinfo2 info = mallinfo2();
-  // Large blocks are mapped on their own and are not in the arena's count.
-  return info.uordblks + info.hblkhd;
+  // Large blocks are mapped on their own and are not in the arena's count. The platform's pool of small
+  // blocks is in use as far as the heap knows, even where it holds no object; that part is not.
+  return info.uordblks + info.hblkhd - platform::driver::pooledBytesIdle();
 }
 
 long residentKiB() {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "CoreFoundation/encodings.h"
+#include "internal/small_blocks.h"
 
 namespace platform::cf {
 namespace {
@@ -36,11 +37,11 @@ UInt32 hashUnits(std::u16string_view units) {
 class InlineString final : public StringObject {
  public:
   static InlineString* make(std::u16string_view units) {
-    void* block = ::operator new(sizeof(InlineString) + units.size() * sizeof(char16_t));
+    void* block = internal::allocateSmallBlock(sizeof(InlineString) + units.size() * sizeof(char16_t));
     return new (block) InlineString(units);
   }
   // The block is larger than the class, so it is given back whole, without a size.
-  static void operator delete(void* block) { ::operator delete(block); }
+  static void operator delete(void* block) { internal::freeSmallBlock(block); }
 
  private:
   explicit InlineString(std::u16string_view units) : StringObject(false, false) {
