@@ -64,10 +64,17 @@ size_t parseConversion(std::u16string_view format, size_t i, Conversion* convers
 
 // The printf form of a numeric conversion, with its flags, width and precision.
 std::string printfFormat(const Conversion& conversion, const char* length) {
-  std::string text = "%" + conversion.flags;
+  // Appended piece by piece: g++ 12 mistakes a string put in front of a temporary for an overlapping copy.
+  std::string text = "%";
+  text += conversion.flags;
   if (conversion.width >= 0) text += std::to_string(conversion.width);
-  if (conversion.precision >= 0) text += "." + std::to_string(conversion.precision);
-  return text + length + conversion.kind;
+  if (conversion.precision >= 0) {
+    text += '.';
+    text += std::to_string(conversion.precision);
+  }
+  text += length;
+  text += conversion.kind;
+  return text;
 }
 
 template <typename T>

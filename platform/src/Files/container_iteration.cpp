@@ -68,7 +68,7 @@ struct Walk {
   OSErr firstError = noErr;  // a subdirectory that could not be read; the walk goes on without it
   // A listing buffer for each level: a directory's listing is read while its subdirectories are
   // walked, and every directory at one level uses its level's buffer in turn.
-  std::vector<std::unique_ptr<char[]>> buffers;
+  std::vector<std::unique_ptr<char[]>> buffers{};
 
   char* bufferFor(ItemCount level) {
     while (buffers.size() < level) buffers.push_back(std::make_unique<char[]>(DirectoryReader::kBufferSize));

@@ -76,6 +76,9 @@ void* allocateSmallBlock(size_t size) {
   const size_t bytes = sizeClass * kGrain;
   if (FreeBlock* block = blocks.freed[sizeClass]) {
     blocks.freed[sizeClass] = block->next;
+    // The list runs through memory that has long left the processor's cache, and the next block's link
+    // is read only when that block is handed out: fetched now, it is there by then.
+    if (block->next) __builtin_prefetch(block->next, 1);
     blocks.inUse += bytes;
     return block;
   }
