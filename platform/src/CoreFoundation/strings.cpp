@@ -63,7 +63,7 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
   if (!cStr) return nullptr;
   // A loop asks for the same literal over and over, so the one asked for last is tried first.
   static const ConstantEntry* last = nullptr;
-  if (last && last->first == cStr) return platform::internal::refFrom<CFStringRef>(last->second);
+  if (last && std::strcmp(last->first.c_str(), cStr) == 0) return platform::internal::refFrom<CFStringRef>(last->second);
   auto hint = constantsByAddress().find(cStr);
   if (hint != constantsByAddress().end() && std::strcmp(hint->second->first.c_str(), cStr) == 0) {
     last = hint->second;

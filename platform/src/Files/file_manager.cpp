@@ -134,10 +134,42 @@ std::string_view leafOf(std::string_view normal) {
   return normal.substr(normal.rfind('/') + 1);
 }
 
+// Eight bytes at a time, the last eight overlapping the ones before when the length is no multiple of
+// eight: a walk asks this of every name it lists, twice.
 bool isASCII(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  constexpr UInt64 kHighBits = 0x8080808080808080ULL;
+  if (text.size() < sizeof(UInt64)) {
+    unsigned char seen = 0;
+    for (char c : text) seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
+  }
+  UInt64 seen = 0;
+  UInt64 word;
+  for (size_t at = 0; at + sizeof(UInt64) <= text.size(); at += sizeof(UInt64)) {
+    std::memcpy(&word, text.data() + at, sizeof(word));
+    seen |= word;
+  }
+  std::memcpy(&word, text.data() + text.size() - sizeof(UInt64), sizeof(word));
+  return ((seen | word) & kHighBits) == 0;
+}
+
+// Widens ASCII bytes to UTF-16 units, eight at a time in vector registers, the last eight overlapping
+// as above.
+void widenASCII(const char* bytes, size_t count, UniChar* units) {
+  using Bytes8 = unsigned char __attribute__((vector_size(8)));
+  using Units8 = UInt16 __attribute__((vector_size(16)));
+  if (count < 8) {
+    for (size_t i = 0; i < count; ++i) units[i] = static_cast<unsigned char>(bytes[i]);
+    return;
+  }
+  auto widenEight = [&](size_t at) {
+    Bytes8 narrow;
+    std::memcpy(&narrow, bytes + at, sizeof(narrow));
+    const Units8 wide = __builtin_convertvector(narrow, Units8);
+    std::memcpy(units + at, &wide, sizeof(wide));
+  };
+  for (size_t at = 0; at + 8 <= count; at += 8) widenEight(at);
+  widenEight(count - 8);
 }
 
 bool isDirectoryNode(UInt32 id) {
@@ -149,16 +181,12 @@ bool isDirectoryNode(UInt32 id) {
 // The name as a Pascal string in the system encoding, if it converts and fits. ASCII is the same
 // bytes in the system encoding, so most names need no conversion.
 bool systemPascalName(std::string_view utf8, Str63 name) {
-  if (!utf8.empty() && utf8.size() <= kMaxSpecName) {
-    // Copied and checked in one pass; a name that proves not to be ASCII is then converted over it.
-    unsigned char seen = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) seen |= name[i + 1] = static_cast<unsigned char>(utf8[i]);
-    if (seen < 0x80) {
-      name[0] = static_cast<unsigned char>(utf8.size());
-      return true;
-    }
-  } else if (isASCII(utf8)) {
-    return false;
+  const bool ascii = isASCII(utf8);
+  if (ascii) {
+    if (utf8.empty() || utf8.size() > kMaxSpecName) return false;
+    std::memcpy(name + 1, utf8.data(), utf8.size());
+    name[0] = static_cast<unsigned char>(utf8.size());
+    return true;
   }
   CFStringRef text = createCFString(utf8);
   if (!text) return false;
@@ -205,15 +233,9 @@ void mangledName(std::string_view utf8, UInt32 id, Str63 name) {
 // clearing the rest of it would cost more than the name.
 void nameRecordForLeaf(std::string_view utf8, HFSUniStr255* name) {
   constexpr size_t kUnits = sizeof(name->unicode) / sizeof(name->unicode[0]);
-  // Copied and checked in one pass, as in systemPascalName.
-  const size_t length = std::min(utf8.size(), kUnits);
-  unsigned char seen = 0;
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(utf8[i]);
-    seen |= byte;
-    name->unicode[i] = byte;
-  }
-  if (seen < 0x80 && isASCII(utf8.substr(length))) {
+  if (isASCII(utf8)) {
+    const size_t length = std::min(utf8.size(), kUnits);
+    widenASCII(utf8.data(), length, name->unicode);
     name->length = static_cast<UInt16>(length);
     return;
   }

@@ -205,6 +205,35 @@ TEST(FSSpec, AccentedNamesUseTheSystemEncoding) {
   EXPECT_EQ(FSCompareFSRefs(&ref, &back), noErr);
 }
 
+// Names are read eight bytes at a time; a character outside ASCII must be seen wherever it falls,
+// in a whole run of eight, in the bytes after the last run or in the short names under eight.
+TEST(FSSpec, NamesOfEveryLengthKeepTheirCharactersWhereverAnAccentFalls) {
+  platform::testing::TempDir dir;
+  for (size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 62u, 63u}) {
+    for (long accentAt : {-1L, 0L, 7L, 8L, static_cast<long>(length) - 1}) {
+      if (accentAt >= static_cast<long>(length)) continue;
+      std::string utf8;
+      std::u16string units;
+      std::string macRoman;
+      for (size_t i = 0; i < length; ++i) {
+        const bool accent = static_cast<long>(i) == accentAt;
+        const char plain = static_cast<char>('a' + i % 26);
+        utf8 += accent ? std::string("\xC3\xA9") : std::string(1, plain);
+        units += accent ? u'\u00E9' : static_cast<char16_t>(plain);
+        macRoman += accent ? '\x8E' : plain;
+      }
+      const FSRef ref = refFor(dir.write(utf8, ""));
+      HFSUniStr255 name{};
+      ASSERT_EQ(FSGetFileDirName(&ref, &name), noErr);
+      EXPECT_EQ(unitsOf(name), units) << length << " characters, accent at " << accentAt;
+      FSSpec fsSpec{};
+      ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &fsSpec, nullptr), noErr);
+      EXPECT_EQ(pascal(fsSpec.name), macRoman) << length << " characters, accent at " << accentAt;
+      std::filesystem::remove(dir.path() + "/" + utf8);
+    }
+  }
+}
+
 TEST(FSSpec, ForgedShortNameDoesNotResolve) {
   platform::testing::TempDir dir;
   const FSRef ref = refFor(dir.write(std::string(70, 'q') + ".gif", ""));
