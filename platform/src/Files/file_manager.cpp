@@ -27,15 +27,19 @@ constexpr OSErr kRefsDifferent = -1420;
 constexpr OSErr kBadName = -37;
 
 // Looked up for every item of every walk, so by hash from path to ID, and by position from ID to node:
-// IDs are handed out one after another.
+// IDs are handed out one after another. A walk reads the node of every item it lists, in the order of
+// their IDs, so nodes are kept small: what only directories need is kept apart.
 struct Node {
-  std::string_view path;  // in the table's pool; empty for an ID that names nothing
-  // Once a walk has listed the item: the directory that did, and the item's name in it (the end of path).
+  const char* text = nullptr;  // the path, in the table's pool; none for an ID that names nothing
+  UInt32 length = 0;
+  UInt32 leafStart = 0;  // where the item's name begins in the path
+  // Once a walk has listed the item: the directory that did.
   UInt32 parent = 0;
-  std::string_view leaf;
-  // For a directory: the items its last listing found, in the listing's order. A directory listed
-  // again comes in the same order while it is unchanged, so each item is found here without a search.
-  std::vector<UInt32> listed;
+  // For a directory a walk has listed: 1 + its place in NodeTable::listed; 0 otherwise.
+  UInt32 listing = 0;
+
+  std::string_view path() const { return std::string_view(text ? text : "", length); }
+  std::string_view leaf() const { return path().substr(leafStart); }
 };
 
 struct Listing {
@@ -46,6 +50,8 @@ struct Listing {
 constexpr UInt32 kFirstNodeID = 16;  // IDs below are the File Manager's own
 constexpr size_t kListedAhead = 4;   // how many items ahead a listing fetches the nodes of
 
+std::string_view leafOf(std::string_view normal);
+
 // Nodes are never forgotten, so their paths and the index's entries are kept in a pool of their own
 // that only grows: in large blocks, apart from the many small blocks that the callers of a walk make
 // and free again, which therefore are not left with the table's paths scattered among them.
@@ -53,17 +59,34 @@ struct NodeTable {
   std::pmr::monotonic_buffer_resource pool{size_t(1) << 16};
   std::vector<Node> byID;
   std::pmr::unordered_map<std::string_view, UInt32> ids{&pool};
+  // For each directory a walk has listed, the items its last listing found, in the listing's order. A
+  // directory listed again comes in the same order while it is unchanged, so each item is found here
+  // without a search.
+  std::vector<std::vector<UInt32>> listed;
   std::vector<Listing> listing;  // the directories walks are listing now, innermost last
   UInt32 next = kFirstNodeID;
   NodeTable() : byID(kFirstNodeID) {
-    byID[kRootDirID].path = keep("/");
-    ids.emplace(byID[kRootDirID].path, kRootDirID);
+    name(kRootDirID, "/");
+    ids.emplace(byID[kRootDirID].path(), kRootDirID);
   }
-  std::string_view keep(std::string_view text) {
-    char* copy = static_cast<char*>(pool.allocate(text.size() + 1, 1));
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = '\0';
-    return std::string_view(copy, text.size());
+  // Gives node id its path, kept in the pool.
+  void name(UInt32 id, std::string_view path) {
+    char* copy = static_cast<char*>(pool.allocate(path.size() + 1, 1));
+    std::memcpy(copy, path.data(), path.size());
+    copy[path.size()] = '\0';
+    Node& node = byID[id];
+    node.text = copy;
+    node.length = static_cast<UInt32>(path.size());
+    node.leafStart = static_cast<UInt32>(path.size() - leafOf(path).size());
+  }
+  // The items of directory's last listing, made empty the first time it is listed.
+  std::vector<UInt32>& listedIn(UInt32 directory) {
+    Node& node = byID[directory];
+    if (node.listing == 0) {
+      listed.emplace_back();
+      node.listing = static_cast<UInt32>(listed.size());
+    }
+    return listed[node.listing - 1];
   }
 };
 
@@ -107,15 +130,15 @@ UInt32 nodeIDFor(const std::string& normal) {
   if (found != table.ids.end()) return found->second;
   const UInt32 id = table.next++;
   table.byID.emplace_back();
-  table.byID[id].path = table.keep(normal);
-  table.ids.emplace(table.byID[id].path, id);
+  table.name(id, normal);
+  table.ids.emplace(table.byID[id].path(), id);
   return id;
 }
 
 std::string_view storedPathOfNode(UInt32 id) {
   const NodeTable& table = nodes();
   if (id >= table.byID.size()) return std::string_view();
-  return table.byID[id].path;
+  return table.byID[id].path();
 }
 
 std::optional<std::string> pathOfNode(UInt32 id) {
@@ -335,42 +358,36 @@ UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directo
   NodeTable& table = nodes();
   UInt32 id = 0;
   size_t position = 0;
-  bool recorded = false;  // found where the last listing had it, with its parent and leaf recorded then
   const bool listing = !table.listing.empty() && table.listing.back().directory == directoryID &&
                        directoryID < table.byID.size();
+  std::vector<UInt32>* before = listing ? &table.listedIn(directoryID) : nullptr;
   if (listing) {
     position = table.listing.back().position++;
-    const std::vector<UInt32>& before = table.byID[directoryID].listed;
-    if (position < before.size()) {
+    if (position < before->size()) {
       // The items to come are asked for next, in this order, and in a large table their nodes and
       // names are far from the processor: each is fetched ahead while this one is looked at, the
       // node first and its name once the node is there.
-      if (position + 2 * kListedAhead < before.size())
-        __builtin_prefetch(&table.byID[before[position + 2 * kListedAhead]]);
-      if (position + kListedAhead < before.size())
-        __builtin_prefetch(table.byID[before[position + kListedAhead]].leaf.data());
-      // The directory's path never changes, so its item of the same name has this path.
-      const Node& candidate = table.byID[before[position]];
-      if (candidate.parent == directoryID && candidate.leaf == name) {
-        id = before[position];
-        recorded = true;
+      const std::vector<UInt32>& ahead = *before;
+      if (position + 2 * kListedAhead < ahead.size()) __builtin_prefetch(&table.byID[ahead[position + 2 * kListedAhead]]);
+      if (position + kListedAhead < ahead.size()) {
+        const Node& soon = table.byID[ahead[position + kListedAhead]];
+        __builtin_prefetch(soon.text + soon.leafStart);
       }
+      // The directory's path never changes, so its item of the same name has this path.
+      const Node& candidate = table.byID[ahead[position]];
+      if (candidate.parent == directoryID && candidate.leaf() == name) id = ahead[position];
     }
   }
   if (id == 0) {
     id = nodeIDFor(path);
     if (listing) {
-      std::vector<UInt32>& before = table.byID[directoryID].listed;
-      if (position < before.size())
-        before[position] = id;
+      // nodeIDFor may have added a node, and with it moved the table's nodes, but not its listings.
+      if (position < before->size())
+        (*before)[position] = id;
       else
-        before.push_back(id);
+        before->push_back(id);
     }
-  }
-  Node& node = table.byID[id];
-  if (!recorded) {
-    node.parent = directoryID;
-    node.leaf = leafOf(node.path);
+    table.byID[id].parent = directoryID;
   }
   if (fsSpec) specForItem(directoryID, name, id, fsSpec);
   if (nameRecord) nameRecordForLeaf(name, nameRecord);
@@ -464,10 +481,8 @@ void nameRecordForPath(const std::string& path, HFSUniStr255* name) {
 
 bool nameRecordForNode(UInt32 id, HFSUniStr255* name) {
   const NodeTable& table = nodes();
-  if (!name || id >= table.byID.size() || table.byID[id].path.empty()) return false;
-  const Node& node = table.byID[id];
-  // A walk recorded the leaf of what it listed; anything else has it found in its path.
-  nameRecordForLeaf(node.leaf.empty() ? leafOf(node.path) : node.leaf, name);
+  if (!name || id >= table.byID.size() || table.byID[id].path().empty()) return false;
+  nameRecordForLeaf(table.byID[id].leaf(), name);
   return true;
 }
 

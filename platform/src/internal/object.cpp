@@ -20,12 +20,21 @@ std::vector<Type>& types() {
   return *table;
 }
 
-long* liveCount(CFTypeID type) { return type < types().size() ? types()[type].live : nullptr; }
+// Where the table's entries are and how many there are, kept up to date by registerType: every object
+// made and freed reads them, without the look at whether the table exists yet that types() makes.
+// Both start out empty before any code runs, so an object made before any type is registered counts
+// nowhere, as one of an unknown type would.
+const Type* gTypeEntries = nullptr;
+size_t gTypeCount = 0;
+
+long* liveCount(CFTypeID type) { return type < gTypeCount ? gTypeEntries[type].live : nullptr; }
 
 }  // namespace
 
 CFTypeID registerType(const char* name) {
   types().push_back({name, ledgerCounter(name)});
+  gTypeEntries = types().data();
+  gTypeCount = types().size();
   return types().size() - 1;
 }
 
