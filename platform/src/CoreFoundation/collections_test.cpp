@@ -214,9 +214,30 @@ TEST(Dictionaries, ManyKeysWithCollidingHashesStayFindableThroughRebuilds) {
     const void* value = nullptr;
     const bool removed = i % 7 == 0;
     ASSERT_EQ(CFDictionaryGetValueIfPresent(dictionary, keyFor(i), &value), !removed) << i;
-    if (!removed) ASSERT_EQ(value, keyFor(i * 2)) << i;
+    if (!removed) {
+      ASSERT_EQ(value, keyFor(i * 2)) << i;
+    }
   }
   EXPECT_FALSE(CFDictionaryContainsKey(dictionary, keyFor(kKeys)));
+}
+
+// All keys of one hash make one run of full slots from wherever that hash points, and such a run
+// soon passes the last slot and goes on from the first: every key must still be found as the
+// dictionary grows, whatever slot the hash points to at each size. Each round takes keys that
+// crowdedHash gives one and the same hash, a different one each round.
+TEST(Dictionaries, KeysOfOneHashAreFoundWhereTheirRunWrapsAround) {
+  const CFDictionaryKeyCallBacks crowded = {0, nullptr, nullptr, nullptr, samePointer, crowdedHash};
+  for (size_t round = 0; round < 7; ++round) {
+    auto dictionary = adopt(CFDictionaryCreateMutable(nullptr, 0, &crowded, nullptr));
+    constexpr size_t kKeys = 300;
+    for (size_t i = 0; i < kKeys; ++i) {
+      CFDictionarySetValue(dictionary, keyFor(i * 7 + round), keyFor(i));
+      for (size_t j = 0; j <= i; ++j)
+        ASSERT_EQ(CFDictionaryGetValue(dictionary, keyFor(j * 7 + round)), keyFor(j))
+            << "round " << round << ", key " << j << " of " << i + 1;
+    }
+    EXPECT_EQ(CFDictionaryGetCount(dictionary), static_cast<CFIndex>(kKeys));
+  }
 }
 
 TEST(Dictionaries, ManyStringKeysAreFoundByEqualStrings) {

@@ -1,5 +1,7 @@
 // Key-value collections whose callbacks say how keys and values are retained and compared.
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "internal/cf_util.h"
@@ -113,17 +115,20 @@ class DictionaryObject : public Object {
       }
       return kAbsent;
     }
-    const size_t mask = control_.size() - 1;
-    const UInt8 tag = tagOf(hash);
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      const UInt8 control = control_[slot];
-      if (control == kEmpty) return kAbsent;
-      // Most slots on the way belong to other keys; their control bytes tell so without a look at
-      // their entries.
-      if (control != tag) continue;
-      const size_t at = positions_[slot];
-      const Entry& entry = entries_[at];
-      if (entry.hash == hash && sameKey(entry.key, key)) return at;
+    const size_t mask = capacity() - 1;
+    const UInt64 tags = kEachByte * tagOf(hash);
+    // Eight control bytes at a time. Most slots on the way belong to other keys; their control bytes
+    // tell so without a look at their entries. The key is not past the first empty slot of its run,
+    // so a group with an empty slot is the last to look in.
+    for (size_t slot = hash & mask;; slot = (slot + kGroup) & mask) {
+      const UInt64 group = groupAt(slot);
+      for (UInt64 matches = zeroBytes(group ^ tags); matches != 0; matches &= matches - 1) {
+        const size_t matched = (slot + byteOf(matches)) & mask;
+        const size_t at = positions_[matched];
+        const Entry& entry = entries_[at];
+        if (entry.hash == hash && sameKey(entry.key, key)) return at;
+      }
+      if (zeroBytes(group) != 0) return kAbsent;
     }
   }
   // Hash codes of nearby pointers or small numbers differ only in their low bits; mixing spreads them.
@@ -138,33 +143,38 @@ class DictionaryObject : public Object {
   static UInt8 tagOf(size_t mixed) { return static_cast<UInt8>(0x80 | (static_cast<UInt64>(mixed) >> 57)); }
   void addToIndex(size_t at) {
     if (control_.empty() && entries_.size() < kIndexedFrom) return;
-    // Kept at most half full, so that probe runs stay short.
-    if (control_.empty() || entries_.size() * 2 > control_.size()) {
+    // Filled to at most seven eighths: the index then takes as little room as it can, and the runs of
+    // full slots a search goes through, long as they get, are read eight slots at a time.
+    if (control_.empty() || entries_.size() * 8 > capacity() * 7) {
       rebuildIndex();
       return;
     }
     place(at);
   }
   void place(size_t at) {
-    const size_t mask = control_.size() - 1;
+    const size_t mask = capacity() - 1;
     const size_t hash = entries_[at].hash;
     size_t slot = hash & mask;
-    while (control_[slot] != kEmpty) slot = (slot + 1) & mask;
+    UInt64 empty;
+    while ((empty = zeroBytes(groupAt(slot))) == 0) slot = (slot + kGroup) & mask;
+    // The lowest flag is exact: only bytes above a real empty one can be flagged falsely.
+    slot = (slot + byteOf(empty)) & mask;
     control_[slot] = tagOf(hash);
+    if (slot < kGroup - 1) control_[capacity() + slot] = control_[slot];
     positions_[slot] = static_cast<UInt32>(at);
   }
   void rebuildIndex() {
     control_.clear();
     positions_.clear();
     if (entries_.size() < kIndexedFrom) return;
-    size_t capacity = 64;
-    while (capacity < entries_.size() * 2) capacity *= 2;
-    control_.assign(capacity, kEmpty);
-    positions_.assign(capacity, 0);
+    size_t slots = 64;
+    while (slots * 7 < entries_.size() * 8) slots *= 2;
+    control_.assign(slots + kGroup - 1, kEmpty);
+    positions_.assign(slots, 0);
     // The slots of a large index are far from the processor and each entry lands in a random one, so
     // the slots of the entries a little further on are fetched while this one is placed.
     constexpr size_t kAhead = 16;
-    const size_t mask = capacity - 1;
+    const size_t mask = slots - 1;
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (i + kAhead < entries_.size()) {
         const size_t slot = entries_[i + kAhead].hash & mask;
@@ -180,9 +190,25 @@ class DictionaryObject : public Object {
   // control bytes until one matches, and they take a quarter of the room the positions take, so that
   // even the index of a few hundred thousand keys stays in the processor's cache while a new key is
   // looked for and added: only the positions, which are written but not read then, lie beyond it.
+  // The control bytes of the first seven slots are repeated after the last slot, so that a group of
+  // eight read anywhere is one load, also where it runs past the end back to the start.
   static constexpr UInt8 kEmpty = 0;
+  static constexpr size_t kGroup = 8;
+  static constexpr UInt64 kEachByte = 0x0101010101010101ULL;
+  static_assert(std::endian::native == std::endian::little, "the first slot of a group is its lowest byte");
   std::vector<UInt8> control_;
   std::vector<UInt32> positions_;
+
+  size_t capacity() const { return positions_.size(); }
+  UInt64 groupAt(size_t slot) const {
+    UInt64 group;
+    std::memcpy(&group, control_.data() + slot, sizeof(group));
+    return group;
+  }
+  // The top bit of each byte of group that is zero, and possibly of some bytes above a zero one.
+  static UInt64 zeroBytes(UInt64 group) { return (group - kEachByte) & ~group & (kEachByte << 7); }
+  // The place in its group of the lowest byte flagged.
+  static size_t byteOf(UInt64 flags) { return static_cast<size_t>(__builtin_ctzll(flags)) / 8; }
 
   // Mixed once, when the key comes, and kept so in its entry: the mixing is one-to-one, so mixed
   // hashes are equal exactly when the key callbacks' hashes are.
