@@ -96,23 +96,28 @@ class Text {
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;
 
-  void append(std::u16string_view more) {
+  // The common case, a piece that fits the buffer, is made where it is asked for; the rest apart.
+  [[gnu::always_inline]] void append(std::u16string_view more) {
     if (!spilled_ && more.size() <= kLocal - used_) {
       std::copy(more.begin(), more.end(), local_ + used_);
       used_ += more.size();
       return;
     }
-    if (!spilled_) {
-      heap_.assign(local_, used_);
-      spilled_ = true;
-    }
-    heap_ += more;
+    appendToHeap(more);
   }
   void append(size_t count, char16_t unit) { append(std::u16string(count, unit)); }
   void push_back(char16_t unit) { append(std::u16string_view(&unit, 1)); }
   std::u16string_view units() const { return spilled_ ? std::u16string_view(heap_) : std::u16string_view(local_, used_); }
 
  private:
+  [[gnu::noinline]] void appendToHeap(std::u16string_view more) {
+    if (!spilled_) {
+      heap_.assign(local_, used_);
+      spilled_ = true;
+    }
+    heap_ += more;
+  }
+
   static constexpr size_t kLocal = 256;
   char16_t local_[kLocal];
   size_t used_ = 0;

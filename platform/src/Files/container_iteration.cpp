@@ -114,16 +114,21 @@ OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directo
   // are locked. Looking at every item again would cost several system calls each, far more than the
   // listing itself in a directory of many files.
   const bool directoryReadOnly = readOnly ? *readOnly : onReadOnlyVolume(directory);
-  // Each item's path is the directory's with the item's name after it, made in one buffer.
+  // Each item's path is the directory's with the item's name after it, made in one buffer, and only
+  // when it is needed: an item the table knows from the directory's last listing is found without it.
   std::string path = directory;
   if (path.empty() || path.back() != '/') path += '/';
   const size_t nameStart = path.size();
+  auto itemPath = [&](std::string_view name) -> const std::string& {
+    path.resize(nameStart);
+    path += name;
+    return path;
+  };
   while (!walk.stopped) {
     const struct dirent64* entry = dir.next();
     if (!entry) break;
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    path.resize(nameStart);
-    path += entry->d_name;
+    const std::string_view itemName(entry->d_name);
 
     FSCatalogInfo info{};
     FSRef ref;
@@ -143,18 +148,19 @@ OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directo
       info.nodeFlags = static_cast<UInt16>((isDirectory ? kFSNodeIsDirectoryMask : 0) | (*locked ? kFSNodeLockedMask : 0));
       info.filled = kFSCatInfoNodeFlags;
       // The directory's path is normal and the name holds no slash, so the item's path is normal too.
-      id = listedItem(path, entry->d_name, directoryID, walk.wantSpec ? &fsSpec : nullptr,
+      id = listedItem(path, nameStart, itemName, directoryID, walk.wantSpec ? &fsSpec : nullptr,
                       walk.wantName ? &name : nullptr);
       fillRef(id, &ref);
       enter = isDirectory && (walk.maxLevels == 0 || level < walk.maxLevels);
     } else {
       // An item that went away since the directory was read is not offered.
+      itemPath(itemName);
       if (!catalogInfoForPath(path, walk.whichInfo | kFSCatInfoNodeFlags, &info) || !makeRefForPath(path, &ref))
         continue;
       struct stat link;
       enter = lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode) &&
               (walk.maxLevels == 0 || level < walk.maxLevels);
-      id = listedItem(path, entry->d_name, directoryID, walk.wantSpec ? &fsSpec : nullptr,
+      id = listedItem(path, nameStart, itemName, directoryID, walk.wantSpec ? &fsSpec : nullptr,
                       walk.wantName ? &name : nullptr);
     }
     if (walk.filter(false, level, &info, &ref, walk.wantSpec ? &fsSpec : nullptr, walk.wantName ? &name : nullptr,
@@ -164,7 +170,8 @@ OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directo
     }
 
     if (enter) {
-      const OSErr status = walkLevel(walk, openListedDirectory(dir, entry->d_name), path, id, level + 1, locked);
+      const OSErr status =
+          walkLevel(walk, openListedDirectory(dir, entry->d_name), itemPath(itemName), id, level + 1, locked);
       if (status != noErr && walk.firstError == noErr) walk.firstError = status;
     }
   }

@@ -353,7 +353,7 @@ void endListing() {
   if (!nodes().listing.empty()) nodes().listing.pop_back();
 }
 
-UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directoryID, FSSpec* fsSpec,
+UInt32 listedItem(std::string& path, size_t nameStart, std::string_view name, UInt32 directoryID, FSSpec* fsSpec,
                   HFSUniStr255* nameRecord) {
   NodeTable& table = nodes();
   UInt32 id = 0;
@@ -379,6 +379,8 @@ UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directo
     }
   }
   if (id == 0) {
+    path.resize(nameStart);
+    path += name;
     id = nodeIDFor(path);
     if (listing) {
       // nodeIDFor may have added a node, and with it moved the table's nodes, but not its listings.

@@ -44,9 +44,10 @@ std::optional<std::string> parentPath(const std::string& path);
 // directory is held open, so an item's parent is known from the listing alone.
 void beginListing(UInt32 directoryID);
 void endListing();
-// The node ID for path (the normal path of an item just listed in directoryID, named name) and, when
-// asked for, its FSSpec and name record.
-UInt32 listedItem(const std::string& path, std::string_view name, UInt32 directoryID, FSSpec* fsSpec,
+// The node ID for the item named name that directoryID has just listed and, when asked for, its FSSpec
+// and name record. path holds the directory's normal path and a slash in its first nameStart bytes;
+// when the item's node must be found by its path, the name is put after them.
+UInt32 listedItem(std::string& path, size_t nameStart, std::string_view name, UInt32 directoryID, FSSpec* fsSpec,
                   HFSUniStr255* nameRecord);
 // The node ID an FSRef carries when it names a known node; 0 otherwise.
 UInt32 nodeOfRef(const FSRef* ref);
