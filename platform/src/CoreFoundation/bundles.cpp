@@ -1,7 +1,6 @@
 // Bundles: a directory with Contents/Info.plist, its executable in Contents/MacOS and its resources in
 // Contents/Resources, and the strings tables found there.
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include "CoreFoundation/property_list.h"
 #include "internal/cf_util.h"
 #include "internal/object.h"
+#include "internal/parsed_file_cache.h"
 
 namespace {
 
@@ -88,27 +88,11 @@ std::shared_ptr<const StringsTable> parseTable(const std::string& bytes) {
   return table;
 }
 
-// The strings table in one file; nullptr when there is no such file. Tables read before are kept by path
-// with the bytes they came from: a dialog looks up several strings, and comparing a file's bytes is far
-// cheaper than parsing them, while still seeing every change. What is kept is plain text, not platform
-// objects, so a lookup leaves nothing behind in the ledger.
+// The strings table in one file; nullptr when there is no such file.
 std::shared_ptr<const StringsTable> stringsTable(const std::string& path) {
-  struct Entry {
-    std::string bytes;
-    std::shared_ptr<const StringsTable> table;
-  };
   // Never destroyed, so that a lookup during exit still finds it.
-  static auto& cache = *new std::map<std::string, Entry>;
-  constexpr size_t kMaxEntries = 16;
-  std::string bytes;
-  if (!platform::cf::readFileBytes(path, &bytes)) return nullptr;
-  auto found = cache.find(path);
-  if (found != cache.end() && found->second.bytes == bytes) return found->second.table;
-  if (found != cache.end()) cache.erase(found);
-  std::shared_ptr<const StringsTable> table = parseTable(bytes);
-  if (cache.size() >= kMaxEntries) cache.erase(cache.begin());
-  cache.emplace(path, Entry{std::move(bytes), table});
-  return table;
+  static auto& cache = *new platform::internal::ParsedFileCache<StringsTable>(parseTable);
+  return cache.get(path);
 }
 
 BundleObject* bundleFrom(CFTypeRef cf) { return platform::internal::objectAs<BundleObject>(cf, CFBundleGetTypeID()); }

@@ -11,6 +11,7 @@
 #include "HIToolbox/toolkit_internal.h"
 #include "internal/cf_util.h"
 #include "internal/ledger.h"
+#include "internal/parsed_file_cache.h"
 
 namespace platform::internal {
 namespace {
@@ -307,27 +308,11 @@ std::shared_ptr<const NibContents> parseNib(const std::string& bytes) {
   return contents;
 }
 
-// Nib files read before, by path, with the bytes they were read from. A dialog opens the same nib every
-// time; comparing its bytes is far cheaper than parsing them, and sees every change to the file, however
-// quick. What is kept is plain data, not platform objects, so the ledger does not see it.
+// The contents of the nib file at path; nullptr when it cannot be read or is no nib.
 std::shared_ptr<const NibContents> nibContents(const std::string& path) {
-  struct Entry {
-    std::string bytes;
-    std::shared_ptr<const NibContents> contents;
-  };
   // Never destroyed, so that a nib opened during exit still finds it.
-  static auto& cache = *new std::map<std::string, Entry>;
-  constexpr size_t kMaxEntries = 16;
-  std::string bytes;
-  if (!cf::readFileBytes(path, &bytes)) return nullptr;
-  auto found = cache.find(path);
-  if (found != cache.end() && found->second.bytes == bytes) return found->second.contents;
-  std::shared_ptr<const NibContents> contents = parseNib(bytes);
-  if (found != cache.end()) cache.erase(found);
-  if (!contents) return nullptr;
-  if (cache.size() >= kMaxEntries) cache.erase(cache.begin());
-  cache.emplace(path, Entry{std::move(bytes), contents});
-  return contents;
+  static auto& cache = *new ParsedFileCache<NibContents>(parseNib);
+  return cache.get(path);
 }
 
 }  // namespace
