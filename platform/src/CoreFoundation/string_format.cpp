@@ -99,7 +99,7 @@ class Text {
   // The common case, a piece that fits the buffer, is made where it is asked for; the rest apart.
   [[gnu::always_inline]] void append(std::u16string_view more) {
     if (!spilled_ && more.size() <= kLocal - used_) {
-      std::copy(more.begin(), more.end(), local_ + used_);
+      platform::cf::copyUnits(local_ + used_, more.data(), more.size());
       used_ += more.size();
       return;
     }

@@ -48,7 +48,7 @@ class InlineString final : public StringObject {
     // Hashed from where the units come from: read back from the copy just written, they would wait
     // for the copy's stores to finish.
     const UInt32 hash = hashUnits(units);
-    if (!units.empty()) std::memcpy(storage(), units.data(), units.size() * sizeof(char16_t));
+    copyUnits(storage(), units.data(), units.size());
     setUnits(storage(), units.size(), hash);
   }
   char16_t* storage() { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + sizeof(InlineString)); }

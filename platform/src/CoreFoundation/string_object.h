@@ -1,8 +1,10 @@
 // The object behind a CFStringRef: UTF-16 units, as the platform's strings hold them.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "internal/object.h"
 
@@ -48,6 +50,30 @@ StringObject* stringFrom(CFTypeRef cf);
 // A new string the caller releases. An immutable string holds its units in the same block as itself.
 CFStringRef makeString(std::u16string_view units);
 CFMutableStringRef makeMutableString(std::u16string_view units);
+// Copies count units that do not overlap. Most strings are names of a few dozen units, made by the
+// hundred thousand in a walk, and for those a call of the library's general copy costs more than the
+// copy: up to 32 units go as two copies of a fixed size that overlap in the middle.
+inline void copyUnits(char16_t* to, const char16_t* from, size_t count) {
+  const size_t bytes = count * sizeof(char16_t);
+  auto twoOf = [&](auto size) {
+    std::memcpy(to, from, size);
+    std::memcpy(reinterpret_cast<char*>(to) + bytes - size, reinterpret_cast<const char*>(from) + bytes - size, size);
+  };
+  if (bytes > 64) {
+    std::memcpy(to, from, bytes);
+  } else if (bytes >= 32) {
+    twoOf(std::integral_constant<size_t, 32>());
+  } else if (bytes >= 16) {
+    twoOf(std::integral_constant<size_t, 16>());
+  } else if (bytes >= 8) {
+    twoOf(std::integral_constant<size_t, 8>());
+  } else if (bytes >= 4) {
+    twoOf(std::integral_constant<size_t, 4>());
+  } else if (bytes == 2) {
+    to[0] = from[0];
+  }
+}
+
 // UTF-16 units of UTF-8 text that is known to be valid; invalid sequences become U+FFFD.
 std::u16string unitsFromUTF8(std::string_view utf8);
 std::string utf8FromUnits(std::u16string_view units);

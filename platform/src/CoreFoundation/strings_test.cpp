@@ -296,6 +296,21 @@ TEST(StringFormat, TextThatOutgrowsItsFirstBufferKeepsEveryUnitInOrder) {
 
 // A width or precision past 4096 (from a damaged strings table, say) is cut to 4096 rather than overflowing
 // the number or padding to gigabytes.
+// Short strings are copied in pieces of a fixed size that overlap; every length must come out whole,
+// made directly and pieced together by a format, with no unit of a neighbour in it.
+TEST(StringFormat, StringsOfEveryShortLengthKeepEveryUnit) {
+  std::u16string source;
+  for (size_t i = 0; i < 80; ++i) source += static_cast<char16_t>(u'A' + i % 26 + (i / 26) * 0x100);
+  for (size_t length = 0; length <= 70; ++length) {
+    const std::u16string expected = source.substr(1, length);
+    auto made = adopt(CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(source.data() + 1),
+                                                   static_cast<CFIndex>(length)));
+    ASSERT_EQ(unitsOf(made.get()), expected) << length << " units";
+    auto joined = adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%@|%@"), made.get(), made.get()));
+    EXPECT_EQ(unitsOf(joined.get()), expected + u"|" + expected) << length << " units";
+  }
+}
+
 TEST(StringFormat, HugeWidthsAndPrecisionsAreCutTo4096) {
   struct Case {
     const char* what;
