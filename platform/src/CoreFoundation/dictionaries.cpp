@@ -117,6 +117,11 @@ class DictionaryObject : public Object {
     }
     const size_t mask = capacity() - 1;
     const UInt64 tags = kEachByte * tagOf(hash);
+    // In a large index both the control bytes and the positions at the key's slot are far from the
+    // processor. The positions are read when the key is there and written when it is added next (a key
+    // is looked for before it is set), both near its slot: fetched now, they arrive while the control
+    // bytes do, instead of after them.
+    __builtin_prefetch(&positions_[hash & mask], 1);
     // Eight control bytes at a time. Most slots on the way belong to other keys; their control bytes
     // tell so without a look at their entries. The key is not past the first empty slot of its run,
     // so a group with an empty slot is the last to look in.
