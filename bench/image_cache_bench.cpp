@@ -174,11 +174,14 @@ void registerImageCacheBenchmarks(const std::vector<const FileTree*>& trees) {
   const FileTree* large = nullptr;
   for (const FileTree* tree : trees) {
     const std::string files = std::to_string(tree->files());
+    // The large tree's pairs are spread over half a minute: on a shared machine the load holds for some
+    // seconds at a time, and a figure taken in one such spell says more about the spell than the scan.
+    const bool spread = tree->files() >= 100000;
     benchmark::RegisterBenchmark(("scan_vs_find/" + files).c_str(), BM_ScanVsFind, tree)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(tree->files() >= 100000 ? 4 : 10)
-        ->Repetitions(3)
+        ->Iterations(spread ? 8 : 10)
+        ->Repetitions(spread ? 5 : 3)
         ->ReportAggregatesOnly(true);
     if (tree->files() == 10000) small = tree;
     if (tree->files() == 100000) large = tree;

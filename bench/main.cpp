@@ -121,6 +121,9 @@ int main(int argc, char** argv) {
     trees.push_back(std::make_unique<bench::FileTree>(treeParent, files));
     treeList.push_back(trees.back().get());
   }
+  // Written out before anything is timed: otherwise the system writes the new files back, and the
+  // journal records the last run's trees going, while the scans and finds are being timed.
+  sync();
 
   bench::registerLifecycleBenchmarks();
   bench::registerKeyFilterBenchmarks();
