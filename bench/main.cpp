@@ -1,5 +1,6 @@
 // Runs the benchmarks, turns their medians into the figures that hold on a noisy machine (ratios
-// against baselines taken in the same run, the scans' against baselines timed right beside them), prints them as a table and writes them as JSON.
+// against baselines taken in the same run, the scans' against baselines timed right beside them),
+// prints them as a table and writes them as JSON.
 //
 //   accounting_bench [--out FILE]... [--tree-parent DIR] [--sizes 1000,10000,100000]
 //                    [--dialogs FIRST,LAST] [Google Benchmark options]

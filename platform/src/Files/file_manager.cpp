@@ -368,7 +368,8 @@ UInt32 listedItem(std::string& path, size_t nameStart, std::string_view name, UI
       // names are far from the processor: each is fetched ahead while this one is looked at, the
       // node first and its name once the node is there.
       const std::vector<UInt32>& ahead = *before;
-      if (position + 2 * kListedAhead < ahead.size()) __builtin_prefetch(&table.byID[ahead[position + 2 * kListedAhead]]);
+      if (position + 2 * kListedAhead < ahead.size())
+        __builtin_prefetch(&table.byID[ahead[position + 2 * kListedAhead]]);
       if (position + kListedAhead < ahead.size()) {
         const Node& soon = table.byID[ahead[position + kListedAhead]];
         __builtin_prefetch(soon.text + soon.leafStart);
