@@ -167,6 +167,39 @@ void BM_Lookup(benchmark::State& state, const FileTree* tree) {
   }
 }
 
+// Seconds per hit over the filled cache's sample, taken after one untimed pass over it.
+double timeHits(const FilledCache& cache, size_t rounds) {
+  for (CFStringRef name : cache.sample) benchmark::DoNotOptimize(ImageImportManager::componentForFilename(name));
+  Clock::time_point start = Clock::now();
+  for (size_t round = 0; round < rounds; ++round) {
+    for (CFStringRef name : cache.sample) benchmark::DoNotOptimize(ImageImportManager::componentForFilename(name));
+  }
+  return seconds(start) / static_cast<double>(rounds * cache.sample.size());
+}
+
+// Hits at the large tree's size against hits at the small one's, close together in time as the scans
+// and finds are: the cache is class-wide, so the two cannot be filled at once, and each iteration fills
+// the small one, the large one and the small one again, and compares the large tree's hits with the
+// mean of the small tree's on either side. A spell of load that begins or ends between them moves
+// both small timings' mean halfway, not the ratio all the way. The iteration's time is the large
+// tree's hit; the counter is the median of the iterations' ratios.
+void BM_LookupFlat(benchmark::State& state, const FileTree* small, const FileTree* large) {
+  FilledCache& cache = filledCache();
+  constexpr size_t kRounds = 200;  // about ten milliseconds of hits at either size
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    cache.fill(small);
+    const double before = timeHits(cache, kRounds);
+    cache.fill(large);
+    const double largeHit = timeHits(cache, kRounds);
+    cache.fill(small);
+    const double after = timeHits(cache, kRounds);
+    state.SetIterationTime(largeHit);
+    ratios.push_back(largeHit / ((before + after) / 2));
+  }
+  state.counters["ratio"] = median(ratios);
+}
+
 }  // namespace
 
 void registerImageCacheBenchmarks(const std::vector<const FileTree*>& trees) {
@@ -194,12 +227,22 @@ void registerImageCacheBenchmarks(const std::vector<const FileTree*>& trees) {
         ->Repetitions(3)
         ->ReportAggregatesOnly(true);
   }
+  const FileTree* smallest = nullptr;
   for (const FileTree* tree : trees) {
+    if (tree->files() == 1000) smallest = tree;
     benchmark::RegisterBenchmark(("lookup/" + std::to_string(tree->files())).c_str(), BM_Lookup, tree)
         ->Unit(benchmark::kNanosecond)
         ->MinTime(0.1)
         ->Repetitions(5)
-      ->ReportAggregatesOnly(true);
+        ->ReportAggregatesOnly(true);
+  }
+  if (smallest && large) {
+    benchmark::RegisterBenchmark("lookup_flat", BM_LookupFlat, smallest, large)
+        ->UseManualTime()
+        ->Unit(benchmark::kNanosecond)
+        ->Iterations(3)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
   }
 }
 

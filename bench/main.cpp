@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
       bench::residentGrowthKiB(static_cast<int>(dialogs[0]), static_cast<int>(dialogs[1]));
 
   // Scans and finds were timed in pairs; each pair's ratio, not the ratio of the two medians, makes
-  // the figure, and the same holds for the growth of the scan.
+  // the figure, and the same holds for the growth of the scan and for the hits at two sizes.
   auto pair = [&](size_t files) { return "scan_vs_find/" + std::to_string(files); };
   auto find = [&](size_t files) { return reporter.counter(pair(files), "find_s"); };
   auto lookup = [&](size_t files) { return reporter.median("lookup/" + std::to_string(files)); };
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     figures.push_back({"scan_vs_find_" + std::to_string(files), reporter.counter(pair(files), "ratio"),
                        files == 100000 ? "<=" : "", 1.5});
   figures.push_back({"scan_growth", reporter.counter("scan_growth", "ratio"), "<=", 12});
-  figures.push_back({"lookup_flat", ratio(lookup(100000), lookup(1000)), "<=", 2});
+  figures.push_back({"lookup_flat", reporter.counter("lookup_flat", "ratio"), "<=", 2});
   figures.push_back({"bytes_per_file", bytesPerFile, "<=", 512});
   figures.push_back({"rss_growth_kib", residentGrowth, "<=", 64});
 
@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
   std::printf("\nbaselines: parse %s us, find", parse ? format(*parse * 1e6).c_str() : "n/a");
   for (size_t files : sizes)
     std::printf(" %zu: %s ms", files, find(files) ? format(*find(files) * 1e3).c_str() : "n/a");
+  std::printf("; hits");
+  for (size_t files : sizes)
+    std::printf(" %zu: %s ns", files, lookup(files) ? format(*lookup(files) * 1e9).c_str() : "n/a");
   std::printf("; cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
   for (const std::string& error : reporter.errors) std::printf("error: %s\n", error.c_str());
 
