@@ -187,15 +187,22 @@ void BM_LookupFlat(benchmark::State& state, const FileTree* small, const FileTre
   FilledCache& cache = filledCache();
   constexpr size_t kRounds = 200;  // about ten milliseconds of hits at either size
   std::vector<double> ratios;
+  auto filled = [&](const FileTree* tree) {
+    cache.fill(tree);
+    return CFDictionaryGetCount(ImageImportManager::components) == static_cast<CFIndex>(tree->files());
+  };
+  const FileTree* const turns[] = {small, large, small};
   for (auto _ : state) {
-    cache.fill(small);
-    const double before = timeHits(cache, kRounds);
-    cache.fill(large);
-    const double largeHit = timeHits(cache, kRounds);
-    cache.fill(small);
-    const double after = timeHits(cache, kRounds);
-    state.SetIterationTime(largeHit);
-    ratios.push_back(largeHit / ((before + after) / 2));
+    double hits[3] = {};
+    for (size_t turn = 0; turn < 3; ++turn) {
+      if (!filled(turns[turn])) {
+        state.SkipWithError("the cache did not remember every name asked for");
+        return;
+      }
+      hits[turn] = timeHits(cache, kRounds);
+    }
+    state.SetIterationTime(hits[1]);
+    ratios.push_back(hits[1] / ((hits[0] + hits[2]) / 2));
   }
   state.counters["ratio"] = median(ratios);
 }
