@@ -185,7 +185,7 @@ double timeHits(const FilledCache& cache, size_t rounds) {
 // tree's hit; the counter is the median of the iterations' ratios.
 void BM_LookupFlat(benchmark::State& state, const FileTree* small, const FileTree* large) {
   FilledCache& cache = filledCache();
-  constexpr size_t kRounds = 200;  // about ten milliseconds of hits at either size
+  constexpr size_t kRounds = 2000;  // some tens of milliseconds of hits at either size
   std::vector<double> ratios;
   auto filled = [&](const FileTree* tree) {
     cache.fill(tree);
