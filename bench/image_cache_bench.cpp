@@ -122,8 +122,12 @@ struct FilledCache {
   std::unique_ptr<ImageImportManager> manager;
   std::vector<CFStringRef> sample;
 
-  void fill(const FileTree* wanted) {
-    if (tree == wanted) return;
+  // False when the cache did not remember every name asked for.
+  bool fill(const FileTree* wanted) {
+    if (tree != wanted) refill(wanted);
+    return CFDictionaryGetCount(ImageImportManager::components) == static_cast<CFIndex>(wanted->files());
+  }
+  void refill(const FileTree* wanted) {
     clear();
     manager = std::make_unique<ImageImportManager>(refFor(wanted->path()));
     tree = wanted;
@@ -150,8 +154,7 @@ FilledCache& filledCache() {
 
 void BM_Lookup(benchmark::State& state, const FileTree* tree) {
   FilledCache& cache = filledCache();
-  cache.fill(tree);
-  if (CFDictionaryGetCount(ImageImportManager::components) != static_cast<CFIndex>(tree->files())) {
+  if (!cache.fill(tree)) {
     state.SkipWithError("the cache did not remember every name asked for");
     return;
   }
@@ -187,15 +190,11 @@ void BM_LookupFlat(benchmark::State& state, const FileTree* small, const FileTre
   FilledCache& cache = filledCache();
   constexpr size_t kRounds = 2000;  // some tens of milliseconds of hits at either size
   std::vector<double> ratios;
-  auto filled = [&](const FileTree* tree) {
-    cache.fill(tree);
-    return CFDictionaryGetCount(ImageImportManager::components) == static_cast<CFIndex>(tree->files());
-  };
   const FileTree* const turns[] = {small, large, small};
   for (auto _ : state) {
     double hits[3] = {};
     for (size_t turn = 0; turn < 3; ++turn) {
-      if (!filled(turns[turn])) {
+      if (!cache.fill(turns[turn])) {
         state.SkipWithError("the cache did not remember every name asked for");
         return;
       }
