@@ -1,6 +1,7 @@
 #include "driver/plugins.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cctype>
 
@@ -26,6 +27,32 @@ bool isUUIDString(const std::string& text) {
 bool fail(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
+}
+
+// The factory found under name in the loaded executable, or nullptr with a message. A handle's lookup
+// searches the libraries the executable depends on as well, so a name such as exit or malloc would
+// find the C library's function: only a function that the executable itself defines is taken.
+CFPlugInFactoryFunction ownFactoryFunction(void* library, const std::string& name, std::string* error) {
+  void* address = dlsym(library, name.c_str());
+  if (!address) return fail(error, "the executable has no function " + name), nullptr;
+  Dl_info where{};
+  link_map* found = nullptr;
+  link_map* own = nullptr;
+  if (!dladdr1(address, &where, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) ||
+      dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 || found != own) {
+    return fail(error, "the factory function " + name + " is not the executable's own (the name is found in " +
+                           (where.dli_fname ? where.dli_fname : "another library") + ")"),
+           nullptr;
+  }
+  void* entry = nullptr;
+  if (!dladdr1(address, &where, &entry, RTLD_DL_SYMENT) || !entry || where.dli_saddr != address) {
+    return fail(error, "the factory function " + name + " is no symbol of the executable"), nullptr;
+  }
+  // The type is the low bits of st_info in both ELF classes.
+  if (ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entry)->st_info) != STT_FUNC) {
+    return fail(error, "the factory function " + name + " is data of the executable, not a function"), nullptr;
+  }
+  return reinterpret_cast<CFPlugInFactoryFunction>(address);
 }
 
 }  // namespace
@@ -118,8 +145,8 @@ void* PlugInBundle::createInstance(const std::string& factoryUUID, const std::st
       return fail(error, "cannot load " + path + ": " + (reason ? reason : "unknown error")), nullptr;
     }
   }
-  auto factoryFunction = reinterpret_cast<CFPlugInFactoryFunction>(dlsym(library_, function.c_str()));
-  if (!factoryFunction) return fail(error, "the executable has no function " + function), nullptr;
+  CFPlugInFactoryFunction factoryFunction = ownFactoryFunction(library_, function, error);
+  if (!factoryFunction) return nullptr;
 
   CFStringRef typeString = internal::createCFString(typeUUID);
   CFUUIDRef type = typeString ? CFUUIDCreateFromString(nullptr, typeString) : nullptr;

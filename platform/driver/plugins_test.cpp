@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using platform::driver::PlugInBundle;
@@ -52,6 +57,17 @@ class PlugInTest : public ::testing::Test {
 
   fs::path bundle_;
 };
+
+// Runs body in a child process and gives its exit status, or 128 plus the signal that ended it: a factory
+// that exits or crashes must show as a failure, not end the test run with its own status.
+int statusInChild(const std::function<int()>& body) {
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 }  // namespace
 
@@ -105,6 +121,43 @@ TEST_F(PlugInTest, MissingFunctionIsAnErrorNotACrash) {
   EXPECT_EQ(plugIn->createInstance("99999999-2222-3333-4444-555555555555", kType, &error), nullptr);
 }
 
+// A handle's lookup reaches the libraries the executable depends on too; each of these names is found
+// there or is no function, and calling it as the factory ends the process (exit), crashes it, or hands
+// back memory as if it were an instance (malloc).
+TEST_F(PlugInTest, OnlyAFunctionTheExecutableDefinesIsCalledAsTheFactory) {
+  struct Case {
+    const char* function;
+    const char* message;
+  } const cases[] = {
+      {"exit", "is not the executable's own (the name is found in "},
+      {"abort", "is not the executable's own (the name is found in "},
+      {"malloc", "is not the executable's own (the name is found in "},
+      {"CFRelease", "is not the executable's own (the name is found in "},
+      {"FixtureData", "is data of the executable, not a function"},
+  };
+  constexpr int kRefusedAsExpected = 42;
+  for (const Case& c : cases) {
+    writeStandardInfo(c.function);
+    int status = statusInChild([&] {
+      auto plugIn = PlugInBundle::open(bundle_.string(), nullptr);
+      std::string error;
+      if (!plugIn || plugIn->createInstance(kFactory, kType, &error)) return 1;
+      if (error.find(std::string("the factory function ") + c.function + " " + c.message) == std::string::npos) {
+        fprintf(stderr, "%s: %s\n", c.function, error.c_str());
+        return 2;
+      }
+      return kRefusedAsExpected;
+    });
+    EXPECT_EQ(status, kRefusedAsExpected) << c.function;
+  }
+  writeStandardInfo();
+  auto plugIn = PlugInBundle::open(bundle_.string(), nullptr);
+  ASSERT_TRUE(plugIn);
+  void* instance = plugIn->createInstance(kFactory, kType, nullptr);
+  ASSERT_NE(instance, nullptr) << "the executable's own factory is still called";
+  (*static_cast<IUnknownVTbl**>(instance))->Release(instance);
+}
+
 TEST_F(PlugInTest, MissingExecutableIsAnError) {
   writeStandardInfo();
   fs::remove(bundle_ / "Contents/MacOS/Fixture");
@@ -123,6 +176,7 @@ TEST_F(PlugInTest, WrongInfoPlistsFailToOpen) {
   } const cases[] = {
       {"factory not a UUID", "<key>not-a-uuid</key><string>FixtureFactory</string>", ""},
       {"function not a string", std::string("<key>") + kFactory + "</key><integer>1</integer>", ""},
+      {"function named by an empty string", std::string("<key>") + kFactory + "</key><string></string>", ""},
       {"type not an array", "", std::string("<key>") + kType + "</key><string>" + kFactory + "</string>"},
       {"type names a non-UUID", "", std::string("<key>") + kType + "</key><array><string>x</string></array>"},
   };

@@ -5,6 +5,7 @@
 #   Broken.plugin        an Info.plist that is not a property list
 #   NoPlist.plugin       an executable and no Info.plist
 #   NoExecutable.plugin  a good Info.plist and no executable
+#   ForeignFactory.plugin  names exit, a function of the C library, as its factory function
 set(HOST_TEST_BUNDLES_DIR ${CMAKE_BINARY_DIR}/host-test-bundles)
 set(bundles_source ${CMAKE_CURRENT_LIST_DIR})
 
@@ -16,7 +17,8 @@ set_target_properties(host_test_leaky PROPERTIES
   CXX_VISIBILITY_PRESET hidden)
 
 set(bundle_outputs)
-foreach(entry Leaky:Leaky NoFactory:NoFactory WrongType:WrongType Broken:Broken NoExecutable:Leaky)
+foreach(entry Leaky:Leaky NoFactory:NoFactory WrongType:WrongType Broken:Broken NoExecutable:Leaky
+              ForeignFactory:ForeignFactory)
   string(REPLACE ":" ";" parts ${entry})
   list(GET parts 0 bundle)
   list(GET parts 1 plist)
@@ -29,7 +31,7 @@ endforeach()
 
 # The bundles with an executable get a copy of the leaky one.
 set(executable_copies)
-foreach(bundle NoFactory WrongType Broken NoPlist)
+foreach(bundle NoFactory WrongType Broken NoPlist ForeignFactory)
   set(copy ${HOST_TEST_BUNDLES_DIR}/${bundle}.plugin/Contents/MacOS/Leaky)
   add_custom_command(OUTPUT ${copy}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:host_test_leaky> ${copy}

@@ -43,6 +43,9 @@ static ULONG fixtureRelease(void *self) {
 
 static IUnknownVTbl fixtureVTable = {NULL, fixtureQueryInterface, fixtureAddRef, fixtureRelease};
 
+/* Exported data, which a CFPlugInFactories entry may name by mistake: it is no factory to call. */
+__attribute__((visibility("default"))) const int FixtureData = 1;
+
 __attribute__((visibility("default"))) void *FixtureFactory(CFAllocatorRef allocator, CFUUIDRef typeID) {
   FixtureInstance *instance;
   (void)allocator;
