@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "CoreFoundation/plugin_instances.h"
+#include "driver/shared_object_file.h"
 #include "internal/cf_util.h"
 
 namespace platform::driver {
@@ -139,6 +140,7 @@ void* PlugInBundle::createInstance(const std::string& factoryUUID, const std::st
     if (!executable) return fail(error, "the bundle has no executable in Contents/MacOS"), nullptr;
     std::string path = internal::pathOf(executable);
     CFRelease(executable);
+    if (!checkSharedObjectFile(path, error)) return nullptr;
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_) {
       const char* reason = dlerror();

@@ -158,6 +158,26 @@ TEST_F(PlugInTest, OnlyAFunctionTheExecutableDefinesIsCalledAsTheFactory) {
   (*static_cast<IUnknownVTbl**>(instance))->Release(instance);
 }
 
+// The loader maps each segment as the header declares it; a copy that lacks some of them faulted
+// (SIGBUS) in the loader. Whatever the damage, the executable is refused before it is loaded.
+TEST_F(PlugInTest, AnExecutableCutShortIsRefusedBeforeItIsLoaded) {
+  const fs::path executable = bundle_ / "Contents/MacOS/Fixture";
+  const auto whole = static_cast<uintmax_t>(fs::file_size(executable));
+  for (uintmax_t size : {uintmax_t{4096}, whole / 2, whole - 1}) {
+    fs::copy_file(PLUGIN_FIXTURE_PATH, executable, fs::copy_options::overwrite_existing);
+    fs::resize_file(executable, size);
+    writeStandardInfo();
+    auto plugIn = PlugInBundle::open(bundle_.string(), nullptr);
+    ASSERT_TRUE(plugIn);
+    std::string error;
+    EXPECT_EQ(plugIn->createInstance(kFactory, kType, &error), nullptr) << size;
+    EXPECT_NE(error.find("is cut short: it declares " + std::to_string(whole) + " bytes and holds " +
+                         std::to_string(size)),
+              std::string::npos)
+        << error;
+  }
+}
+
 TEST_F(PlugInTest, MissingExecutableIsAnError) {
   writeStandardInfo();
   fs::remove(bundle_ / "Contents/MacOS/Fixture");

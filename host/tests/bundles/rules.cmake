@@ -6,6 +6,7 @@
 #   NoPlist.plugin       an executable and no Info.plist
 #   NoExecutable.plugin  a good Info.plist and no executable
 #   ForeignFactory.plugin  names exit, a function of the C library, as its factory function
+#   CutShort.plugin      a good Info.plist and the leaky executable cut short after its first page
 set(HOST_TEST_BUNDLES_DIR ${CMAKE_BINARY_DIR}/host-test-bundles)
 set(bundles_source ${CMAKE_CURRENT_LIST_DIR})
 
@@ -18,7 +19,7 @@ set_target_properties(host_test_leaky PROPERTIES
 
 set(bundle_outputs)
 foreach(entry Leaky:Leaky NoFactory:NoFactory WrongType:WrongType Broken:Broken NoExecutable:Leaky
-              ForeignFactory:ForeignFactory)
+              ForeignFactory:ForeignFactory CutShort:Leaky)
   string(REPLACE ":" ";" parts ${entry})
   list(GET parts 0 bundle)
   list(GET parts 1 plist)
@@ -38,6 +39,14 @@ foreach(bundle NoFactory WrongType Broken NoPlist ForeignFactory)
     DEPENDS host_test_leaky)
   list(APPEND executable_copies ${copy})
 endforeach()
+# The header and the program headers are in the first page; the segments after it are not, so the
+# loader would map pages the file does not hold.
+set(cut_short_copy ${HOST_TEST_BUNDLES_DIR}/CutShort.plugin/Contents/MacOS/Leaky)
+add_custom_command(OUTPUT ${cut_short_copy}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:host_test_leaky> ${cut_short_copy}
+  COMMAND truncate --size=4096 ${cut_short_copy}
+  DEPENDS host_test_leaky)
+list(APPEND executable_copies ${cut_short_copy})
 
 add_custom_target(host_test_bundles ALL DEPENDS host_test_leaky ${bundle_outputs} ${executable_copies})
 
