@@ -27,8 +27,8 @@ std::string readAll(const fs::path& path) {
 class SharedObjectFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("platform_shared_object_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder_ = fs::path(::testing::TempDir()) / (std::string("platform_shared_object_") + test);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     whole_ = readAll(PLUGIN_FIXTURE_PATH);
@@ -69,7 +69,7 @@ TEST_F(SharedObjectFileTest, DamagedOrForeignExecutablesAreRefusedWithWhatIsWron
       {"32-bit", [&](std::string& b) { header(b).e_ident[EI_CLASS] = ELFCLASS32; }, "is 32-bit code; this process is"},
       {"other byte order", [&](std::string& b) { header(b).e_ident[EI_DATA] ^= 3; }, "-endian; this process is"},
       {"other machine", [&](std::string& b) { header(b).e_machine ^= 0x40; }, "is built for another machine"},
-      {"an object file, not a shared object", [&](std::string& b) { header(b).e_type = ET_REL; }, "is not a shared object"},
+      {"an object file", [&](std::string& b) { header(b).e_type = ET_REL; }, "is not a shared object"},
       {"no program headers", [&](std::string& b) { header(b).e_phnum = 0; }, "has no program headers"},
       {"program headers past the end", [&](std::string& b) { header(b).e_phoff = b.size(); }, "is cut short"},
       {"program headers at the largest offset", [&](std::string& b) { header(b).e_phoff = UINT64_MAX; },
