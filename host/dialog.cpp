@@ -50,6 +50,22 @@ PrintDialog::~PrintDialog() {
   if (helpBookRegistered_) platform::driver::unregisterAllHelpBooks();
 }
 
+std::optional<std::string> PrintDialog::printerMaker() const {
+  if (!printerInfo_.get()) return std::nullopt;
+  PPDRef ppd = nullptr;
+  PPDOpenRecord record{};
+  if (ppdOpenCompiledPPDFromTicket(*printerInfo_.get(), &ppd, &record) != noErr) return std::nullopt;
+  static const unsigned char kManufacturerKeyword[] = "\x0c" "Manufacturer";
+  std::string maker;
+  Str255 value{};
+  SInt16 index = ppdGetMainIndex(ppd, kManufacturerKeyword);
+  if (index != kPPDKeywordNotFound && ppdGetInvocationString(ppd, index, 0, value, sizeof(value)) == noErr) {
+    maker.assign(reinterpret_cast<const char*>(value + 1), value[0]);
+  }
+  ppdCloseCompiledPPDFromTicket(ppd, &record);
+  return maker;
+}
+
 void PrintDialog::showPanel(bool inFront) {
   if (inFront) {
     ShowControl(userPane_);

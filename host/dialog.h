@@ -68,6 +68,9 @@ class PrintDialog {
   ControlRef cancelButton() const { return cancelButton_; }
   PMPrintSession session() const { return session_; }
   const std::optional<PMTicketRef>& printSettings() const { return printSettings_.get(); }
+  // The *Manufacturer of the printer's PPD, read as the extension reads it: empty when the PPD names
+  // none, nothing when the PPD cannot be opened.
+  std::optional<std::string> printerMaker() const;
 
   // The extension's panel in front (its user pane shown) or at the back (hidden).
   void showPanel(bool inFront);

@@ -118,6 +118,7 @@ void ScenarioRunner::start() {
   UInt32 maxV = 0;
   OSStatus status = table.Prologue(&context_, &creator, &userOptionKind, &title, &maxH, &maxV);
   if (status != noErr) log_.line(statusLine("prologue", status));
+  panelTitle_ = utf8FromCFString(title);
 
   SetPort(GetWindowPort(dialog_.window()));
   PMPDEFlags flags = 0;
@@ -148,6 +149,7 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
       case Action::Kind::Open:
       {
         OSStatus status = table.Open(context_);
+        openStatus_ = status;
         log_.line(statusLine("open", status));
         explain("open", status);
       }
@@ -235,7 +237,7 @@ ScenarioRunner::Outcome ScenarioRunner::performOnControl(const Action& action, W
   const std::string windowName = platform::driver::windowName(window);
   if (!control) {
     if (action.control.kind == ControlTarget::Kind::Number) {
-      return bad("the " + windowName + " window has no control " + name);
+      return bad("the " + windowName + " window has no control " + name + panelAbsence(window));
     }
     return bad("the " + windowName + " window has no " +
                (action.control.kind == ControlTarget::Kind::Print ? "default" : "cancel") + " button");
@@ -388,6 +390,29 @@ void ScenarioRunner::echoControl(const Action& action, WindowRef window) {
 ScenarioRunner::Outcome ScenarioRunner::bad(std::string message) {
   error_ = std::move(message);
   return Outcome::Bad;
+}
+
+std::string ScenarioRunner::panelAbsence(WindowRef window) const {
+  UInt16 panelControls = 0;
+  if (window != dialog_.window() || CountSubControls(dialog_.userPane(), &panelControls) != noErr ||
+      panelControls > 0) {
+    return "";
+  }
+  const std::string panel = "the " + (panelTitle_.empty() ? std::string("extension's") : panelTitle_) + " panel";
+  if (!openStatus_) return ": " + panel + " has not been opened";
+  if (*openStatus_ == noErr) return "";
+  if (*openStatus_ != paramErr) {
+    return ": " + panel + " is not there, since its open returned " + std::to_string(*openStatus_);
+  }
+  // Initialize keeps the user pane only for a printer the extension serves; Open without one is a
+  // parameter error. What the extension serves is its own to say, so the maker is only named.
+  std::optional<std::string> maker = dialog_.printerMaker();
+  // A PPD's value may hold line breaks and terminal controls; the message stays one plain line.
+  if (maker) std::replace_if(maker->begin(), maker->end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+  std::string why = !maker ? "its PPD cannot be read"
+                    : maker->empty() ? "its PPD names no maker"
+                                     : "its PPD names " + quoted(*maker) + " as maker";
+  return ": " + panel + " is not there, since the extension does not serve this printer (" + why + ")";
 }
 
 void ScenarioRunner::reportIgnored(const std::string& name, ControlRef control) {

@@ -43,6 +43,9 @@ class ScenarioRunner {
   void closeDialog(OSStatus dialogStatus);
   bool provideModalInput(WindowRef modalWindow);
   Outcome bad(std::string message);
+  // For an action to a control the Print window lacks while the extension's pane is empty: why the
+  // panel is not there, as ": ..." to add to the error; empty when the pane holds the panel.
+  std::string panelAbsence(WindowRef window) const;
   void reportIgnored(const std::string& name, ControlRef control);
   // `show` without an ID: every control of window, as a table.
   void showAll(WindowRef window);
@@ -59,6 +62,8 @@ class ScenarioRunner {
 
   ActionSource* source_ = nullptr;
   PMPDEContext context_ = nullptr;
+  std::string panelTitle_;             // as Prologue gave it
+  std::optional<OSStatus> openStatus_;  // the last Open's; nothing before the first
   bool panelInFront_ = false;
   bool terminated_ = false;
   bool failed_ = false;
