@@ -1,6 +1,7 @@
 // print-dialog: the Print dialog of an application, with the Accounting extension in it.
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 
@@ -19,6 +20,9 @@ std::string bundleBesideProgram(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the user's file-size limit fails and is reported, instead of killing the program
+  // halfway through a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   host::Defaults defaults;
   defaults.bundlePath = bundleBesideProgram(argv[0]);
   defaults.ppdPath = HOST_EXAMPLES_DIR "/orvan.ppd";

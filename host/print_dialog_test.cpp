@@ -4,11 +4,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "driver/printing.h"
+#include "src/Files/test_files.h"
 
 namespace host {
 namespace {
@@ -29,6 +31,13 @@ DialogRun runWith(const std::vector<std::string>& args, const std::string& input
   run.out = out.str();
   run.err = err.str();
   return run;
+}
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
 }
 
 class TempDir {
@@ -123,11 +132,40 @@ TEST(PrintDialog, SentTicketIsWrittenAndStartsTheNextDialog) {
   EXPECT_NE(second.out.find(sentLines), std::string::npos) << second.out;
 }
 
-TEST(PrintDialog, UnwritableTicketOutExitsWithOne) {
-  DialogRun run = runWith({"--ticket-out", "/nonexistent/dir/job.plist", "-e", "click print"});
+TEST(PrintDialog, UnwritableTicketOutExitsWithOneAndSaysWhy) {
+  TempDir dir;
+  const std::pair<std::string, const char*> cases[] = {
+      {"/nonexistent/dir/job.plist", "no such directory"},
+      {dir.file(""), "it is a directory"},
+  };
+  for (const auto& [path, reason] : cases) {
+    DialogRun run = runWith({"--ticket-out", path, "-e", "click print"});
+    EXPECT_EQ(run.status, kExitBadAction);
+    EXPECT_NE(run.out.find("print: sent"), std::string::npos);
+    EXPECT_EQ(run.err, "print-dialog: cannot write the ticket to " + path + ": " + reason + "\n");
+  }
+}
+
+// The settings a dialog starts from and the ticket it sends may be one file: a write cut short, as by
+// a full disk, must leave the saved ticket as it was.
+TEST(PrintDialog, ATicketWriteCutShortLeavesTheSavedTicketWhole) {
+  TempDir dir;
+  const std::string saved = dir.file("job.plist");
+  ASSERT_EQ(runWith({"--ticket-out", saved, "-e", "open", "-e", "select 100 2", "-e", "click 300", "-e",
+                     "type 302 \"jsmith\"", "-e", "click print"})
+                .status,
+            kExitDone);
+  const std::string before = contentsOf(saved);
+  ASSERT_NE(before.find("jsmith"), std::string::npos);
+  DialogRun run;
+  {
+    const platform::testing::FileSizeLimit full(0);
+    run = runWith({"--settings", saved, "--ticket-out", saved, "-e", "click print"});
+  }
   EXPECT_EQ(run.status, kExitBadAction);
-  EXPECT_NE(run.out.find("print: sent"), std::string::npos);
-  EXPECT_NE(run.err.find("cannot write the ticket to /nonexistent/dir/job.plist"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "print-dialog: cannot write the ticket to " + saved + ": the file would pass the file-size limit\n");
+  EXPECT_EQ(contentsOf(saved), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")), {}), 1);
 }
 
 TEST(PrintDialog, ActionsComeFromCommandLineThenScriptAndOtherwiseStandardInput) {
@@ -173,7 +211,7 @@ TEST(PrintDialog, ScreenshotWritesThePNGOfTheFrontWindow) {
 
   DialogRun bad = runWith({"-e", "screenshot /nonexistent/dir/x.png"});
   EXPECT_EQ(bad.status, kExitBadAction);
-  EXPECT_NE(bad.err.find("-e:1: cannot write the screenshot"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.err, "print-dialog: -e:1: cannot write the screenshot /nonexistent/dir/x.png: no such directory\n");
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
