@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "driver/printing.h"
 #include "src/Files/test_files.h"
@@ -21,9 +23,8 @@ struct DialogRun {
   std::string err;
 };
 
-DialogRun runWith(const std::vector<std::string>& args, const std::string& input = "", bool terminal = false) {
+DialogRun runReading(const std::vector<std::string>& args, std::istream& in, bool terminal = false) {
   Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle"};
-  std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
   DialogRun run;
@@ -31,6 +32,11 @@ DialogRun runWith(const std::vector<std::string>& args, const std::string& input
   run.out = out.str();
   run.err = err.str();
   return run;
+}
+
+DialogRun runWith(const std::vector<std::string>& args, const std::string& input = "", bool terminal = false) {
+  std::istringstream in(input);
+  return runReading(args, in, terminal);
 }
 
 std::string contentsOf(const std::string& path) {
@@ -105,6 +111,67 @@ TEST(PrintDialog, UnreadableScriptOrTicketExitsWithOne) {
   EXPECT_EQ(ticket.status, kExitBadAction);
   EXPECT_NE(ticket.err.find("cannot read the settings ticket"), std::string::npos) << ticket.err;
   EXPECT_EQ(ticket.out, "");
+}
+
+// Comment lines without end, as `yes` or /dev/zero give bytes: counts how many were taken.
+class EndlessComments : public std::streambuf {
+ public:
+  size_t taken() const { return taken_; }
+
+ protected:
+  int_type underflow() override {
+    // Some bound, so that a reader that never stops still ends the test; far past any script's.
+    if (taken_ >= 64 * 1024 * 1024) return traits_type::eof();
+    taken_ += line_.size();
+    setg(line_.data(), line_.data(), line_.data() + line_.size());
+    return traits_type::to_int_type(line_[0]);
+  }
+
+ private:
+  std::string line_ = "# " + std::string(1021, '-') + "\n";
+  size_t taken_ = 0;
+};
+
+TEST(PrintDialog, AScriptPastFourMebibytesIsRefusedBeforeAnyOfItRuns) {
+  constexpr size_t limit = 4 * 1024 * 1024;
+  const std::string refused = " is larger than 4 MiB, the most a script may be\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--script", "-"}, {}}) {
+    EndlessComments endless;
+    std::istream in(&endless);
+    DialogRun run = runReading(args, in);
+    EXPECT_EQ(run.status, kExitBadAction);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "print-dialog: the script on standard input" + refused);
+    // Reading stopped once the script passed the limit.
+    EXPECT_LE(endless.taken(), limit + 64 * 1024);
+  }
+
+  TempDir dir;
+  const std::string comment = "# " + std::string(limit - 2 - 6, '-') + "\n";
+  const std::string whole = dir.file("whole.scn"), over = dir.file("over.scn");
+  std::ofstream(whole) << "open\n" << comment;
+  std::ofstream(over) << "open\n" << comment << "#";
+  DialogRun atTheLimit = runWith({"--script", whole});
+  EXPECT_EQ(atTheLimit.status, kExitDone) << atTheLimit.err;
+  EXPECT_EQ(atTheLimit.out.find("initialize: 0\nopen: 0\n"), 0u) << atTheLimit.out;
+  DialogRun pastIt = runWith({"--script", over});
+  EXPECT_EQ(pastIt.status, kExitBadAction);
+  EXPECT_EQ(pastIt.err, "print-dialog: the script " + over + refused);
+}
+
+TEST(PrintDialog, AScriptThatIsAFolderIsRefusedAndANamedPipeIsRead) {
+  TempDir dir;
+  DialogRun folder = runWith({"--script", dir.file("")});
+  EXPECT_EQ(folder.status, kExitBadAction);
+  EXPECT_EQ(folder.err, "print-dialog: the script " + dir.file("") + " is a directory\n");
+
+  const std::string pipe = dir.file("actions");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(pipe) << "open\nsummary\n"; });
+  DialogRun piped = runWith({"--script", pipe});
+  writer.join();
+  EXPECT_EQ(piped.status, kExitDone) << piped.err;
+  EXPECT_EQ(piped.out.find("initialize: 0\nopen: 0\nsummary: "), 0u) << piped.out;
 }
 
 TEST(PrintDialog, SentTicketIsWrittenAndStartsTheNextDialog) {
