@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "print_dialog.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -28,5 +29,9 @@ int main(int argc, char** argv) {
   defaults.ppdPath = HOST_EXAMPLES_DIR "/orvan.ppd";
   defaults.helpBundlePath = HOST_EXAMPLES_DIR "/PrinterHelp.bundle";
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::runPrintDialog(args, defaults, {std::cin, isatty(STDIN_FILENO) != 0, std::cout, std::cerr});
+  host::DescriptorOutput descriptor(STDOUT_FILENO);
+  host::occupyClosedStandardDescriptors();
+  std::ostream out(&descriptor);
+  const int status = host::runPrintDialog(args, defaults, {std::cin, isatty(STDIN_FILENO) != 0, out, std::cerr});
+  return host::statusAfterOutput(out, descriptor, status, std::cerr);
 }
