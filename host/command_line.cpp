@@ -42,7 +42,8 @@ std::string helpText() {
          "\n"
          "exit status: 0 done; 1 a bad action, or a settings ticket or script that cannot be read;\n"
          "2 a bad command line; 3 the bundle could not be loaded; 4 the dialog left platform objects behind;\n"
-         "5 the spooler could not be reached or did not take the job.\n";
+         "5 the spooler could not be reached or did not take the job; 6 standard output could not be written\n"
+         "(when nothing before had failed).\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& defaultBundle,

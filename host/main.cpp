@@ -1,10 +1,12 @@
 // print-dialog: the Print dialog of an application, with the Accounting extension in it.
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 
 #include "print_dialog.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -19,10 +21,17 @@ std::string bundleBesideProgram(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the user's file-size limit fails and is reported, instead of killing the program
+  // halfway through a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   host::Defaults defaults;
   defaults.bundlePath = bundleBesideProgram(argv[0]);
   defaults.ppdPath = HOST_EXAMPLES_DIR "/orvan.ppd";
   defaults.helpBundlePath = HOST_EXAMPLES_DIR "/PrinterHelp.bundle";
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::runPrintDialog(args, defaults, {std::cin, isatty(STDIN_FILENO) != 0, std::cout, std::cerr});
+  host::DescriptorOutput descriptor(STDOUT_FILENO);
+  host::occupyClosedStandardDescriptors();
+  std::ostream out(&descriptor);
+  const int status = host::runPrintDialog(args, defaults, {std::cin, isatty(STDIN_FILENO) != 0, out, std::cerr});
+  return host::statusAfterOutput(out, descriptor, status, std::cerr);
 }

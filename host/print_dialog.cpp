@@ -1,7 +1,9 @@
 #include "print_dialog.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "action_source.h"
 #include "bundle_loader.h"
@@ -15,6 +17,29 @@
 namespace host {
 namespace {
 
+// Far more than any script written by hand or made by a tool; an endless stream (/dev/zero, the
+// output of `yes`) is refused as soon as it passes this, before anything of it is parsed.
+constexpr size_t kMaxScriptBytes = 4 * 1024 * 1024;
+constexpr const char* kMaxScriptSize = "4 MiB";
+
+// The whole of a script into *text, reading no further than one chunk past the limit; false with
+// *error when it passes the limit or cannot be read. named: "the script demo.scn".
+bool readScript(std::istream& in, const std::string& named, std::string* text, std::string* error) {
+  char chunk[16384];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text->append(chunk, static_cast<size_t>(in.gcount()));
+    if (text->size() > kMaxScriptBytes) {
+      *error = named + " is larger than " + kMaxScriptSize + ", the most a script may be";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *error = "cannot read " + named;
+    return false;
+  }
+  return true;
+}
+
 // The actions of -e, then of --script; with neither, of standard input. An error names the first
 // line that is not an action.
 std::unique_ptr<ActionSource> readActions(const Options& options, Streams streams, std::string* error) {
@@ -26,8 +51,11 @@ std::unique_ptr<ActionSource> readActions(const Options& options, Streams stream
     *error = all.error;
     return nullptr;
   }
-  auto append = [&](std::istream& in, const std::string& source) -> bool {
-    ScriptParse script = parseScript(in, source);
+  auto append = [&](std::istream& in, const std::string& named, const std::string& source) -> bool {
+    std::string text;
+    if (!readScript(in, named, &text, error)) return false;
+    std::istringstream lines(text);
+    ScriptParse script = parseScript(lines, source);
     if (!script.error.empty()) {
       *error = script.error;
       return false;
@@ -36,14 +64,21 @@ std::unique_ptr<ActionSource> readActions(const Options& options, Streams stream
     return true;
   };
   if (options.scriptPath && *options.scriptPath != "-") {
-    std::ifstream file(*options.scriptPath);
-    if (!file) {
-      *error = "cannot read the script " + *options.scriptPath;
+    const std::string& path = *options.scriptPath;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+      *error = "the script " + path + " is a directory";
       return nullptr;
     }
-    if (!append(file, *options.scriptPath)) return nullptr;
+    // A named pipe is read as a file is, bounded the same way, once a writer opens it.
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      *error = "cannot read the script " + path;
+      return nullptr;
+    }
+    if (!append(file, "the script " + path, path)) return nullptr;
   } else if (options.scriptPath || options.actions.empty()) {
-    if (!append(streams.in, "stdin")) return nullptr;
+    if (!append(streams.in, "the script on standard input", "stdin")) return nullptr;
   }
   return std::make_unique<ScriptSource>(std::move(all.lines));
 }

@@ -18,7 +18,8 @@ enum ExitStatus {
   kExitBadCommandLine = 2,
   kExitBundleNotLoaded = 3,
   kExitObjectsLeftBehind = 4,
-  kExitSpoolerError = 5  // --cups-queue: the spooler could not be reached or did not take the job
+  kExitSpoolerError = 5,  // --cups-queue: the spooler could not be reached or did not take the job
+  kExitOutputNotWritten = 6  // standard output could not be written, and nothing before had failed
 };
 
 struct Defaults {

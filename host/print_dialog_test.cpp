@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "driver/printing.h"
+#include "src/Files/test_files.h"
 
 namespace host {
 namespace {
@@ -19,9 +23,8 @@ struct DialogRun {
   std::string err;
 };
 
-DialogRun runWith(const std::vector<std::string>& args, const std::string& input = "", bool terminal = false) {
+DialogRun runReading(const std::vector<std::string>& args, std::istream& in, bool terminal = false) {
   Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle"};
-  std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
   DialogRun run;
@@ -29,6 +32,18 @@ DialogRun runWith(const std::vector<std::string>& args, const std::string& input
   run.out = out.str();
   run.err = err.str();
   return run;
+}
+
+DialogRun runWith(const std::vector<std::string>& args, const std::string& input = "", bool terminal = false) {
+  std::istringstream in(input);
+  return runReading(args, in, terminal);
+}
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
 }
 
 class TempDir {
@@ -98,6 +113,67 @@ TEST(PrintDialog, UnreadableScriptOrTicketExitsWithOne) {
   EXPECT_EQ(ticket.out, "");
 }
 
+// Comment lines without end, as `yes` or /dev/zero give bytes: counts how many were taken.
+class EndlessComments : public std::streambuf {
+ public:
+  size_t taken() const { return taken_; }
+
+ protected:
+  int_type underflow() override {
+    // Some bound, so that a reader that never stops still ends the test; far past any script's.
+    if (taken_ >= 64 * 1024 * 1024) return traits_type::eof();
+    taken_ += line_.size();
+    setg(line_.data(), line_.data(), line_.data() + line_.size());
+    return traits_type::to_int_type(line_[0]);
+  }
+
+ private:
+  std::string line_ = "# " + std::string(1021, '-') + "\n";
+  size_t taken_ = 0;
+};
+
+TEST(PrintDialog, AScriptPastFourMebibytesIsRefusedBeforeAnyOfItRuns) {
+  constexpr size_t limit = 4 * 1024 * 1024;
+  const std::string refused = " is larger than 4 MiB, the most a script may be\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--script", "-"}, {}}) {
+    EndlessComments endless;
+    std::istream in(&endless);
+    DialogRun run = runReading(args, in);
+    EXPECT_EQ(run.status, kExitBadAction);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "print-dialog: the script on standard input" + refused);
+    // Reading stopped once the script passed the limit.
+    EXPECT_LE(endless.taken(), limit + 64 * 1024);
+  }
+
+  TempDir dir;
+  const std::string comment = "# " + std::string(limit - 2 - 6, '-') + "\n";
+  const std::string whole = dir.file("whole.scn"), over = dir.file("over.scn");
+  std::ofstream(whole) << "open\n" << comment;
+  std::ofstream(over) << "open\n" << comment << "#";
+  DialogRun atTheLimit = runWith({"--script", whole});
+  EXPECT_EQ(atTheLimit.status, kExitDone) << atTheLimit.err;
+  EXPECT_EQ(atTheLimit.out.find("initialize: 0\nopen: 0\n"), 0u) << atTheLimit.out;
+  DialogRun pastIt = runWith({"--script", over});
+  EXPECT_EQ(pastIt.status, kExitBadAction);
+  EXPECT_EQ(pastIt.err, "print-dialog: the script " + over + refused);
+}
+
+TEST(PrintDialog, AScriptThatIsAFolderIsRefusedAndANamedPipeIsRead) {
+  TempDir dir;
+  DialogRun folder = runWith({"--script", dir.file("")});
+  EXPECT_EQ(folder.status, kExitBadAction);
+  EXPECT_EQ(folder.err, "print-dialog: the script " + dir.file("") + " is a directory\n");
+
+  const std::string pipe = dir.file("actions");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(pipe) << "open\nsummary\n"; });
+  DialogRun piped = runWith({"--script", pipe});
+  writer.join();
+  EXPECT_EQ(piped.status, kExitDone) << piped.err;
+  EXPECT_EQ(piped.out.find("initialize: 0\nopen: 0\nsummary: "), 0u) << piped.out;
+}
+
 TEST(PrintDialog, SentTicketIsWrittenAndStartsTheNextDialog) {
   TempDir dir;
   std::string saved = dir.file("job.plist");
@@ -123,11 +199,40 @@ TEST(PrintDialog, SentTicketIsWrittenAndStartsTheNextDialog) {
   EXPECT_NE(second.out.find(sentLines), std::string::npos) << second.out;
 }
 
-TEST(PrintDialog, UnwritableTicketOutExitsWithOne) {
-  DialogRun run = runWith({"--ticket-out", "/nonexistent/dir/job.plist", "-e", "click print"});
+TEST(PrintDialog, UnwritableTicketOutExitsWithOneAndSaysWhy) {
+  TempDir dir;
+  const std::pair<std::string, const char*> cases[] = {
+      {"/nonexistent/dir/job.plist", "no such directory"},
+      {dir.file(""), "it is a directory"},
+  };
+  for (const auto& [path, reason] : cases) {
+    DialogRun run = runWith({"--ticket-out", path, "-e", "click print"});
+    EXPECT_EQ(run.status, kExitBadAction);
+    EXPECT_NE(run.out.find("print: sent"), std::string::npos);
+    EXPECT_EQ(run.err, "print-dialog: cannot write the ticket to " + path + ": " + reason + "\n");
+  }
+}
+
+// The settings a dialog starts from and the ticket it sends may be one file: a write cut short, as by
+// a full disk, must leave the saved ticket as it was.
+TEST(PrintDialog, ATicketWriteCutShortLeavesTheSavedTicketWhole) {
+  TempDir dir;
+  const std::string saved = dir.file("job.plist");
+  ASSERT_EQ(runWith({"--ticket-out", saved, "-e", "open", "-e", "select 100 2", "-e", "click 300", "-e",
+                     "type 302 \"jsmith\"", "-e", "click print"})
+                .status,
+            kExitDone);
+  const std::string before = contentsOf(saved);
+  ASSERT_NE(before.find("jsmith"), std::string::npos);
+  DialogRun run;
+  {
+    const platform::testing::FileSizeLimit full(0);
+    run = runWith({"--settings", saved, "--ticket-out", saved, "-e", "click print"});
+  }
   EXPECT_EQ(run.status, kExitBadAction);
-  EXPECT_NE(run.out.find("print: sent"), std::string::npos);
-  EXPECT_NE(run.err.find("cannot write the ticket to /nonexistent/dir/job.plist"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "print-dialog: cannot write the ticket to " + saved + ": the file would pass the file-size limit\n");
+  EXPECT_EQ(contentsOf(saved), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")), {}), 1);
 }
 
 TEST(PrintDialog, ActionsComeFromCommandLineThenScriptAndOtherwiseStandardInput) {
@@ -173,7 +278,7 @@ TEST(PrintDialog, ScreenshotWritesThePNGOfTheFrontWindow) {
 
   DialogRun bad = runWith({"-e", "screenshot /nonexistent/dir/x.png"});
   EXPECT_EQ(bad.status, kExitBadAction);
-  EXPECT_NE(bad.err.find("-e:1: cannot write the screenshot"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.err, "print-dialog: -e:1: cannot write the screenshot /nonexistent/dir/x.png: no such directory\n");
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -26,6 +26,8 @@ std::vector<TicketItem> ticketItems(PMTicketRef ticket);
 
 // A property list whose top-level dictionary maps item keys to integers or strings.
 std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* error);
+// Writes the ticket in that form, replacing the file at once: a write that fails leaves the file that
+// was there whole. False with the reason (not the path) in *error.
 bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error);
 
 // A printer-info ticket naming the PPD file.

@@ -100,11 +100,35 @@ TEST(TicketFile, SavingAStaleTicketOrToAnUnwritablePlaceFails) {
   PMTicketRef ticket = platform::driver::createTicket();
   std::string error;
   EXPECT_FALSE(saveTicket(ticket, dir.file("no/such/folder/t.plist"), &error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "no such directory");
   platform::driver::disposeTicket(ticket);
   error.clear();
   EXPECT_FALSE(saveTicket(ticket, dir.file("t.plist"), &error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "no such ticket");
+}
+
+// A save cut short, as by a full disk, must not cost the ticket saved before: the next dialog starts from it.
+TEST(TicketFile, ASaveCutShortLeavesTheTicketSavedBeforeWhole) {
+  platform::testing::TempDir dir;
+  const std::string path = dir.file("ticket.plist");
+  PMTicketRef ticket = platform::driver::createTicket();
+  ASSERT_EQ(PMTicketSetSInt32(ticket, kClient, CFSTR("com.orvan.Act.On"), 2, false), noErr);
+  std::string error;
+  ASSERT_TRUE(saveTicket(ticket, path, &error)) << error;
+  ASSERT_EQ(PMTicketSetSInt32(ticket, kClient, CFSTR("com.orvan.Act.On"), 3, false), noErr);
+  for (const rlim_t limit : {0, 100}) {
+    const platform::testing::FileSizeLimit full(limit);
+    EXPECT_FALSE(saveTicket(ticket, path, &error)) << limit;
+    EXPECT_EQ(error, "the file would pass the file-size limit") << limit;
+  }
+  platform::driver::disposeTicket(ticket);
+
+  std::optional<PMTicketRef> saved = loadTicket(path, &error);
+  ASSERT_TRUE(saved) << error;
+  SInt32 mode = 0;
+  EXPECT_EQ(PMTicketGetSInt32(*saved, 0, 0, CFSTR("com.orvan.Act.On"), &mode), noErr);
+  EXPECT_EQ(mode, 2);
+  platform::driver::disposeTicket(*saved);
 }
 
 TEST(PrinterInfoTicket, NamesThePPDInALockedItem) {

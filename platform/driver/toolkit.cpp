@@ -1,7 +1,10 @@
 #include "toolkit.h"
 
+#include <new>
+
 #include "HIToolbox/toolkit_internal.h"
 #include "QuickDraw/port_internal.h"
+#include "internal/atomic_file.h"
 
 namespace platform::driver {
 
@@ -116,6 +119,19 @@ void drawWindow(WindowRef ref) {
   for (ControlRef control : topLevel) Draw1Control(control);
 }
 
+namespace {
+
+cairo_status_t appendPNGBytes(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 bool writeWindowPNG(WindowRef ref, const std::string& path, std::string* error) {
   Window* window = windowFrom(ref);
   if (!window) {
@@ -129,12 +145,14 @@ bool writeWindowPNG(WindowRef ref, const std::string& path, std::string* error) 
     if (error) *error = "the window has no port to write";
     return false;
   }
-  cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+  // The whole image is made in memory first, so that a write that fails loses no earlier screenshot.
+  std::string png;
+  cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendPNGBytes, &png);
   if (status != CAIRO_STATUS_SUCCESS) {
-    if (error) *error = "cannot write " + path + ": " + cairo_status_to_string(status);
+    if (error) *error = std::string("cannot make the image: ") + cairo_status_to_string(status);
     return false;
   }
-  return true;
+  return internal::writeFileAtomically(path, png, error);
 }
 
 void setModalInputProvider(ModalInputProvider provider) { internal::setModalInput(std::move(provider)); }

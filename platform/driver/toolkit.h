@@ -60,7 +60,8 @@ OSStatus setSelection(ControlRef field, SInt16 start, SInt16 end);
 OSStatus sendCommand(WindowRef window, UInt32 commandID);
 // Draws the whole window (every visible control, through Draw1Control) into its port.
 void drawWindow(WindowRef window);
-// Writes the window's port as a PNG after drawing it; false with a message when it cannot.
+// Writes the window's port as a PNG after drawing it, replacing the file at once, so that a write that
+// fails leaves an earlier screenshot whole; false with the reason (not the path) when it cannot.
 bool writeWindowPNG(WindowRef window, const std::string& path, std::string* error);
 
 // The application-modal loop's input. RunAppModalLoopForWindow calls the provider over and over with the

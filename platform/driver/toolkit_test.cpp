@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "Files/test_files.h"
+
 namespace {
 
 using platform::driver::readControl;
@@ -63,6 +68,32 @@ TEST_F(DriverWindow, ControlsAreListedDepthFirstAndFoundByNumber) {
   EXPECT_EQ(platform::driver::findControl(window, 'XXXX', 203), nullptr);
   EXPECT_TRUE(platform::driver::allControls(nullptr).empty());
   EXPECT_EQ(readControl(inner).title, "Box");
+}
+
+std::string bytesOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// A screenshot that cannot be written says why, and one cut short leaves the earlier picture whole.
+TEST_F(DriverWindow, AScreenshotThatFailsSaysWhyAndLeavesTheEarlierOneWhole) {
+  platform::testing::TempDir dir;
+  const std::string path = dir.file("dialog.png");
+  std::string error;
+  ASSERT_TRUE(platform::driver::writeWindowPNG(window, path, &error)) << error;
+  const std::string earlier = bytesOf(path);
+  ASSERT_EQ(earlier.substr(1, 3), "PNG");
+
+  EXPECT_FALSE(platform::driver::writeWindowPNG(window, dir.path(), &error));
+  EXPECT_EQ(error, "it is a directory");
+  {
+    const platform::testing::FileSizeLimit full(earlier.size() / 2);
+    EXPECT_FALSE(platform::driver::writeWindowPNG(window, path, &error));
+    EXPECT_EQ(error, "the file would pass the file-size limit");
+  }
+  EXPECT_EQ(bytesOf(path), earlier);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// Scratch directories for the platform's tests.
+// Scratch directories, and limits on the files written there, for the platform's tests.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,30 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// While it lives, a file this process writes may grow to at most `bytes`, and a write past that fails
+// with EFBIG instead of killing the process: a user's `ulimit -f` with SIGXFSZ ignored, and the
+// nearest a test comes to a disk that fills up in the middle of a write.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*savedHandler_)(int) = SIG_DFL;
 };
 
 }  // namespace platform::testing

@@ -200,7 +200,8 @@ TEST(WindowPNG, UnwritablePathOrNoWindowIsReported) {
   TestWindow window;
   std::string error;
   EXPECT_FALSE(platform::driver::writeWindowPNG(window.get(), "/nonexistent-folder/x.png", &error));
-  EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos);
+  // The reason, for the caller to put after the path it names.
+  EXPECT_EQ(error, "no such directory");
   EXPECT_FALSE(platform::driver::writeWindowPNG(nullptr, "/tmp/x.png", &error));
 }
 

@@ -7,6 +7,7 @@
 #include "CoreFoundation/encodings.h"
 #include "CoreFoundation/property_list.h"
 #include "CoreFoundation/string_object.h"
+#include "internal/atomic_file.h"
 
 namespace platform::internal {
 
@@ -56,14 +57,7 @@ bool writePropertyListFile(CFPropertyListRef plist, const std::string& path, std
     if (error) *error = message;
     return false;
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return writeFileAtomically(path, bytes, error);
 }
 
 }  // namespace platform::internal

@@ -18,7 +18,7 @@ CFStringRef createCFString(std::string_view utf8);
 // Reads an XML or binary property-list file into platform objects (the caller releases the result).
 // NULL with a message in *error when the file is missing, unreadable or malformed.
 CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error);
-// Writes an XML property list; false with a message in *error.
+// Writes an XML property list over the file at once (see writeFileAtomically); false with the reason in *error.
 bool writePropertyListFile(CFPropertyListRef plist, const std::string& path, std::string* error);
 // The file-system path of a file URL; empty for NULL.
 std::string pathOf(CFURLRef url);
