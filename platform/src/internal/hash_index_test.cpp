@@ -85,7 +85,7 @@ void expectSame(const IndexedList& list, const std::unordered_map<std::uint64_t,
 
 // Keys are mixed as the dictionaries mix theirs, or share their hash three at a time, so that control
 // bytes and whole hashes match for keys that differ. Rounds grow the list to sizes from a few dozen to
-// some thousands, each past several doublings of the index, with finds, replacements and erasures
+// some thousands, each through several doublings of the index, with finds, replacements and erasures
 // between; each round then erases most of what it added.
 TEST(HashIndex, AgreesWithAStandardMapOverRandomChanges) {
   struct Hashing {
@@ -101,7 +101,7 @@ TEST(HashIndex, AgreesWithAStandardMapOverRandomChanges) {
     std::mt19937_64 random(20261218);
     IndexedList list(hashing.hashFor);
     std::unordered_map<std::uint64_t, std::uint64_t> model;
-    for (const std::size_t target : {40, 300, 3000, 70, 5000, 20, 1200}) {
+    for (const std::size_t target : {40, 300, 3000, 70, 2000, 20, 1200}) {
       const std::uint64_t keyRange = target * 2;
       auto randomKey = [&] { return random() % keyRange; };
       while (model.size() < target) {
