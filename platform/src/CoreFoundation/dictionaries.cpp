@@ -1,10 +1,8 @@
 // Key-value collections whose callbacks say how keys and values are retained and compared.
-#include <bit>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "internal/cf_util.h"
+#include "internal/hash_index.h"
 #include "internal/object.h"
 
 namespace {
@@ -72,7 +70,7 @@ class DictionaryObject : public Object {
     }
     entries_.push_back({keys_.retain ? keys_.retain(nullptr, key) : key,
                         values_.retain ? values_.retain(nullptr, value) : value, hash});
-    addToIndex(entries_.size() - 1);
+    addToIndex();
   }
   void remove(const void* key) {
     const size_t at = indexOf(key, hashOf(key));
@@ -86,8 +84,7 @@ class DictionaryObject : public Object {
   void removeAll() {
     std::vector<Entry> entries;
     entries.swap(entries_);
-    control_.clear();
-    positions_.clear();
+    index_.clear();
     for (const Entry& entry : entries) release(entry);
   }
   // With object callbacks a NULL key or value has nothing to retain; only plain pointers may be NULL.
@@ -101,7 +98,7 @@ class DictionaryObject : public Object {
   std::vector<Entry> entries_;  // in the order the keys came, which is the order they are handed out in
 
  private:
-  static constexpr size_t kAbsent = static_cast<size_t>(-1);
+  static constexpr size_t kAbsent = platform::internal::HashIndex::kAbsent;
   // Small dictionaries are searched in order; past this many entries an index by hash takes over, so
   // that a dictionary of many thousand keys is as quick to search as one of a few.
   static constexpr size_t kIndexedFrom = 16;
@@ -109,116 +106,34 @@ class DictionaryObject : public Object {
   // Where key is in entries_, or kAbsent. An entry matches as before the index existed: same hash
   // as the key's, then the same key or an equal one.
   size_t indexOf(const void* key, CFHashCode hash) const {
-    if (control_.empty()) {
-      for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].hash == hash && sameKey(entries_[i].key, key)) return i;
+    auto isAt = [&](size_t at) { return entries_[at].hash == hash && sameKey(entries_[at].key, key); };
+    if (index_.empty()) {
+      for (size_t at = 0; at < entries_.size(); ++at) {
+        if (isAt(at)) return at;
       }
       return kAbsent;
     }
-    const size_t mask = capacity() - 1;
-    const UInt64 tags = kEachByte * tagOf(hash);
-    // In a large index both the control bytes and the positions at the key's slot are far from the
-    // processor. The positions are read when the key is there and written when it is added next (a key
-    // is looked for before it is set), both near its slot: fetched now, they arrive while the control
-    // bytes do, instead of after them.
-    __builtin_prefetch(&positions_[hash & mask], 1);
-    // Eight control bytes at a time. Most slots on the way belong to other keys; their control bytes
-    // tell so without a look at their entries. The key is not past the first empty slot of its run,
-    // so a group with an empty slot is the last to look in.
-    for (size_t slot = hash & mask;; slot = (slot + kGroup) & mask) {
-      const UInt64 group = groupAt(slot);
-      for (UInt64 matches = zeroBytes(group ^ tags); matches != 0; matches &= matches - 1) {
-        const size_t matched = (slot + byteOf(matches)) & mask;
-        const size_t at = positions_[matched];
-        const Entry& entry = entries_[at];
-        if (entry.hash == hash && sameKey(entry.key, key)) return at;
-      }
-      if (zeroBytes(group) != 0) return kAbsent;
-    }
+    return index_.find(hash, isAt);
   }
-  // Hash codes of nearby pointers or small numbers differ only in their low bits; mixing spreads them.
-  static size_t spread(CFHashCode hash) {
-    UInt64 mixed = static_cast<UInt64>(hash);
-    mixed ^= mixed >> 33;
-    mixed *= 0xff51afd7ed558ccdULL;
-    mixed ^= mixed >> 33;
-    return static_cast<size_t>(mixed);
-  }
-  // The low bits of a mixed hash choose the slot, its top seven bits make the control byte.
-  static UInt8 tagOf(size_t mixed) { return static_cast<UInt8>(0x80 | (static_cast<UInt64>(mixed) >> 57)); }
-  void addToIndex(size_t at) {
-    if (control_.empty() && entries_.size() < kIndexedFrom) return;
-    // Filled to at most seven eighths: the index then takes as little room as it can, and the runs of
-    // full slots a search goes through, long as they get, are read eight slots at a time.
-    if (control_.empty() || entries_.size() * 8 > capacity() * 7) {
-      rebuildIndex();
-      return;
-    }
-    place(at);
-  }
-  void place(size_t at) {
-    const size_t mask = capacity() - 1;
-    const size_t hash = entries_[at].hash;
-    size_t slot = hash & mask;
-    UInt64 empty;
-    while ((empty = zeroBytes(groupAt(slot))) == 0) slot = (slot + kGroup) & mask;
-    // The lowest flag is exact: only bytes above a real empty one can be flagged falsely.
-    slot = (slot + byteOf(empty)) & mask;
-    control_[slot] = tagOf(hash);
-    if (slot < kGroup - 1) control_[capacity() + slot] = control_[slot];
-    positions_[slot] = static_cast<UInt32>(at);
+  // The entry just added at the end of entries_.
+  void addToIndex() {
+    if (entries_.size() < kIndexedFrom || index_.add(entries_.back().hash)) return;
+    rebuildIndex();
   }
   void rebuildIndex() {
-    control_.clear();
-    positions_.clear();
-    if (entries_.size() < kIndexedFrom) return;
-    size_t slots = 64;
-    while (slots * 7 < entries_.size() * 8) slots *= 2;
-    control_.assign(slots + kGroup - 1, kEmpty);
-    positions_.assign(slots, 0);
-    // The slots of a large index are far from the processor and each entry lands in a random one, so
-    // the slots of the entries a little further on are fetched while this one is placed.
-    constexpr size_t kAhead = 16;
-    const size_t mask = slots - 1;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      if (i + kAhead < entries_.size()) {
-        const size_t slot = entries_[i + kAhead].hash & mask;
-        __builtin_prefetch(&control_[slot], 1);
-        __builtin_prefetch(&positions_[slot], 1);
-      }
-      place(i);
+    if (entries_.size() < kIndexedFrom) {
+      index_.clear();
+      return;
     }
+    index_.rebuild(entries_.size(), [this](size_t at) { return entries_[at].hash; });
   }
 
-  // The index by hash, empty while the dictionary is small: for each slot a control byte, kEmpty or
-  // the tag of the key whose entry is there, and that entry's position in entries_. A search reads
-  // control bytes until one matches, and they take a quarter of the room the positions take, so that
-  // even the index of a few hundred thousand keys stays in the processor's cache while a new key is
-  // looked for and added: only the positions, which are written but not read then, lie beyond it.
-  // The control bytes of the first seven slots are repeated after the last slot, so that a group of
-  // eight read anywhere is one load, also where it runs past the end back to the start.
-  static constexpr UInt8 kEmpty = 0;
-  static constexpr size_t kGroup = 8;
-  static constexpr UInt64 kEachByte = 0x0101010101010101ULL;
-  static_assert(std::endian::native == std::endian::little, "the first slot of a group is its lowest byte");
-  std::vector<UInt8> control_;
-  std::vector<UInt32> positions_;
-
-  size_t capacity() const { return positions_.size(); }
-  UInt64 groupAt(size_t slot) const {
-    UInt64 group;
-    std::memcpy(&group, control_.data() + slot, sizeof(group));
-    return group;
-  }
-  // The top bit of each byte of group that is zero, and possibly of some bytes above a zero one.
-  static UInt64 zeroBytes(UInt64 group) { return (group - kEachByte) & ~group & (kEachByte << 7); }
-  // The place in its group of the lowest byte flagged.
-  static size_t byteOf(UInt64 flags) { return static_cast<size_t>(__builtin_ctzll(flags)) / 8; }
+  platform::internal::HashIndex index_;  // empty while the dictionary is small
 
   // Mixed once, when the key comes, and kept so in its entry: the mixing is one-to-one, so mixed
   // hashes are equal exactly when the key callbacks' hashes are.
   CFHashCode hashOf(const void* key) const {
-    return spread(keys_.hash ? keys_.hash(key) : reinterpret_cast<CFHashCode>(key));
+    return platform::internal::mixHash(keys_.hash ? keys_.hash(key) : reinterpret_cast<CFHashCode>(key));
   }
   bool sameKey(const void* a, const void* b) const { return a == b || (keys_.equal && keys_.equal(a, b)); }
   bool sameValue(const void* a, const void* b) const { return a == b || (values_.equal && values_.equal(a, b)); }

@@ -37,10 +37,12 @@ class DirectoryReader {
 
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
-  // The next entry, "." and ".." included; nullptr at the end of the listing or when it cannot be read.
+  // The next entry, "." and ".." included; nullptr at the end of the listing or when the rest of it
+  // cannot be read, which failed() then tells.
   const struct dirent64* next() {
     if (offset_ >= filled_) {
       const ssize_t read = getdents64(fd_, buffer_, kBufferSize);
+      if (read < 0) failed_ = true;
       if (read <= 0) return nullptr;
       filled_ = static_cast<size_t>(read);
       offset_ = 0;
@@ -49,12 +51,14 @@ class DirectoryReader {
     offset_ += entry->d_reclen;
     return entry;
   }
+  bool failed() const { return failed_; }
 
  private:
   int fd_;
   char* buffer_;
   size_t filled_ = 0;
   size_t offset_ = 0;
+  bool failed_ = false;
 };
 
 struct Walk {
@@ -101,8 +105,8 @@ bool listedOnReadOnlyVolume(const DirectoryReader& parent, const char* name) {
 }
 
 // Offers the items of directory at level (its own items being at that level), descending into each
-// subdirectory right after offering it. Symbolic links are offered but never entered, so a link that
-// loops back cannot make the walk endless.
+// subdirectory right after offering it; ioErr when the listing could not be read to its end. Symbolic
+// links are offered but never entered, so a link that loops back cannot make the walk endless.
 // fd: the directory at directory, open (the walk closes it), or -1 when it could not be opened.
 // readOnly: whether the directory is on a read-only volume, when its own listing found that out already.
 OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directoryID, ItemCount level,
@@ -175,7 +179,9 @@ OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directo
       if (status != noErr && walk.firstError == noErr) walk.firstError = status;
     }
   }
-  return noErr;
+  // A listing cut short, by a disk that fails or a directory removed while it is read, has not offered
+  // everything: the walk must not end as if it had.
+  return dir.failed() ? ioErr : noErr;
 }
 
 }  // namespace
@@ -187,8 +193,9 @@ using namespace platform::internal;
 extern "C" {
 
 // Items directly in the container are at level 1. The result is noErr when every item was offered or the
-// filter stopped the walk, the error of the first subdirectory that could not be read otherwise (the
-// walk still offers everything else).
+// filter stopped the walk; otherwise the error of the first subdirectory that could not be opened or
+// read to its end (the walk still offers everything else), or ioErr when the container's own listing
+// could not be read to its end.
 OSErr FSIterateContainer(const FSRef* container, ItemCount maxLevels, FSCatalogInfoBitmap whichInfo,
                          Boolean wantFSSpec, Boolean wantName, IterateContainerFilterProcPtr iterateFilter,
                          void* yourDataPtr) {

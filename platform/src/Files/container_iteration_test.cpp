@@ -221,6 +221,44 @@ TEST_F(NestedDirectory, SubdirectoryThatCannotBeOpenedIsSkippedAndReported) {
   EXPECT_EQ(recorder.items.size(), 6u);
 }
 
+// Removes a directory the first time one of its items is offered, while its listing is being read.
+struct RemoveWhileListed {
+  Recorder recorder;
+  std::string directory;
+  bool removed = false;
+};
+
+Boolean removeWhileListed(Boolean changed, ItemCount level, const FSCatalogInfo* info, const FSRef* ref,
+                          const FSSpec* fsSpec, const HFSUniStr255* name, void* data) {
+  auto* removal = static_cast<RemoveWhileListed*>(data);
+  if (!removal->removed && std::filesystem::path(pathOf(ref)).parent_path() == removal->directory) {
+    std::filesystem::remove_all(removal->directory);
+    removal->removed = true;
+  }
+  return record(changed, level, info, ref, fsSpec, name, &removal->recorder);
+}
+
+// The system refuses to read on in a directory that is gone: the walk reports that it could not read
+// the whole listing instead of ending as if it had, and still offers what lies outside that directory.
+TEST_F(NestedDirectory, AListingThatFailsToReadIsAnIOError) {
+  struct Case {
+    const char* removed;
+    size_t offeredAtLeast;  // the items outside the directory removed, and one of it
+  };
+  for (const Case& test : {Case{"Resources/Listed", 10}, Case{"Resources", 1}}) {
+    SCOPED_TRACE(test.removed);
+    SetUp();  // the whole tree again, whatever the last case removed
+    dir.write("Resources/Listed/one.gif", "data");
+    dir.write("Resources/Listed/two.gif", "data");
+    RemoveWhileListed removal;
+    removal.directory = dir.file(test.removed);
+    const FSRef container = refFor(root);
+    EXPECT_EQ(FSIterateContainer(&container, 0, kFSCatInfoNodeFlags, true, true, removeWhileListed, &removal), ioErr);
+    EXPECT_TRUE(removal.removed);
+    EXPECT_GE(removal.recorder.items.size(), test.offeredAtLeast);
+  }
+}
+
 TEST_F(NestedDirectory, EmptyDirectoryOffersNothing) {
   Recorder recorder;
   const FSRef empty = refFor(dir.file("Resources/Empty"));

@@ -3,8 +3,9 @@
 // them than the object costs to make; here a block of a given size comes off a list of freed ones,
 // or else from the end of a large piece, and goes back on its list when freed.
 //
-// Under AddressSanitizer or valgrind every block comes from the general heap instead, so that those
-// tools see each one on its own: its overruns, its use after free and its leaks.
+// AddressSanitizer and valgrind's memcheck are told of every block handed out and freed, so that they
+// check each one on its own (its overruns and its use after free; memcheck its leaks too) as they would
+// a block from the general heap.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +21,6 @@ void* allocateSmallBlock(size_t size);
 // Takes back a block from allocateSmallBlock; nullptr is ignored.
 void freeSmallBlock(void* block);
 
-// Whether blocks come from the pieces in this process (false under the memory checkers).
-bool smallBlocksPooled();
 // Bytes the pieces hold that no block in use occupies: freed blocks waiting to be handed out again and
 // the unused ends of the pieces. Memory that the pool has taken from the heap stays with it.
 size_t smallBlockBytesIdle();

@@ -1,5 +1,5 @@
 // The small-block pool: blocks are separate, aligned and whole; a freed block is the next one of its
-// size; what the pool holds idle is accounted for.
+// size; what the pool holds idle is accounted for; AddressSanitizer sees the bounds of each block.
 #include "internal/small_blocks.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,14 @@ using platform::internal::allocateSmallBlock;
 using platform::internal::freeSmallBlock;
 using platform::internal::kLargestSmallBlock;
 using platform::internal::smallBlockBytesIdle;
-using platform::internal::smallBlocksPooled;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -49,7 +56,6 @@ TEST(SmallBlocks, BlocksOfEverySizeAreAlignedWholeAndApart) {
 }
 
 TEST(SmallBlocks, AFreedBlockIsTheNextOfItsSizeAndIdleBytesFollowIt) {
-  if (!smallBlocksPooled()) GTEST_SKIP() << "every block comes from the general heap under the memory checkers";
   void* first = allocateSmallBlock(60);
   const size_t idleWhileHeld = smallBlockBytesIdle();
   freeSmallBlock(first);
@@ -72,4 +78,37 @@ TEST(SmallBlocks, LargeBlocksAreNotPooled) {
   std::memset(large, 0xA5, kLargestSmallBlock + 1);
   freeSmallBlock(large);
   EXPECT_EQ(smallBlockBytesIdle(), idleBefore) << "a large block goes back to the general heap";
+}
+
+// A pooled block is as closely watched as one from the general heap: touching it once freed, past the
+// size asked for, or its header in front is reported, and the process stops.
+TEST(SmallBlocksDeathTest, AddressSanitizerCatchesUseOutsideAPooledBlock) {
+#if !defined(UNDER_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "only a build with AddressSanitizer watches the pool's blocks";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    size_t size;
+    std::ptrdiff_t at;  // the byte touched, from the block's start
+    bool freedFirst;
+  };
+  const Case cases[] = {
+      {"a byte of a freed block", 40, 20, true},
+      {"the first byte of a freed block", 40, 0, true},
+      {"the byte past the size asked for", 40, 40, false},
+      {"the byte past a block that fills its class", 56, 56, false},
+      {"the header in front", 40, -1, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    // A block already freed and handed out again, as most are in a running program.
+    freeSmallBlock(allocateSmallBlock(test.size));
+    auto* block = static_cast<char*>(allocateSmallBlock(test.size));
+    std::memset(block, 1, test.size);
+    if (test.freedFirst) freeSmallBlock(block);
+    EXPECT_DEATH(static_cast<volatile char*>(block)[test.at] = 2, "AddressSanitizer: use-after-poison");
+    if (!test.freedFirst) freeSmallBlock(block);
+  }
+#endif
 }
