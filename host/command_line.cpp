@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include "actions.h"
+#include "output.h"
+#include "spooler.h"
 
 namespace host {
 namespace {
@@ -133,6 +135,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
   if (options.settingsPath && options.noSettingsTicket) {
     result.error = "--settings and --no-settings-ticket exclude each other";
     return result;
+  }
+  // A name no queue can have is told now, not after the whole dialog ran.
+  if (options.cupsQueue) {
+    if (std::string problem = queueNameProblem(*options.cupsQueue); !problem.empty()) {
+      result.error = "--cups-queue " + quotedExcerpt(*options.cupsQueue) + " cannot be a queue name: " + problem;
+      return result;
+    }
   }
   if (options.documentPath && !options.cupsQueue) {
     result.error = "--document needs --cups-queue";

@@ -14,8 +14,6 @@ constexpr SInt32 kModeTallydex = 2;
 constexpr SInt32 kModeExtended = 3;
 // An IPP name value holds at most 255 octets.
 constexpr size_t kMaxNameOctets = 255;
-// CUPS queue names are at most 127 bytes.
-constexpr size_t kMaxQueueName = 127;
 
 struct HttpClose {
   void operator()(http_t* http) const { httpClose(http); }
@@ -45,17 +43,6 @@ std::optional<std::string> textItem(const std::vector<platform::driver::TicketIt
   const platform::driver::TicketItem* item = findItem(items, key);
   if (!item || !item->isString || item->text.empty()) return std::nullopt;
   return item->text;
-}
-
-// The characters CUPS refuses in a queue name, which would also break the printer URI.
-bool validQueueName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxQueueName) return false;
-  for (unsigned char c : name) {
-    if (c <= ' ' || c == 0x7F || c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') {
-      return false;
-    }
-  }
-  return true;
 }
 
 // The spooler's status message may quote what it was sent; the identifiers never reach a message.
@@ -126,6 +113,26 @@ std::string sendDocument(http_t* http, const SpoolRequest& request, int jobID, c
 
 }  // namespace
 
+// The characters cupsd refuses in a queue name, which would also break the printer URI: blanks,
+// control characters, / \ ? ' " and #; and at most 127 bytes.
+std::string queueNameProblem(std::string_view name) {
+  constexpr size_t kMaxQueueName = 127;
+  if (name.empty()) return "it is empty";
+  if (name.size() > kMaxQueueName) {
+    return "it is " + std::to_string(name.size()) + " bytes long, and a queue name has at most " +
+           std::to_string(kMaxQueueName);
+  }
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == ' ' || byte == '\t') return "it holds a blank";
+    if (isControlCharacter(byte)) return "it holds a control character";
+    if (c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') {
+      return std::string("it holds ") + (c == '"' ? "'\"'" : "\"" + std::string(1, c) + "\"");
+    }
+  }
+  return "";
+}
+
 AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
   AccountingAttributes attributes;
   if (!ticket) return attributes;
@@ -140,8 +147,8 @@ AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
 
 SpoolResult submitJob(const SpoolRequest& request) {
   SpoolResult result;
-  if (!validQueueName(request.queue)) {
-    result.error = "\"" + request.queue + "\" is not a queue name";
+  if (std::string problem = queueNameProblem(request.queue); !problem.empty()) {
+    result.error = quotedExcerpt(request.queue) + " cannot be a queue name: " + problem;
     return result;
   }
   for (const std::optional<std::string>& identifier : {request.accounting.userID, request.accounting.accountID}) {

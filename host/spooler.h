@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "driver/printing.h"
 #include "output.h"
@@ -32,6 +33,10 @@ struct AccountingAttributes {
 // extended accounting always, and in Tallydex accounting only for account types 2 and 3, since
 // type 1 charges the user alone. No ticket: none.
 AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket);
+
+// Why a name cannot be a CUPS queue's ("it holds \"/\""), or "" when it can be one. Whether the queue
+// exists only the spooler knows.
+std::string queueNameProblem(std::string_view name);
 
 struct SpoolRequest {
   std::string server;        // "" for libcups' own choice (CUPS_SERVER, client.conf, the default)

@@ -107,9 +107,9 @@ TEST(SpoolerSubmitJob, RefusesBadRequestsBeforeReachingTheSpooler) {
     std::string error;
   };
   const Case cases[] = {
-      {"empty queue name", "", page, "4711", "\"\" is not a queue name"},
-      {"queue name with a slash", "a/b", page, "4711", "\"a/b\" is not a queue name"},
-      {"queue name with a space", "my queue", page, "4711", "\"my queue\" is not a queue name"},
+      {"empty queue name", "", page, "4711", "\"\" cannot be a queue name: it is empty"},
+      {"queue name with a slash", "a/b", page, "4711", "\"a/b\" cannot be a queue name: it holds \"/\""},
+      {"queue name with a space", "my queue", page, "4711", "\"my queue\" cannot be a queue name: it holds a blank"},
       {"missing document", "office", dir.path() + "/none.txt", "4711",
        "cannot read the document " + dir.path() + "/none.txt"},
       {"directory as document", "office", dir.path(), "4711", "cannot read the document " + dir.path()},
@@ -139,6 +139,34 @@ TEST(SpoolerSubmitJob, UnreachableSpoolerIsAClearErrorWithoutTheIdentifiers) {
 }
 
 TEST(SpoolerSubmitJob, JobLineNamesTheRequestAsLpDoes) { EXPECT_EQ(jobLine("office", 12), "job: office-12"); }
+
+// The names cupsd refuses are refused with the command line, before the dialog runs; whether the queue
+// exists is the spooler's to say.
+TEST(SpoolerCommandLine, QueueNameIsCheckedWithTheCommandLine) {
+  const std::pair<std::string, const char*> refused[] = {
+      {"office/2nd", "--cups-queue \"office/2nd\" cannot be a queue name: it holds \"/\""},
+      {"a\\b", "it holds \"\\\""},
+      {"a?b", "it holds \"?\""},
+      {"a#b", "it holds \"#\""},
+      {"it's", "it holds \"'\""},
+      {"a\"b", "it holds '\"'"},
+      {"my queue", "it holds a blank"},
+      {"a\tb", "it holds a blank"},
+      {"a\nb", "--cups-queue \"a\\x0Ab\" cannot be a queue name: it holds a control character"},
+      {"a\x7F", "it holds a control character"},
+      {std::string(128, 'q'), "it is 128 bytes long, and a queue name has at most 127"},
+  };
+  for (const auto& [queue, message] : refused) {
+    CommandLine line = parseCommandLine({"--cups-queue", queue}, "bundle", "ppd");
+    EXPECT_FALSE(line.options) << queue;
+    EXPECT_NE(line.error.find(message), std::string::npos) << queue << " gave: " << line.error;
+  }
+  for (const std::string queue : {std::string("office"), std::string("Office_2-b.x@host"), std::string(127, 'q'),
+                                  std::string("b\xC3\xBCro")}) {
+    CommandLine line = parseCommandLine({"--cups-queue", queue}, "bundle", "ppd");
+    EXPECT_TRUE(line.options) << queue << " gave: " << line.error;
+  }
+}
 
 TEST(SpoolerCommandLine, DocumentGoesWithAQueue) {
   CommandLine alone = parseCommandLine({"--document", "page.pdf"}, "bundle", "ppd");
