@@ -35,7 +35,10 @@ std::string helpText() {
          "  --script FILE|-        actions from FILE, or from standard input\n"
          "  -e ACTION              one action; may be given more than once, runs before --script\n"
          "  --cups-queue NAME      also send the printed job to the local CUPS queue NAME, with the ticket's\n"
-         "                         accounting identifiers as its job-accounting-user-id and job-account-id\n"
+         "                         accounting identifiers as its job-accounting-user-id and job-account-id;\n"
+         "                         the spooler is given " +
+         std::to_string(kSpoolerTimeoutSeconds) +
+         " seconds to accept the connection and for each answer\n"
          "  --document FILE        the document sent with --cups-queue (default: examples/page.txt)\n"
          "  -h, --help             this text\n"
          "With neither -e nor --script the actions come from standard input, with a prompt at a terminal.\n"
