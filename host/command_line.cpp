@@ -131,7 +131,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
     }
     if (known) continue;
     result.error = name.rfind("-", 0) == 0 && name.size() > 1 ? "unknown option " + name
-                                                              : "unexpected argument \"" + name + "\"";
+                                                              : "unexpected argument " + quotedExcerpt(name);
     return result;
   }
 
