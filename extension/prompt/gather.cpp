@@ -114,11 +114,8 @@ size_t readPromptField(ControlRef field, SInt32 masked, Size limit, char* identi
 // that is not asked for must at least carry no control character, since the ticket still gets it.
 bool promptAnswerUsable(const AccountingContext* context, const char* user, size_t userLength,
                         const char* account, size_t accountLength) {
-  bool accountRequired = context->accountingMode == kAccountingExtended ||
-                         (context->accountingMode == kAccountingTallydex &&
-                          (context->accountType == 2 || context->accountType == 3));
   if (!identifierUsable(user, userLength)) return false;
-  if (accountRequired) return identifierUsable(account, accountLength);
+  if (promptAccountIDRequired(context)) return identifierUsable(account, accountLength);
   return !hasControlCharacter(account, accountLength);
 }
 
@@ -288,6 +285,11 @@ OSStatus checkDefaultIdentifiers(AccountingContext* context) {
 }
 
 }  // namespace
+
+bool promptAccountIDRequired(const AccountingContext* context) {
+  return context->accountingMode == kAccountingExtended ||
+         (context->accountingMode == kAccountingTallydex && (context->accountType == 2 || context->accountType == 3));
+}
 
 Size promptFieldByteLimit(const AccountingContext* context) {
   Size limit = gMaxChars;
