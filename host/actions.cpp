@@ -37,7 +37,7 @@ std::optional<SInt16> keyCharCode(std::string_view name) {
 }
 
 std::string actionList() {
-  return "actions (one a line; # starts a comment; TEXT in double quotes with \\\" and \\\\):\n"
+  return "actions (one a line; # starts a comment; TEXT in double quotes with \\\", \\\\ and \\xHH):\n"
          "  open | close               the Accounting panel comes to the front | goes to the back\n"
          "  select ID N                choose item N of popup ID\n"
          "  click ID|print|cancel      click a control; print and cancel are the front window's buttons\n"

@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include "actions.h"
+#include "output.h"
+#include "spooler.h"
 
 namespace host {
 namespace {
@@ -33,7 +35,10 @@ std::string helpText() {
          "  --script FILE|-        actions from FILE, or from standard input\n"
          "  -e ACTION              one action; may be given more than once, runs before --script\n"
          "  --cups-queue NAME      also send the printed job to the local CUPS queue NAME, with the ticket's\n"
-         "                         accounting identifiers as its job-accounting-user-id and job-account-id\n"
+         "                         accounting identifiers as its job-accounting-user-id and job-account-id;\n"
+         "                         the spooler is given " +
+         std::to_string(kSpoolerTimeoutSeconds) +
+         " seconds to accept the connection and for each answer\n"
          "  --document FILE        the document sent with --cups-queue (default: examples/page.txt)\n"
          "  -h, --help             this text\n"
          "With neither -e nor --script the actions come from standard input, with a prompt at a terminal.\n"
@@ -127,13 +132,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
     }
     if (known) continue;
     result.error = name.rfind("-", 0) == 0 && name.size() > 1 ? "unknown option " + name
-                                                              : "unexpected argument \"" + name + "\"";
+                                                              : "unexpected argument " + quotedExcerpt(name);
     return result;
   }
 
   if (options.settingsPath && options.noSettingsTicket) {
     result.error = "--settings and --no-settings-ticket exclude each other";
     return result;
+  }
+  // A name no queue can have is told now, not after the whole dialog ran.
+  if (options.cupsQueue) {
+    if (std::string problem = queueNameProblem(*options.cupsQueue); !problem.empty()) {
+      result.error = "--cups-queue " + quotedExcerpt(*options.cupsQueue) + " cannot be a queue name: " + problem;
+      return result;
+    }
   }
   if (options.documentPath && !options.cupsQueue) {
     result.error = "--document needs --cups-queue";

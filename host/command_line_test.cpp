@@ -51,6 +51,8 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {{"--colour"}, "unknown option --colour"},
       {{"-x"}, "unknown option -x"},
       {{"demo.scn"}, "unexpected argument \"demo.scn\""},
+      // A quoted argument is shown as a script writes text: one line, nothing the terminal obeys.
+      {{"demo\n\x1B[2J"}, "unexpected argument \"demo\\x0A\\x1B[2J\""},
   };
   for (const auto& [args, message] : cases) {
     CommandLine line = parse(args);

@@ -5,13 +5,34 @@
 namespace host {
 
 std::string quoted(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
   std::string result = "\"";
   for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (isControlCharacter(byte)) {
+      result += "\\x";
+      result += kHex[byte >> 4];
+      result += kHex[byte & 0xF];
+      continue;
+    }
     if (c == '"' || c == '\\') result += '\\';
     result += c;
   }
   result += '"';
   return result;
+}
+
+std::string quotedExcerpt(std::string_view text) {
+  // Counted in characters, so that the cut never splits one: UTF-8 continuation bytes are 10xxxxxx.
+  size_t characters = 0;
+  size_t end = 0;
+  for (; end < text.size(); ++end) {
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
+    if (characters == kExcerptCharacters) break;
+    ++characters;
+  }
+  if (end == text.size()) return quoted(text);
+  return quoted(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 std::string fourCharCode(OSType code) {

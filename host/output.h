@@ -13,8 +13,15 @@
 
 namespace host {
 
-// Text in double quotes, with `"` and `\` escaped by a backslash.
+// Text in double quotes as a script writes it: `"` and `\` escaped by a backslash, and each control
+// character (0x00 to 0x1F, DEL) as \xHH, so that one text is always one line and never reaches the
+// terminal as a command. Other bytes, UTF-8 included, stand as they are.
 std::string quoted(std::string_view text);
+// quoted(), cut after kExcerptCharacters characters for a message: "aaa"... (20971520 bytes).
+inline constexpr size_t kExcerptCharacters = 60;
+std::string quotedExcerpt(std::string_view text);
+// True for the bytes quoted() writes as \xHH.
+inline bool isControlCharacter(unsigned char c) { return c < 0x20 || c == 0x7F; }
 // A four-character code as its characters: 'help' -> "help".
 std::string fourCharCode(OSType code);
 

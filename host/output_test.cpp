@@ -11,9 +11,24 @@ using platform::driver::ControlState;
 using platform::driver::TicketItem;
 using platform::driver::UserFeedback;
 
-TEST(Output, QuotedTextEscapesQuotesAndBackslashesOnly) {
+TEST(Output, QuotedTextEscapesQuotesBackslashesAndControlCharacters) {
   EXPECT_EQ(quoted(""), "\"\"");
   EXPECT_EQ(quoted("a \"b\" \\ c#"), "\"a \\\"b\\\" \\\\ c#\"");
+  // A value that would end the line, or reach the terminal as a command, stays one visible line.
+  EXPECT_EQ(quoted("jsmith\"\nprint: sent"), "\"jsmith\\\"\\x0Aprint: sent\"");
+  EXPECT_EQ(host::quoted(std::string("\r\t\x1B[31m\x7F\0z", 10)), "\"\\x0D\\x09\\x1B[31m\\x7F\\x00z\"");
+  // UTF-8 and the system encoding's upper half stand as they are.
+  EXPECT_EQ(quoted("caf\xC3\xA9 \xE2\x80\xA8"), "\"caf\xC3\xA9 \xE2\x80\xA8\"");
+}
+
+TEST(Output, ExcerptCutsLongTextsAtACharacterAndGivesTheLength) {
+  EXPECT_EQ(quotedExcerpt(std::string(60, 'a')), host::quoted(std::string(60, 'a')));
+  EXPECT_EQ(quotedExcerpt(std::string(20 * 1024 * 1024, 'a')),
+            host::quoted(std::string(60, 'a')) + "... (20971520 bytes)");
+  // 59 ASCII characters and then two-byte ones: the cut falls between characters.
+  std::string accents = std::string(59, 'a');
+  for (int i = 0; i < 5; ++i) accents += "\xC3\xA9";
+  EXPECT_EQ(quotedExcerpt(accents), host::quoted(std::string(59, 'a') + "\xC3\xA9") + "... (69 bytes)");
 }
 
 TEST(Output, StatusLinesGiveTheSignedStatus) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "output.h"
 #include "text_encoding.h"
 
 namespace host {
@@ -13,46 +14,159 @@ struct Token {
   bool quoted = false;
 };
 
-// Splits a line into words and quoted texts; stops at a `#` outside quotes.
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A character that a reader of the line cannot see, or cannot see apart from a blank: its name and
+// its length in bytes, or a length of 0 for any other character.
+struct Invisible {
+  const char* name = nullptr;
+  unsigned code = 0;
+  size_t length = 0;
+};
+
+Invisible invisibleAt(std::string_view line, size_t at) {
+  unsigned char c = static_cast<unsigned char>(line[at]);
+  if (isControlCharacter(c) && c != '\t') {
+    switch (c) {
+      case 0x00:
+        return {"a NUL byte", c, 1};
+      case 0x0D:
+        return {"a carriage return", c, 1};
+      case 0x1B:
+        return {"an escape character", c, 1};
+      case 0x7F:
+        return {"a delete character", c, 1};
+      default:
+        return {"a control character", c, 1};
+    }
+  }
+  struct Named {
+    std::string_view utf8;
+    const char* name;
+    unsigned code;
+  };
+  static const Named kNamed[] = {
+      {"\xEF\xBB\xBF", "a byte-order mark", 0xFEFF},
+      {"\xFF\xFE", "a UTF-16 byte-order mark (the script must be UTF-8)", 0xFEFF},
+      {"\xFE\xFF", "a UTF-16 byte-order mark (the script must be UTF-8)", 0xFEFF},
+      {"\xC2\xA0", "a no-break space", 0x00A0},
+      {"\xE2\x80\x8B", "a zero-width space", 0x200B},
+  };
+  for (const Named& named : kNamed) {
+    if (line.substr(at, named.utf8.size()) == named.utf8) return {named.name, named.code, named.utf8.size()};
+  }
+  return {};
+}
+
+std::string codePoint(unsigned code) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(code >> shift) & 0xF];
+  return text;
+}
+
+// "a NUL byte (U+0000) after "open"": where an invisible character stands, by the text before it on
+// the line, or by the word after it when nothing comes before.
+std::string describeInvisible(std::string_view line, size_t at, const Invisible& invisible) {
+  std::string message = std::string(invisible.name) + " (" + codePoint(invisible.code) + ")";
+  std::string_view before = line.substr(0, at);
+  while (!before.empty() && isBlank(before.front())) before.remove_prefix(1);
+  while (!before.empty() && isBlank(before.back())) before.remove_suffix(1);
+  if (!before.empty()) return message + " after " + quotedExcerpt(before);
+  std::string_view after = line.substr(at + invisible.length);
+  size_t end = 0;
+  while (end < after.size() && !isBlank(after[end]) && invisibleAt(after, end).length == 0) ++end;
+  if (end == 0) return message + " at the start of the line";
+  return message + " before " + quotedExcerpt(after.substr(0, end));
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads the escape after a backslash in quoted text at *i: \" and \\, and \xHH for a control
+// character, the forms quoted() writes.
+bool readEscape(std::string_view line, size_t* i, char* out, std::string* error) {
+  if (*i < line.size() && (line[*i] == '"' || line[*i] == '\\')) {
+    *out = line[(*i)++];
+    return true;
+  }
+  if (*i < line.size() && line[*i] == 'x') {
+    int high = *i + 1 < line.size() ? hexDigit(line[*i + 1]) : -1;
+    int low = *i + 2 < line.size() ? hexDigit(line[*i + 2]) : -1;
+    if (high >= 0 && low >= 0 && isControlCharacter(static_cast<unsigned char>(high * 16 + low))) {
+      *out = static_cast<char>(high * 16 + low);
+      *i += 3;
+      return true;
+    }
+    *error = "\\x in quoted text is a control character's code, \\x00 to \\x1F or \\x7F";
+    return false;
+  }
+  *error = "only \\\", \\\\ and \\xHH may follow a backslash in quoted text";
+  return false;
+}
+
+// Splits a line into words and quoted texts; stops at a `#` outside quotes. A carriage return that
+// ends the line is its CR LF ending; any other character that cannot be seen is refused by name, so
+// that a line never means what it does not show.
 bool tokenize(std::string_view line, std::vector<Token>* tokens, std::string* error) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (size_t cr = line.find('\r'); cr != std::string_view::npos) {
+    *error = describeInvisible(line, cr, invisibleAt(line, cr)) +
+             ": a line ends with a line feed, or a carriage return and a line feed";
+    return false;
+  }
+  auto refuseInvisible = [&](size_t at, const char* advice) {
+    Invisible invisible = invisibleAt(line, at);
+    if (invisible.length == 0) return false;
+    *error = describeInvisible(line, at, invisible) + advice;
+    return true;
+  };
   size_t i = 0;
   while (i < line.size()) {
     char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') {
+    if (isBlank(c)) {
       ++i;
       continue;
     }
     if (c == '#') break;
+    if (refuseInvisible(i, "")) return false;
     Token token;
     if (c == '"') {
       token.quoted = true;
       ++i;
       bool closed = false;
       while (i < line.size()) {
-        char d = line[i++];
+        char d = line[i];
         if (d == '"') {
+          ++i;
           closed = true;
           break;
         }
-        if (d == '\\') {
-          if (i >= line.size() || (line[i] != '"' && line[i] != '\\')) {
-            *error = "only \\\" and \\\\ may follow a backslash in quoted text";
-            return false;
-          }
-          d = line[i++];
+        if (d != '\t' && isControlCharacter(static_cast<unsigned char>(d))) {
+          // The advice is the escape itself, as output shows it: "\x0B".
+          std::string escape = quoted(std::string_view(&line[i], 1));
+          refuseInvisible(i, (": in quoted text it is written " + escape.substr(1, escape.size() - 2)).c_str());
+          return false;
         }
+        ++i;
+        if (d == '\\' && !readEscape(line, &i, &d, error)) return false;
         token.text += d;
       }
       if (!closed) {
         *error = "quoted text is not closed";
         return false;
       }
-      if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+      if (i < line.size() && !isBlank(line[i]) && line[i] != '#') {
         *error = "quoted text must be followed by a blank";
         return false;
       }
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') {
+      while (i < line.size() && !isBlank(line[i]) && line[i] != '#') {
+        if (refuseInvisible(i, "")) return false;
         if (line[i] == '"') {
           *error = "a quote inside a word";
           return false;
@@ -115,7 +229,7 @@ class LineParser {
       return true;
     }
     std::optional<SInt32> number = parseInteger<SInt32>(token);
-    if (!number) return fail("\"" + token.text + "\" is not a control number");
+    if (!number) return fail(quotedExcerpt(token.text) + " is not a control number");
     target->kind = ControlTarget::Kind::Number;
     target->number = *number;
     return true;
@@ -124,7 +238,7 @@ class LineParser {
   bool parseText(const Token& token, std::string* systemText) {
     if (!token.quoted) return fail(verb() + " needs its text in double quotes");
     std::optional<std::string> converted = toSystemEncoding(token.text);
-    if (!converted) return fail("\"" + token.text + "\" has a character the system encoding lacks");
+    if (!converted) return fail(quotedExcerpt(token.text) + " has a character the system encoding lacks");
     *systemText = *converted;
     return true;
   }
@@ -145,7 +259,7 @@ class LineParser {
       action->kind = Action::Kind::Select;
       if (!parseControl(tokens_[1], false, &action->control)) return false;
       std::optional<SInt32> item = parseInteger<SInt32>(tokens_[2]);
-      if (!item) return fail("\"" + tokens_[2].text + "\" is not an item number");
+      if (!item) return fail(quotedExcerpt(tokens_[2].text) + " is not an item number");
       action->number = *item;
       return true;
     }
@@ -174,8 +288,8 @@ class LineParser {
       if (!parseControl(tokens_[1], false, &action->control)) return false;
       std::optional<SInt16> code = tokens_[2].quoted ? std::nullopt : keyCharCode(tokens_[2].text);
       if (!code) {
-        return fail("unknown key \"" + tokens_[2].text +
-                    "\" (backspace, delete, left, right, up, down, tab, return, enter, escape)");
+        return fail("unknown key " + quotedExcerpt(tokens_[2].text) +
+                    " (backspace, delete, left, right, up, down, tab, return, enter, escape)");
       }
       action->charCode = *code;
       return true;
@@ -195,7 +309,7 @@ class LineParser {
       if (!expectArguments(1, "command CODE")) return false;
       action->kind = Action::Kind::Command;
       const std::string& code = tokens_[1].text;
-      if (code.size() != 4) return fail("a command code has four characters, not \"" + code + "\"");
+      if (code.size() != 4) return fail("a command code has four characters, not " + quotedExcerpt(code));
       for (char c : code) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
           return fail("a command code is four printable ASCII characters");
@@ -222,7 +336,7 @@ class LineParser {
       action->text = tokens_[1].text;
       return true;
     }
-    return fail("unknown action \"" + name + "\"");
+    return fail("unknown action " + quotedExcerpt(name));
   }
 
   std::vector<Token> tokens_;

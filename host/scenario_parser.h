@@ -1,5 +1,6 @@
 // Reading scenario lines into actions: one action a line, `#` starts a comment, text in double
-// quotes with \" and \\ as its only escapes.
+// quotes with the escapes quoted() writes (\", \\ and \xHH for a control character). A character
+// that cannot be seen is refused by name.
 #pragma once
 
 #include <istream>

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "output.h"
+
 namespace host {
 namespace {
 
@@ -85,6 +87,22 @@ TEST(ScenarioParser, QuotedTextKeepsEscapedQuotesAndBackslashesAndHashes) {
   EXPECT_EQ(parsed.action->text, "a\"b\\c # d");
 }
 
+// Whatever a line of output quotes can be typed back: every control character, quote and backslash
+// written as quoted() writes it reads as the text it was.
+TEST(ScenarioParser, QuotedOutputReadsBackAsTheSameText) {
+  std::string every;
+  for (int c = 0; c < 0x20; ++c) every += static_cast<char>(c);
+  every += "\x7F\"\\ # plain";
+  for (const std::string& text : {every, std::string("jsmith\"\nprint: sent"), std::string("\x1B[2J")}) {
+    LineParse parsed = parseActionLine("paste 302 " + host::quoted(text));
+    ASSERT_TRUE(parsed.action) << host::quoted(text) << ": " << parsed.error;
+    EXPECT_EQ(parsed.action->text, text) << host::quoted(text);
+  }
+  LineParse lower = parseActionLine(R"(paste 302 "a\x0ab\x1b")");
+  ASSERT_TRUE(lower.action) << lower.error;
+  EXPECT_EQ(lower.action->text, "a\nb\x1B");
+}
+
 TEST(ScenarioParser, TextIsSentInTheSystemEncoding) {
   // U+00E9 is two bytes in UTF-8 and the single byte 0x8E in the western system encoding.
   LineParse parsed = parseActionLine("type 302 \"caf\xC3\xA9\"");
@@ -116,6 +134,10 @@ TEST(ScenarioParser, RefusesWhatIsNoAction) {
       {"type 302 jsmith", "needs its text in double quotes"},
       {"type 302 \"jsmith", "quoted text is not closed"},
       {"type 302 \"a\\nb\"", "may follow a backslash"},
+      // \x names a control character only: other characters are written as themselves.
+      {"type 302 \"\\x41\"", "\\x00 to \\x1F or \\x7F"},
+      {"type 302 \"\\x0\"", "\\x00 to \\x1F or \\x7F"},
+      {"type 302 \"\\x\"", "\\x00 to \\x1F or \\x7F"},
       {"type 302 \"a\"b", "followed by a blank"},
       {"type 302 ab\"c\"", "a quote inside a word"},
       {"type 302 \"\xE4\xB8\xAD\"", "lacks"},  // U+4E2D has no code in the western system encoding
@@ -136,6 +158,52 @@ TEST(ScenarioParser, RefusesWhatIsNoAction) {
     EXPECT_FALSE(parsed.action) << line;
     EXPECT_NE(parsed.error.find(message), std::string::npos) << line << " gave: " << parsed.error;
   }
+}
+
+// A character nobody sees in the line is named, with where it stands, instead of making a word that
+// looks right fail or a line that looks like one mean several.
+TEST(ScenarioParser, InvisibleCharactersAreNamed) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"\xEF\xBB\xBFopen", "a byte-order mark (U+FEFF) before \"open\""},
+      {"\xFF\xFEo", "a UTF-16 byte-order mark (the script must be UTF-8) (U+FEFF) before \"o\""},
+      {std::string("open\0", 5), "a NUL byte (U+0000) after \"open\""},
+      {std::string("o\0p\0e\0n\0", 8), "a NUL byte (U+0000) after \"o\""},
+      {"open\rselect 100 2\rclick print",
+       "a carriage return (U+000D) after \"open\": a line ends with a line feed, or a carriage return and a line "
+       "feed"},
+      {"# comment\ropen",
+       "a carriage return (U+000D) after \"# comment\": a line ends with a line feed, or a carriage return and a "
+       "line feed"},
+      {"click\xC2\xA0print", "a no-break space (U+00A0) after \"click\""},
+      {"\x1B[31mopen", "an escape character (U+001B) before \"[31mopen\""},
+      {"open \x7F", "a delete character (U+007F) after \"open\""},
+      {"\x01", "a control character (U+0001) at the start of the line"},
+      {"type 302 \"a\x0B\"",
+       "a control character (U+000B) after \"type 302 \\\"a\": in quoted text it is written \\x0B"},
+  };
+  for (const auto& [line, message] : cases) {
+    LineParse parsed = parseActionLine(line);
+    EXPECT_FALSE(parsed.action) << host::quoted(line);
+    EXPECT_EQ(parsed.error, message) << host::quoted(line);
+  }
+}
+
+// CR LF line endings are plain line endings; a tab in quoted text stays a tab.
+TEST(ScenarioParser, CarriageReturnLineFeedEndsALine) {
+  std::istringstream in("open\r\ntype 302 \"a\tb\"\r\n# done\r\n");
+  ScriptParse script = parseScript(in, "dos.scn");
+  ASSERT_TRUE(script.error.empty()) << script.error;
+  ASSERT_EQ(script.lines.size(), 2u);
+  EXPECT_EQ(script.lines[1].action.text, "a\tb");
+}
+
+// What a message quotes is cut: a 20 MB word is not echoed whole.
+TEST(ScenarioParser, MessagesQuoteAnExcerptOfLongWords) {
+  const std::string word(20 * 1024 * 1024, 'x');
+  EXPECT_EQ(parseActionLine(word).error, "unknown action " + quotedExcerpt(word));
+  EXPECT_LT(parseActionLine(word).error.size(), 120u);
+  EXPECT_LT(parseActionLine("click " + word).error.size(), 120u);
+  EXPECT_LT(parseActionLine("key 302 " + word).error.size(), 200u);
 }
 
 TEST(ScenarioParser, ScriptKeepsLineNumbersOfItsActions) {

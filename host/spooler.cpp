@@ -14,8 +14,6 @@ constexpr SInt32 kModeTallydex = 2;
 constexpr SInt32 kModeExtended = 3;
 // An IPP name value holds at most 255 octets.
 constexpr size_t kMaxNameOctets = 255;
-// CUPS queue names are at most 127 bytes.
-constexpr size_t kMaxQueueName = 127;
 
 struct HttpClose {
   void operator()(http_t* http) const { httpClose(http); }
@@ -47,17 +45,6 @@ std::optional<std::string> textItem(const std::vector<platform::driver::TicketIt
   return item->text;
 }
 
-// The characters CUPS refuses in a queue name, which would also break the printer URI.
-bool validQueueName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxQueueName) return false;
-  for (unsigned char c : name) {
-    if (c <= ' ' || c == 0x7F || c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The spooler's status message may quote what it was sent; the identifiers never reach a message.
 std::string withoutIdentifiers(std::string text, const AccountingAttributes& accounting) {
   for (const std::optional<std::string>& identifier : {accounting.userID, accounting.accountID}) {
@@ -76,6 +63,74 @@ std::string spoolerMessage(const AccountingAttributes& accounting) {
 }
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
+
+std::string seconds(int count) { return std::to_string(count) + (count == 1 ? " second" : " seconds"); }
+
+// The spooler's side of the talk: where it is, and whether the last wait for it ran out. Every wait,
+// to write or to read, is bounded: the time-out callback gives up at once and says that it did.
+class Exchange {
+ public:
+  Exchange(http_t* http, std::string server, int timeoutSeconds)
+      : http_(http), server_(std::move(server)), timeoutSeconds_(timeoutSeconds) {
+    httpSetTimeout(http_, timeoutSeconds_, giveUp, this);
+  }
+  http_t* http() const { return http_; }
+
+  // Why the spooler gave no answer (or none that could be read) to what: "the job", "the document".
+  std::string noAnswer(const std::string& what) const {
+    if (timedOut_) {
+      return "the spooler at " + server_ + " gave no answer to " + what + " within " + seconds(timeoutSeconds_);
+    }
+    http_status_t status = httpGetStatus(http_);
+    if (status >= HTTP_STATUS_MULTIPLE_CHOICES) {
+      return "the spooler at " + server_ + " refused " + what + ": HTTP " + std::to_string(status) + " " +
+             httpStatus(status);
+    }
+    return "the connection to the spooler at " + server_ + " broke off before its answer to " + what +
+           " was complete";
+  }
+  std::string brokeOff(const std::string& what) const {
+    if (timedOut_) {
+      return "the spooler at " + server_ + " took no more of " + what + " within " + seconds(timeoutSeconds_);
+    }
+    return "the connection to the spooler at " + server_ + " broke off while " + what + " was sent";
+  }
+
+ private:
+  static int giveUp(http_t*, void* exchange) {
+    static_cast<Exchange*>(exchange)->timedOut_ = true;
+    return 0;
+  }
+
+  http_t* http_;
+  std::string server_;
+  int timeoutSeconds_;
+  bool timedOut_ = false;
+};
+
+// Why no connection could be made: no socket there, no such host, or nobody accepting in time.
+std::string unreachable(const std::string& server, int timeoutSeconds) {
+  const std::string where = "cannot reach the spooler at " + server;
+  if (!server.empty() && server.front() == '/') {
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(server, error);
+    if (!std::filesystem::exists(status)) return where + ": there is no such socket (is cupsd running?)";
+    if (status.type() != std::filesystem::file_type::socket) return where + ": it is no socket";
+    return where + ": nobody accepted a connection on the socket (is cupsd running?)";
+  }
+  http_addrlist_t* addresses = httpAddrGetList(server.c_str(), AF_UNSPEC, std::to_string(ippPort()).c_str());
+  if (!addresses) return where + ": the host name is not known";
+  httpAddrFreeList(addresses);
+  return where + " port " + std::to_string(ippPort()) + ": nobody accepted a connection within " +
+         seconds(timeoutSeconds) + " (is cupsd running?)";
+}
+
+bool hasControlCharacter(const std::string& text) {
+  for (char c : text) {
+    if (isControlCharacter(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
 
 // Create-Job with the accounting attributes added one by one as IPP names: an identifier may
 // hold spaces, commas or "=", which cupsAddOption and cupsEncodeOptions would split.
@@ -99,12 +154,11 @@ Message createJobRequest(const SpoolRequest& request, const std::string& title) 
 }
 
 // Streams the open document into the job as its one document. An empty string on success.
-std::string sendDocument(http_t* http, const SpoolRequest& request, int jobID, const std::string& title,
+std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, int jobID, const std::string& title,
                          std::ifstream& document) {
-  if (cupsStartDocument(http, request.queue.c_str(), jobID, title.c_str(), CUPS_FORMAT_AUTO, 1) !=
-      HTTP_STATUS_CONTINUE) {
-    return "the spooler did not take the document: " + spoolerMessage(request.accounting);
-  }
+  http_t* http = exchange.http();
+  http_status_t started = cupsStartDocument(http, request.queue.c_str(), jobID, title.c_str(), CUPS_FORMAT_AUTO, 1);
+  if (started != HTTP_STATUS_CONTINUE) return exchange.noAnswer("the document");
   std::vector<char> buffer(64 * 1024);
   bool written = true;
   while (written && document) {
@@ -115,16 +169,39 @@ std::string sendDocument(http_t* http, const SpoolRequest& request, int jobID, c
     }
   }
   bool readWhole = document.eof() && !document.bad();
-  // Finishing reads the spooler's answer, which a failed write leaves to explain.
-  ipp_status_t status = cupsFinishDocument(http, request.queue.c_str());
+  // The answer is read even after a failed write: the spooler may say why it stopped taking the document.
+  const std::string resource = "/printers/" + request.queue;
+  Message answer(cupsGetResponse(http, resource.c_str()));
   if (!readWhole) return "cannot read the document " + request.documentPath;
-  if (!written || failed(status)) {
+  if (answer && failed(cupsLastError())) {
     return "the spooler did not take the document: " + spoolerMessage(request.accounting);
   }
+  if (!written) return exchange.brokeOff("the document");
+  if (!answer) return exchange.noAnswer("the document");
   return "";
 }
 
 }  // namespace
+
+// The characters cupsd refuses in a queue name, which would also break the printer URI: blanks,
+// control characters, / \ ? ' " and #; and at most 127 bytes.
+std::string queueNameProblem(std::string_view name) {
+  constexpr size_t kMaxQueueName = 127;
+  if (name.empty()) return "it is empty";
+  if (name.size() > kMaxQueueName) {
+    return "it is " + std::to_string(name.size()) + " bytes long, and a queue name has at most " +
+           std::to_string(kMaxQueueName);
+  }
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == ' ' || byte == '\t') return "it holds a blank";
+    if (isControlCharacter(byte)) return "it holds a control character";
+    if (c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') {
+      return std::string("it holds ") + (c == '"' ? "'\"'" : "\"" + std::string(1, c) + "\"");
+    }
+  }
+  return "";
+}
 
 AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
   AccountingAttributes attributes;
@@ -140,13 +217,20 @@ AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
 
 SpoolResult submitJob(const SpoolRequest& request) {
   SpoolResult result;
-  if (!validQueueName(request.queue)) {
-    result.error = "\"" + request.queue + "\" is not a queue name";
+  if (std::string problem = queueNameProblem(request.queue); !problem.empty()) {
+    result.error = quotedExcerpt(request.queue) + " cannot be a queue name: " + problem;
     return result;
   }
   for (const std::optional<std::string>& identifier : {request.accounting.userID, request.accounting.accountID}) {
     if (identifier && identifier->size() > kMaxNameOctets) {
       result.error = "an accounting identifier is longer than the spooler takes (255 bytes)";
+      return result;
+    }
+    // The spooler writes the identifiers into its logs as they stand: a line feed in one would add a
+    // record of its own making.
+    if (identifier && hasControlCharacter(*identifier)) {
+      result.error = "an accounting identifier holds a control character, which would forge the spooler's "
+                     "records; nothing was sent";
       return result;
     }
   }
@@ -167,9 +251,10 @@ SpoolResult submitJob(const SpoolRequest& request) {
   }
 
   const std::string server = request.server.empty() ? cupsServer() : request.server;
-  Connection http(httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+  Connection http(httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                               request.timeoutSeconds * 1000, nullptr));
   if (!http) {
-    result.error = "cannot reach the spooler at " + server + ": " + cupsLastErrorString();
+    result.error = unreachable(server, request.timeoutSeconds);
     return result;
   }
   if (request.accounting.any() && !httpAddrLocalhost(httpGetAddress(http.get()))) {
@@ -178,16 +263,25 @@ SpoolResult submitJob(const SpoolRequest& request) {
     return result;
   }
 
+  Exchange exchange(http.get(), server, request.timeoutSeconds);
   const std::string title = std::filesystem::path(request.documentPath).filename().string();
   Message response(cupsDoRequest(http.get(), createJobRequest(request, title).release(),
                                  ("/printers/" + request.queue).c_str()));
-  ipp_attribute_t* jobID = response ? ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
-  if (failed(cupsLastError()) || !jobID) {
+  if (!response) {
+    result.error = exchange.noAnswer("the job");
+    return result;
+  }
+  if (failed(cupsLastError())) {
     result.error = "the spooler refused the job: " + spoolerMessage(request.accounting);
     return result;
   }
+  ipp_attribute_t* jobID = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+  if (!jobID) {
+    result.error = "the spooler took the job but gave it no job number";
+    return result;
+  }
   int id = ippGetInteger(jobID, 0);
-  result.error = sendDocument(http.get(), request, id, title, document);
+  result.error = sendDocument(exchange, request, id, title, document);
   if (!result.error.empty()) {
     // A job that holds part of the document, or none, must not print.
     cupsCancelJob2(http.get(), request.queue.c_str(), id, 0);

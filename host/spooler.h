@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "driver/printing.h"
 #include "output.h"
@@ -33,11 +34,20 @@ struct AccountingAttributes {
 // type 1 charges the user alone. No ticket: none.
 AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket);
 
+// Why a name cannot be a CUPS queue's ("it holds \"/\""), or "" when it can be one. Whether the queue
+// exists only the spooler knows.
+std::string queueNameProblem(std::string_view name);
+
+// How long the spooler is given to accept the connection, and then for each answer and each part of
+// the document it takes.
+inline constexpr int kSpoolerTimeoutSeconds = 30;
+
 struct SpoolRequest {
   std::string server;        // "" for libcups' own choice (CUPS_SERVER, client.conf, the default)
   std::string queue;         // a printer or class name
   std::string documentPath;  // sent as it stands; the spooler finds its type
   AccountingAttributes accounting;
+  int timeoutSeconds = kSpoolerTimeoutSeconds;
 };
 
 struct SpoolResult {
@@ -46,8 +56,8 @@ struct SpoolResult {
 };
 
 // Creates the job on the queue and sends the document in it. Identifiers go only to a spooler
-// reached over a local socket or the loopback: any other one is refused before the request, and
-// a job created but not sent whole is cancelled.
+// reached over a local socket or the loopback: any other one is refused before the request, as is an
+// identifier with a control character; a job created but not sent whole is cancelled.
 SpoolResult submitJob(const SpoolRequest& request);
 
 // The page the project ships, printed when the command line names no document.

@@ -1,10 +1,17 @@
 #include "spooler.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "cf_ref.h"
 #include "command_line.h"
@@ -107,9 +114,9 @@ TEST(SpoolerSubmitJob, RefusesBadRequestsBeforeReachingTheSpooler) {
     std::string error;
   };
   const Case cases[] = {
-      {"empty queue name", "", page, "4711", "\"\" is not a queue name"},
-      {"queue name with a slash", "a/b", page, "4711", "\"a/b\" is not a queue name"},
-      {"queue name with a space", "my queue", page, "4711", "\"my queue\" is not a queue name"},
+      {"empty queue name", "", page, "4711", "\"\" cannot be a queue name: it is empty"},
+      {"queue name with a slash", "a/b", page, "4711", "\"a/b\" cannot be a queue name: it holds \"/\""},
+      {"queue name with a space", "my queue", page, "4711", "\"my queue\" cannot be a queue name: it holds a blank"},
       {"missing document", "office", dir.path() + "/none.txt", "4711",
        "cannot read the document " + dir.path() + "/none.txt"},
       {"directory as document", "office", dir.path(), "4711", "cannot read the document " + dir.path()},
@@ -132,13 +139,196 @@ TEST(SpoolerSubmitJob, UnreachableSpoolerIsAClearErrorWithoutTheIdentifiers) {
   SpoolRequest request{dir.path() + "/no-spooler.sock", "office", dir.file("page.txt", "a page\n"),
                        {"jsmith", "4711"}};
   SpoolResult result = submitJob(request);
-  EXPECT_EQ(result.error.rfind("cannot reach the spooler at " + dir.path() + "/no-spooler.sock: ", 0), 0u)
-      << result.error;
+  EXPECT_EQ(result.error, "cannot reach the spooler at " + dir.path() +
+                              "/no-spooler.sock: there is no such socket (is cupsd running?)");
   EXPECT_EQ(result.error.find("jsmith"), std::string::npos);
   EXPECT_EQ(result.jobID, 0);
 }
 
+// The spooler's records hold the identifiers as they stand: one with a control character is refused
+// before anything is sent, as the prompt and the default check refuse it.
+TEST(SpoolerSubmitJob, RefusesIdentifiersWithControlCharactersBeforeReachingTheSpooler) {
+  TempDir dir;
+  const std::string page = dir.file("page.txt", "a page\n");
+  const std::pair<std::string, std::string> identifiers[] = {
+      {"jsmith\nI [18/Dec/2026] forged", "4711"}, {"jsmith", "47\r11"}, {"js\x1B[2J", "4711"},
+      {"jsmith", "4711\x7F"},                     {std::string("js\0x", 4), "4711"}, {"j\ts", "4711"},
+  };
+  for (const auto& [user, account] : identifiers) {
+    SCOPED_TRACE(host::quoted(user) + " " + host::quoted(account));
+    SpoolRequest request{dir.path() + "/no-spooler.sock", "office", page, {user, account}};
+    SpoolResult result = submitJob(request);
+    EXPECT_EQ(result.error,
+              "an accounting identifier holds a control character, which would forge the spooler's records; "
+              "nothing was sent");
+    EXPECT_EQ(result.jobID, 0);
+  }
+}
+
+// A spooler on a unix socket that answers as the test tells it: the first request of each connection
+// gets `first`, any later one `later`. An empty answer is silence; an answer is sent, and then the
+// connection is closed when `close` says so.
+class FakeSpooler {
+ public:
+  struct Answer {
+    std::string bytes;  // empty: say nothing
+    bool close = false;
+  };
+  FakeSpooler(const std::string& path, Answer first, Answer later) : first_(first), later_(later) {
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    bool listening = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     listen(listener_, 4) == 0;
+    EXPECT_TRUE(listening) << path;
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FakeSpooler() {
+    stop_ = true;
+    thread_.join();
+    for (int connection : connections_) close(connection);
+    close(listener_);
+  }
+
+ private:
+  // Reads one request: its header, then a body of Content-Length bytes or chunks up to the last one.
+  // False when the client went away.
+  static bool readRequest(int connection) {
+    std::string data;
+    char buffer[4096];
+    auto complete = [&data] {
+      size_t header = data.find("\r\n\r\n");
+      if (header == std::string::npos) return false;
+      if (size_t length = data.find("Content-Length: "); length != std::string::npos && length < header) {
+        return data.size() >= header + 4 + std::stoul(data.substr(length + 16));
+      }
+      return data.find("\r\n0\r\n\r\n", header) != std::string::npos;
+    };
+    while (!complete()) {
+      pollfd wait{connection, POLLIN, 0};
+      if (poll(&wait, 1, 5000) <= 0) return false;
+      ssize_t count = read(connection, buffer, sizeof(buffer));
+      if (count <= 0) return false;
+      data.append(buffer, static_cast<size_t>(count));
+    }
+    return true;
+  }
+
+  void serve() {
+    while (!stop_) {
+      pollfd wait{listener_, POLLIN, 0};
+      if (poll(&wait, 1, 50) <= 0) continue;
+      int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) continue;
+      bool open = true;
+      for (bool first = true; open && !stop_; first = false) {
+        const Answer& answer = first ? first_ : later_;
+        if (!readRequest(connection)) break;
+        if (!answer.bytes.empty() && write(connection, answer.bytes.data(), answer.bytes.size()) < 0) break;
+        open = !answer.close;
+        if (answer.bytes.empty()) break;  // silent: the connection stays open, unanswered
+      }
+      if (open) {
+        connections_.push_back(connection);
+      } else {
+        close(connection);
+      }
+    }
+  }
+
+  Answer first_;
+  Answer later_;
+  int listener_ = -1;
+  std::vector<int> connections_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// An IPP answer to Create-Job that took it as job 7.
+std::string jobCreated() {
+  std::string body = {2, 0, 0, 0, 0, 0, 0, 1, 1};
+  auto attribute = [&body](char tag, const std::string& name, const std::string& value) {
+    body += tag;
+    body += static_cast<char>(name.size() >> 8);
+    body += static_cast<char>(name.size() & 0xFF);
+    body += name;
+    body += static_cast<char>(value.size() >> 8);
+    body += static_cast<char>(value.size() & 0xFF);
+    body += value;
+  };
+  attribute(0x47, "attributes-charset", "utf-8");
+  attribute(0x48, "attributes-natural-language", "en");
+  body += '\x02';
+  attribute(0x21, "job-id", std::string("\0\0\0\x07", 4));
+  body += '\x03';
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+// What the user is told when the spooler falls silent or breaks off, at the job or at the document: in
+// the user's terms, with the time-out that ended the wait, never an errno left over by another call.
+TEST(SpoolerSubmitJob, SilentOrBrokenSpoolerIsToldInTheUsersTerms) {
+  const std::string cut = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 200\r\n\r\n\x02";
+  struct Case {
+    const char* name;
+    FakeSpooler::Answer first;
+    FakeSpooler::Answer later;
+    std::string error;  // after "the spooler at SOCKET " or "the connection to the spooler at SOCKET "
+  };
+  const Case cases[] = {
+      {"silent", {"", false}, {"", false}, "gave no answer to the job within 1 second"},
+      {"cut-off answer", {cut, true}, {"", false}, "broke off before its answer to the job was complete"},
+      {"closed without an answer", {"", true}, {"", false}, "broke off before its answer to the job was complete"},
+      {"forbidden", {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", false}, {"", false},
+       "refused the job: HTTP 403 Forbidden"},
+      {"silent at the document", {jobCreated(), false}, {"", false},
+       "gave no answer to the document within 1 second"},
+      {"cut-off answer to the document", {jobCreated(), false}, {cut, true},
+       "broke off before its answer to the document was complete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, c.first, c.later);
+    SpoolRequest request{socket, "office", dir.file("page.txt", "a page\n"), {"jsmith", "4711"}, 1};
+    SpoolResult result = submitJob(request);
+    EXPECT_NE(result.error.find(socket + " " + c.error), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find("jsmith"), std::string::npos) << result.error;
+    EXPECT_EQ(result.jobID, 0);
+  }
+}
+
 TEST(SpoolerSubmitJob, JobLineNamesTheRequestAsLpDoes) { EXPECT_EQ(jobLine("office", 12), "job: office-12"); }
+
+// The names cupsd refuses are refused with the command line, before the dialog runs; whether the queue
+// exists is the spooler's to say.
+TEST(SpoolerCommandLine, QueueNameIsCheckedWithTheCommandLine) {
+  const std::pair<std::string, const char*> refused[] = {
+      {"office/2nd", "--cups-queue \"office/2nd\" cannot be a queue name: it holds \"/\""},
+      {"a\\b", "it holds \"\\\""},
+      {"a?b", "it holds \"?\""},
+      {"a#b", "it holds \"#\""},
+      {"it's", "it holds \"'\""},
+      {"a\"b", "it holds '\"'"},
+      {"my queue", "it holds a blank"},
+      {"a\tb", "it holds a blank"},
+      {"a\nb", "--cups-queue \"a\\x0Ab\" cannot be a queue name: it holds a control character"},
+      {"a\x7F", "it holds a control character"},
+      {std::string(128, 'q'), "it is 128 bytes long, and a queue name has at most 127"},
+  };
+  for (const auto& [queue, message] : refused) {
+    CommandLine line = parseCommandLine({"--cups-queue", queue}, "bundle", "ppd");
+    EXPECT_FALSE(line.options) << queue;
+    EXPECT_NE(line.error.find(message), std::string::npos) << queue << " gave: " << line.error;
+  }
+  for (const std::string& queue : {std::string("office"), std::string("Office_2-b.x@host"), std::string(127, 'q'),
+                                  std::string("b\xC3\xBCro")}) {
+    CommandLine line = parseCommandLine({"--cups-queue", queue}, "bundle", "ppd");
+    EXPECT_TRUE(line.options) << queue << " gave: " << line.error;
+  }
+}
 
 TEST(SpoolerCommandLine, DocumentGoesWithAQueue) {
   CommandLine alone = parseCommandLine({"--document", "page.pdf"}, "bundle", "ppd");

@@ -45,6 +45,27 @@ void copyIdentifier(char* destination, const char* source) {
   destination[length] = '\0';
 }
 
+// Whether the bytes of an identifier can go with a job. A control character (0x00 to 0x1F, DEL) would
+// break the line of whatever records the identifier, the spooler's logs among them, or reach a terminal
+// as a command; blanks alone name nobody, as an empty identifier does.
+bool identifierUsable(const char* identifier, size_t length) {
+  bool named = false;
+  for (size_t i = 0; i < length; i++) {
+    unsigned char c = (unsigned char)identifier[i];
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c != ' ') named = true;
+  }
+  return named;
+}
+
+bool hasControlCharacter(const char* identifier, size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    unsigned char c = (unsigned char)identifier[i];
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 // The handler goes before the window, so that no event reaches it for a window being disposed of.
 void closePrompt(AccountingContext* context, PromptWindow* prompt) {
   if (prompt->handlerRef != NULL) RemoveEventHandler(prompt->handlerRef);
@@ -77,8 +98,8 @@ ControlRef replaceWithPasswordField(WindowRef window, ControlRef field, SInt32 n
 }
 
 // Reads at most limit bytes of a prompt field into an identifier field; an unreadable field gives an
-// empty identifier.
-void readPromptField(ControlRef field, SInt32 masked, Size limit, char* identifier) {
+// empty identifier. Returns the number of bytes read, which a zero byte among them would hide.
+size_t readPromptField(ControlRef field, SInt32 masked, Size limit, char* identifier) {
   ResType tag = masked != 0 ? kControlEditTextPasswordTag : kControlEditTextTextTag;
   Size length = 0;
   if (GetControlData(field, kControlEntireControl, tag, limit, identifier, &length) != noErr) length = 0;
@@ -86,6 +107,26 @@ void readPromptField(ControlRef field, SInt32 masked, Size limit, char* identifi
   if (length > limit) length = limit;
   if (length < 0) length = 0;
   identifier[length] = '\0';
+  return (size_t)length;
+}
+
+// After OK: the identifiers that the mode and account type ask for must be usable, and an account ID
+// that is not asked for must at least carry no control character, since the ticket still gets it.
+bool promptAnswerUsable(const AccountingContext* context, const char* user, size_t userLength,
+                        const char* account, size_t accountLength) {
+  if (!identifierUsable(user, userLength)) return false;
+  if (promptAccountIDRequired(context)) return identifierUsable(account, accountLength);
+  return !hasControlCharacter(account, accountLength);
+}
+
+void showCancelAlert(const AccountingContext* context) {
+  CFStringRef message = CFBundleCopyLocalizedString(context->bundle, kCancelAlertKey, kCancelAlertKey, NULL);
+  DialogRef alert = NULL;
+  if (CreateStandardAlert(kAlertStopAlert, message, NULL, NULL, &alert) == noErr && alert != NULL) {
+    DialogItemIndex itemHit = 0;
+    RunStandardAlert(alert, NULL, &itemHit);
+  }
+  if (message != NULL) CFRelease(message);
 }
 
 OSStatus promptForIdentifiers(AccountingContext* context) {
@@ -161,39 +202,57 @@ OSStatus promptForIdentifiers(AccountingContext* context) {
   // fields hold.
   if (context->cancelled || loopStatus != noErr) {
     closePrompt(context, &prompt);
-
-    CFStringRef message = CFBundleCopyLocalizedString(context->bundle, kCancelAlertKey, kCancelAlertKey, NULL);
-    DialogRef alert = NULL;
-    if (CreateStandardAlert(kAlertStopAlert, message, NULL, NULL, &alert) == noErr && alert != NULL) {
-      DialogItemIndex itemHit = 0;
-      RunStandardAlert(alert, NULL, &itemHit);
-    }
-    if (message != NULL) CFRelease(message);
+    showCancelAlert(context);
     // Whatever the loop reported, a cancelled prompt must not let the dialog print.
     return loopStatus == eventNotHandledErr ? noErr : loopStatus;
   }
 
   Size limit = promptFieldByteLimit(context);
-  readPromptField(userField, context->maskUserID, limit, context->userID);
-  readPromptField(accountField, context->maskAccountID, limit, context->accountID);
+  char user[kIdentifierFieldSize];
+  char account[kIdentifierFieldSize];
+  size_t userLength = readPromptField(userField, context->maskUserID, limit, user);
+  size_t accountLength = readPromptField(accountField, context->maskAccountID, limit, account);
   closePrompt(context, &prompt);
+  // Text pasted past the key filter, or blanks alone, gives no identifier a job can carry: the prompt
+  // ends as a cancelled one does, and the identifiers captured before stay.
+  if (!promptAnswerUsable(context, user, userLength, account, accountLength)) {
+    showCancelAlert(context);
+    return noErr;
+  }
+  memcpy(context->userID, user, userLength + 1);
+  memcpy(context->accountID, account, accountLength + 1);
   return eventNotHandledErr;
 }
 
 enum IdentifierState { kIdentifierMissing, kIdentifierPresent };
 
+// A control character among a string's units: in UTF-16 those are the same codes as in ASCII. Looked
+// for before conversion, since a zero unit would end the converted C string early.
+bool stringHasControlCharacter(CFStringRef text) {
+  CFIndex length = CFStringGetLength(text);
+  for (CFIndex i = 0; i < length; i++) {
+    UniChar unit = CFStringGetCharacterAtIndex(text, i);
+    if (unit < 0x20 || unit == 0x7F) return true;
+  }
+  return false;
+}
+
 // Refreshes a default identifier from its panel field. *text receives the field's string, which the
-// caller releases. A field that yields no string leaves the stored identifier to decide; text that does
-// not convert into an identifier field is bad and leaves the stored identifier alone.
+// caller releases. A field that yields no string leaves the stored identifier to decide; text that is
+// no usable identifier, or does not convert into an identifier field, is bad and leaves the stored
+// identifier alone.
 IdentifierState readDefaultIdentifier(ControlRef field, char* identifier, CFStringRef* text) {
   *text = NULL;
   if (GetControlData(field, kControlEntireControl, kControlEditTextCFStringTag, sizeof(*text), text, NULL) != noErr)
     *text = NULL;
-  if (*text == NULL) return identifier[0] != '\0' ? kIdentifierPresent : kIdentifierMissing;
-  if (CFStringGetLength(*text) == 0) return kIdentifierMissing;
+  if (*text == NULL)
+    return identifierUsable(identifier, strnlen(identifier, kIdentifierMaxBytes)) ? kIdentifierPresent
+                                                                                   : kIdentifierMissing;
+  if (CFStringGetLength(*text) == 0 || stringHasControlCharacter(*text)) return kIdentifierMissing;
 
   char converted[kIdentifierFieldSize];
   if (!CFStringGetCString(*text, converted, sizeof(converted), CFStringGetSystemEncoding())) return kIdentifierMissing;
+  if (!identifierUsable(converted, strlen(converted))) return kIdentifierMissing;
   copyIdentifier(identifier, converted);
   return kIdentifierPresent;
 }
@@ -226,6 +285,11 @@ OSStatus checkDefaultIdentifiers(AccountingContext* context) {
 }
 
 }  // namespace
+
+bool promptAccountIDRequired(const AccountingContext* context) {
+  return context->accountingMode == kAccountingExtended ||
+         (context->accountingMode == kAccountingTallydex && (context->accountType == 2 || context->accountType == 3));
+}
 
 Size promptFieldByteLimit(const AccountingContext* context) {
   Size limit = gMaxChars;

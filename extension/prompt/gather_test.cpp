@@ -407,6 +407,61 @@ TEST_F(PromptTest, LoopThatFailsCountsAsCancel) {
   expectBalancedLedger();
 }
 
+// Text pasted past the key filter, blanks alone, or an empty user ID that account type 1 let OK take,
+// give no identifier a job can carry: OK ends the prompt as Cancel does, with the alert, and printing
+// stops with the earlier identifiers kept.
+TEST_F(PromptTest, OKWithAnIdentifierNoJobCanCarryStopsPrinting) {
+  Action pasteUser = [](WindowRef window) {
+    ControlRef field = accounting_testing::accountingControl(window, 501);
+    platform::driver::paste(field, "jsmith\"\nprint: sent");
+    platform::driver::pressKey(field, 0x1D);  // key up: OK enables
+  };
+  Action pasteNul = [](WindowRef window) {
+    ControlRef field = accounting_testing::accountingControl(window, 501);
+    platform::driver::paste(field, std::string("a\0b", 3));
+    platform::driver::pressKey(field, 0x1D);
+  };
+  Action pasteAccount = [](WindowRef window) {
+    ControlRef field = accounting_testing::accountingControl(window, 503);
+    platform::driver::paste(field, "\x1B[2J");
+    platform::driver::pressKey(field, 0x1D);
+  };
+  struct Case {
+    const char* name;
+    SInt32 mode;
+    SInt32 maskUserID;
+    std::vector<Action> actions;
+  };
+  const Case cases[] = {
+      {"line feed in the user ID", kAccountingTallydex, 0, {pasteUser, click(1000)}},
+      {"line feed in a masked user ID", kAccountingTallydex, 1, {pasteUser, click(1000)}},
+      {"zero byte in the user ID", kAccountingTallydex, 0, {pasteNul, click(1000)}},
+      {"escape in the account ID", kAccountingExtended, 0, {typeInto(501, "alice"), pasteAccount, click(1000)}},
+      {"blanks alone", kAccountingTallydex, 0, {typeInto(501, "   "), click(1000)}},
+      {"type 1 with no user ID", kAccountingTallydex, 0, {choose(505, 1), click(1000)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    context.accountingMode = c.mode;
+    context.maskUserID = c.maskUserID;
+    gMaxChars = c.mode == kAccountingExtended ? 64 : 32;
+    EXPECT_EQ(gather(c.actions), noErr);
+    EXPECT_FALSE(context.cancelled);
+    EXPECT_STREQ(context.userID, "earlier user");
+    EXPECT_STREQ(context.accountID, "earlier account");
+    EXPECT_EQ(context.promptWindow, nullptr);
+    std::vector<UserFeedback> shown = platform::driver::takeFeedback();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, UserFeedback::Kind::Alert);
+    EXPECT_EQ(shown[0].message, kCancelAlertText);
+  }
+  expectBalancedLedger();
+
+  // Blanks among other characters are part of an identifier.
+  EXPECT_EQ(gather({typeInto(501, " J Smith "), click(1000)}), eventNotHandledErr);
+  EXPECT_STREQ(context.userID, " J Smith ");
+}
+
 TEST_F(PromptTest, OKDoesNotShowAnything) {
   EXPECT_EQ(gather({typeInto(501, "u"), click(1000)}), eventNotHandledErr);
   EXPECT_THAT(platform::driver::takeFeedback(), IsEmpty());
@@ -547,7 +602,22 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"BeforePanelUsesStoredType1", 1, nullptr, nullptr, "stored-user", "", true, "stored-user",
                     "earlier account"},
         DefaultCase{"BeforePanelNoStoredUser", 1, nullptr, nullptr, "", "", false, "", ""},
-        DefaultCase{"BeforePanelNoStoredAccountType3", 3, nullptr, nullptr, "stored-user", "", false, "", ""}),
+        DefaultCase{"BeforePanelNoStoredAccountType3", 3, nullptr, nullptr, "stored-user", "", false, "", ""},
+        // An identifier that would break the line of a record, or reach a terminal as a command, is no
+        // identifier; neither are blanks alone. Blanks among other characters are.
+        DefaultCase{"LineFeedInUserField", 1, "jsmith\"\nprint: sent", "", "", "", false, "", ""},
+        DefaultCase{"EscapeInAccountField", 2, "alice", "\x1B[2J", "", "", false, "", ""},
+        DefaultCase{"DeleteInUserField", 1, "al\x7Fice", "", "", "", false, "", ""},
+        DefaultCase{"TabInUserField", 1, "al\tice", "", "", "", false, "", ""},
+        DefaultCase{"BlanksOnlyUserField", 1, "   ", "", "", "", false, "", ""},
+        DefaultCase{"BlanksOnlyAccountField", 3, "alice", " ", "", "", false, "", ""},
+        DefaultCase{"InnerBlanksAreKept", 2, " J Smith ", "R&D 7", "", "", true, " J Smith ", "R&D 7"},
+        DefaultCase{"Type1ControlInAccountFieldIsNotLookedAt", 1, "alice", "a\rb", "", "", true, "alice",
+                    "earlier account"},
+        DefaultCase{"BeforePanelStoredUserWithCarriageReturn", 1, nullptr, nullptr, "js\r\nx", "", false, "", ""},
+        DefaultCase{"BeforePanelStoredAccountWithEscape", 2, nullptr, nullptr, "alice", "\x1B]0;x\x07", false, "",
+                    ""},
+        DefaultCase{"BeforePanelStoredBlanks", 1, nullptr, nullptr, "  ", "", false, "", ""}),
     [](const ::testing::TestParamInfo<DefaultCase>& info) { return std::string(info.param.name); });
 
 // The panel's text refreshes the stored defaults, which the ticket then gets.
@@ -599,6 +669,19 @@ TEST_F(DefaultCheckTest, FieldTextLongerThan79BytesIsABadDefault) {
   strcpy(context.defaultUserID, "stored-user");
   strcpy(context.userID, "earlier user");
   platform::driver::paste(context.userIDField, "m");  // 80 bytes now
+  EXPECT_EQ(checkDefaults(), noErr);
+  std::vector<UserFeedback> shown = platform::driver::takeFeedback();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, UserFeedback::Kind::Notice);
+  EXPECT_STREQ(context.defaultUserID, "stored-user");
+  EXPECT_STREQ(context.userID, "earlier user");
+}
+
+// A zero byte ends the converted C string early, so the field's own text is looked at: "a" followed by a
+// hidden rest is no identifier "a". The stored default keeps what it held.
+TEST_F(DefaultCheckTest, ZeroByteInTheFieldIsABadDefault) {
+  strcpy(context.defaultUserID, "stored-user");
+  context.userIDField = panelField(std::string("a\0b", 3));
   EXPECT_EQ(checkDefaults(), noErr);
   std::vector<UserFeedback> shown = platform::driver::takeFeedback();
   ASSERT_EQ(shown.size(), 1u);

@@ -32,9 +32,7 @@ Size promptTextLength(const AccountingContext* context, SInt32 number, SInt32 ma
 // OK may be pressed once the identifiers that the mode and account type ask for have been typed.
 void updateOKButton(const AccountingContext* context) {
   Size userLength = promptTextLength(context, kPromptUserIDFieldID, context->maskUserID);
-  bool accountRequired = context->accountingMode == kAccountingExtended ||
-                         (context->accountingMode == kAccountingTallydex &&
-                          (context->accountType == 2 || context->accountType == 3));
+  bool accountRequired = promptAccountIDRequired(context);
   Size accountLength = 0;
   if (accountRequired) accountLength = promptTextLength(context, kPromptAccountIDFieldID, context->maskAccountID);
 

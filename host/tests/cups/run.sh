@@ -3,7 +3,8 @@
 # reached only over its own socket there, with a queue whose device is a file there. Each CASE.scn
 # in this folder drives print-dialog in one accounting mode and prints to the queue; what the
 # spooler recorded for the job, read back with Get-Job-Attributes, must equal CASE.expected, and
-# the document it holds must be the page. Then a queue that does not exist must fail clearly.
+# the document it holds must be the page. Then a queue that does not exist must fail clearly, and
+# an identifier that would forge a record of the spooler's must never reach it.
 # CUPS_TEST_KEEP=1 keeps the directory; CUPS_TEST_LOG_LEVEL=debug makes cupsd say more.
 #
 #   run.sh PRINT_DIALOG JOB_ATTRIBUTES CASES_DIR EXAMPLES_DIR
@@ -148,6 +149,24 @@ else
   echo "ok missing queue: $(cat "$work/missing.err")"
 fi
 
+# A saved ticket whose account ID holds a line feed and the start of a page-log record of its own
+# (the spooler logs the account ID as the job's billing): the job is held at Print, the spooler hears
+# of no job, and its page log gets no forged record.
+sed 's|<string>PRJ-2024-17</string>|<string>PRJ\&#10;office root 99 [01/Jan/2026:00:00:00 +0000] total 999 FORGED</string>|' \
+  "$examples/settings.plist" >"$work/forged.plist"
+logged_before=$(wc -l <"$work/log/page_log" 2>/dev/null || echo 0)
+"$print_dialog" --settings "$work/forged.plist" -e "click print" --cups-queue office >"$work/forged.out" 2>"$work/forged.err"
+code=$?
+sleep 1  # a job that slipped through would be logged by now
+logged_after=$(wc -l <"$work/log/page_log" 2>/dev/null || echo 0)
+if [[ $code -ne 0 ]] || ! grep -qx 'print: held' "$work/forged.out" || grep -q '^job:' "$work/forged.out" ||
+  [[ $logged_after -ne $logged_before ]] || grep -q FORGED "$work/log/page_log" 2>/dev/null; then
+  echo "FAIL forged identifier: exit $code, page log of $logged_before lines before and $logged_after after"
+  cat "$work/forged.out" "$work/forged.err" "$work/log/page_log" 2>/dev/null
+  status=1
+else
+  echo "ok forged identifier: held, no job sent"
+fi
 
 [[ $status -eq 0 ]] || fail "see above"
 echo "all cases passed"
