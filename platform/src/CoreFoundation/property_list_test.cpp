@@ -250,5 +250,6 @@ TEST(PropertyLists, FilesReadAndWriteThroughTheHelpers) {
   EXPECT_TRUE(CFEqual(back, original));
   std::remove(path.c_str());
   EXPECT_EQ(platform::internal::readPropertyListFile(path, &error), nullptr);
-  EXPECT_NE(error.find(path), std::string::npos) << "the message names the file";
+  // The caller names the file; the message says why it could not be read.
+  EXPECT_EQ(error, "there is no such file");
 }
