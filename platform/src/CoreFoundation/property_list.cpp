@@ -152,18 +152,32 @@ bool decimalInteger(std::string_view text, SInt64* value) {
   return true;
 }
 
+// libplist decodes each character reference ("&amp;", "&#233;") of a text by moving the rest of the text,
+// so 800,000 of them in one string took it a minute. This bounds the bytes moved so: two thousand
+// references in a text of 4 MB, or any number a saved ticket's longest texts would need.
+constexpr uint64_t kMaxReferenceWork = uint64_t{1} << 33;
+
 // What an XML property list would unfold to, measured before libplist reads it. libplist frees the tree
 // it read by recursion, so a list nested a million deep crashes it; its dictionaries find each key by a
 // walk through the keys before, so a dictionary of a million keys takes it half a minute; and it reads
-// integers as described above. The scan looks at every element of a property list; a comment holding
-// such tags can only make it stricter. Empty when the bytes are within bounds; else what is wrong.
+// integers and references as described above. The scan looks at every element of a property list; a
+// comment holding such tags can only make it stricter. Empty when the bytes are within bounds; else what
+// is wrong.
 std::string xmlProblem(const char* bytes, size_t length) {
   static constexpr std::string_view kValues[] = {"array", "dict", "key",  "string", "integer",
                                                  "real",  "true", "false", "data",  "date"};
   int depth = 0;
   uint64_t nodes = 0;
+  // Bytes libplist moves to decode the references in the text since the last "<", summed over the text.
+  uint64_t referenceWork = 0, references = 0;
+  size_t textStart = 0;
   for (size_t i = 0; i + 1 < length; ++i) {
+    if (bytes[i] == '&') ++references;
     if (bytes[i] != '<') continue;
+    referenceWork += references * (i - textStart);
+    if (referenceWork > kMaxReferenceWork) return "property list holds too many character references";
+    references = 0;
+    textStart = i;
     const bool closing = bytes[i + 1] == '/';
     const size_t name = i + 1 + (closing ? 1 : 0);
     size_t nameEnd = name;
@@ -188,6 +202,8 @@ std::string xmlProblem(const char* bytes, size_t length) {
       if (empty || !end || !decimalInteger(text, &ignored)) return "the integer " + platform::internal::quotedForMessage(text) + " is no decimal number of 64 bits";
     }
   }
+  referenceWork += references * (length - textStart);
+  if (referenceWork > kMaxReferenceWork) return "property list holds too many character references";
   return {};
 }
 

@@ -355,3 +355,29 @@ TEST(PropertyLists, XMLInUTF16OfEitherByteOrderOrWithAUTF8MarkIsRead) {
   for (const std::string& bytes : refused)
     EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, dataOf(bytes), 0, nullptr, nullptr)));
 }
+
+// libplist decodes each character reference of a text by moving the rest of the text: 800,000 of them in
+// one string took it a minute. What it would move is bounded, at about two thousand references in a text
+// of 4 MB; a saved ticket's text of 16 KB, every character a reference, is well within.
+TEST(PropertyLists, TextsOfTooManyCharacterReferencesAreRefusedBeforeTheyAreRead) {
+  auto stringList = [](const std::string& text) {
+    return dataOf("<plist version=\"1.0\"><array><string>" + text + "</string></array></plist>");
+  };
+  std::string references;
+  for (int i = 0; i < 16384; ++i) references += "&lt;";
+  auto saved = adopt(CFPropertyListCreateWithData(nullptr, stringList(references), 0, nullptr, nullptr));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(toUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(saved.get()), 0))),
+            std::string(16384, '<'));
+
+  auto spread = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "&amp;" + std::string(2000, 'x');
+    return text;
+  };
+  EXPECT_TRUE(adopt(CFPropertyListCreateWithData(nullptr, stringList(spread(1900)), 0, nullptr, nullptr)));
+  CFStringRef error = nullptr;
+  EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, stringList(spread(2100)), 0, nullptr, &error)));
+  auto message = adopt(error);
+  EXPECT_EQ(toUTF8(message), "property list holds too many character references");
+}
