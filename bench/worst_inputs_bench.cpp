@@ -127,7 +127,8 @@ void BM_WorstPPD(benchmark::State& state, std::string (*make)()) {
 // limit, all sharing a long beginning so that every comparison of two keys reads far.
 std::string keysTicket() {
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
-  const size_t keyLength = (kFileLimit - 200) / kDictionaryItems - std::string("<key></key><integer>1</integer>").size();
+  const size_t keyLength =
+      (kFileLimit - 200) / kDictionaryItems - std::string("<key></key><integer>1</integer>").size();
   for (size_t i = 0; i < kDictionaryItems; ++i) {
     std::string key = std::to_string(i);
     key.insert(0, keyLength - key.size(), 'k');

@@ -63,7 +63,8 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
     *error = "cannot read the settings ticket " + *options.settingsPath + ": " + message;
     return false;
   }
-  for (const std::string& item : leftOut) err << "print-dialog: the settings ticket " << *options.settingsPath << ": " << item << '\n';
+  for (const std::string& item : leftOut)
+    err << "print-dialog: the settings ticket " << *options.settingsPath << ": " << item << '\n';
   *ticket = OwnedTicket(*loaded);
   return true;
 }

@@ -91,7 +91,8 @@ std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* erro
     if (problem.empty())
       internal::setTicketItem(store, key, std::move(item));
     else if (leftOut)
-      leftOut->push_back(internal::quotedForMessage(key) + " is left out: a ticket item is a 32-bit integer or a string, not " + problem);
+      leftOut->push_back(internal::quotedForMessage(key) +
+                         " is left out: a ticket item is a 32-bit integer or a string, not " + problem);
   }
   CFRelease(plist);
   return ticket;

@@ -159,12 +159,12 @@ TEST(TicketFile, ItemsNeitherAThirtyTwoBitIntegerNorAStringAreLeftOutAndTheRestK
     EXPECT_EQ(value, 7) << key;
     CFRelease(name);
     const std::string quoted = std::string("\"") + key + "\" is left out";
-    EXPECT_EQ(std::count_if(leftOut.begin(), leftOut.end(), [&](const std::string& line) { return line.starts_with(quoted); }), 1)
-        << key;
+    auto namesKey = [&](const std::string& line) { return line.starts_with(quoted); };
+    EXPECT_EQ(std::count_if(leftOut.begin(), leftOut.end(), namesKey), 1) << key;
   }
-  EXPECT_NE(std::find(leftOut.begin(), leftOut.end(),
-                      "\"above\" is left out: a ticket item is a 32-bit integer or a string, not the integer 2147483648"),
-            leftOut.end());
+  const std::string above =
+      "\"above\" is left out: a ticket item is a 32-bit integer or a string, not the integer 2147483648";
+  EXPECT_NE(std::find(leftOut.begin(), leftOut.end(), above), leftOut.end());
   platform::driver::disposeTicket(*ticket);
   EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
 }

@@ -130,9 +130,9 @@ class BinaryScreen {
 };
 
 // Whether text, the whole content of an <integer> element, is a decimal integer of 64 bits (blanks
-// around it allowed); *value gets it. libplist reads such text by itself and takes "2abc" for 2, "" for 0,
+// around it allowed). libplist reads such text by itself and takes "2abc" for 2, "" for 0,
 // "0x10" for 16 and wraps what does not fit, so the text is checked before libplist sees it.
-bool decimalInteger(std::string_view text, SInt64* value) {
+bool isDecimalInteger(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -147,9 +147,7 @@ bool decimalInteger(std::string_view text, SInt64* value) {
     if (gathered < (INT64_MIN + digit) / 10) return false;
     gathered = gathered * 10 - digit;
   }
-  if (!negative && gathered == INT64_MIN) return false;
-  *value = negative ? gathered : -gathered;
-  return true;
+  return negative || gathered != INT64_MIN;
 }
 
 // libplist decodes each character reference ("&amp;", "&#233;") of a text by moving the rest of the text,
@@ -196,10 +194,12 @@ std::string xmlProblem(const char* bytes, size_t length) {
     if ((tag == "array" || tag == "dict") && !empty && ++depth > kMaxDepth + 1)
       return "property list nested too deeply";
     if (tag == "integer") {
-      const char* end = empty ? close : static_cast<const char*>(std::memchr(close, '<', length - i));
-      const std::string_view text(close + 1, end ? static_cast<size_t>(end - close - 1) : 0);
-      SInt64 ignored = 0;
-      if (empty || !end || !decimalInteger(text, &ignored)) return "the integer " + platform::internal::quotedForMessage(text) + " is no decimal number of 64 bits";
+      // The text up to the next tag; an empty element has none, an unterminated one libplist refuses.
+      const char* text = close + 1;
+      const char* textEnd = empty ? nullptr : static_cast<const char*>(std::memchr(text, '<', bytes + length - text));
+      const std::string_view digits(text, textEnd ? static_cast<size_t>(textEnd - text) : 0);
+      if (!textEnd || !isDecimalInteger(digits))
+        return "the integer " + platform::internal::quotedForMessage(digits) + " is no decimal number of 64 bits";
     }
   }
   referenceWork += references * (length - textStart);

@@ -295,7 +295,8 @@ TEST(PropertyLists, AnIntegerIsDecimalTextOfSixtyFourBits) {
     appendBigEndian(&object, low, 8);
     return dataOf(binaryList({object}));
   };
-  auto small = adopt(CFPropertyListCreateWithData(nullptr, sixteenBytes(~uint64_t{0}, ~uint64_t{0}), 0, nullptr, nullptr));
+  auto small =
+      adopt(CFPropertyListCreateWithData(nullptr, sixteenBytes(~uint64_t{0}, ~uint64_t{0}), 0, nullptr, nullptr));
   ASSERT_TRUE(small);
   SInt64 value = 0;
   CFNumberGetValue(static_cast<CFNumberRef>(small.get()), kCFNumberSInt64Type, &value);

@@ -1,7 +1,6 @@
 #include "CoreGraphics/gif_decoder.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -84,12 +83,8 @@ GifDecodeStatus decodeGifFile(const std::string& path, DecodedImage* image) {
   if (!image) return GifDecodeStatus::invalid;
   // Read whole and bounded first: giflib would read on through a file of any size, and wait on a pipe.
   MemoryInput input;
-  if (!readFileBytes(path, kMaxImageFileBytes, &input.bytes)) {
-    struct stat info;
-    const bool tooLarge = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                          static_cast<unsigned long long>(info.st_size) > kMaxImageFileBytes;
-    return tooLarge ? GifDecodeStatus::invalid : GifDecodeStatus::unreadable;
-  }
+  if (!readFileBytes(path, kMaxImageFileBytes, &input.bytes))
+    return isRegularFileLargerThan(path, kMaxImageFileBytes) ? GifDecodeStatus::invalid : GifDecodeStatus::unreadable;
 
   int error = 0;
   GifFile gif(DGifOpen(&input, readFromMemory, &error));

@@ -162,10 +162,8 @@ OSStatus readMainKeywords(const std::string& path, std::vector<MainKeyword>* key
   std::string bytes;
   if (!platform::internal::readFileBytes(path, platform::internal::kMaxPPDFileBytes, &bytes)) {
     // A file too large to be read is there, and no PPD the platform takes.
-    struct stat info;
-    const bool tooLarge = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                          static_cast<unsigned long long>(info.st_size) > platform::internal::kMaxPPDFileBytes;
-    return tooLarge ? kPPDSyntaxErr : kPPDFileNotFoundErr;
+    return platform::internal::isRegularFileLargerThan(path, platform::internal::kMaxPPDFileBytes) ? kPPDSyntaxErr
+                                                                                                  : kPPDFileNotFoundErr;
   }
   auto& parsed = parsedPPDs();
   auto found = parsed.find(path);

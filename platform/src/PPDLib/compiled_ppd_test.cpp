@@ -196,7 +196,8 @@ std::string gzipStored(const std::string& bytes) {
   };
   const auto length = static_cast<uint16_t>(bytes.size());
   return std::string("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10) + '\x01' + little(length, 2) +
-         little(static_cast<uint16_t>(~length), 2) + bytes + little(crc, 4) + little(static_cast<uint32_t>(bytes.size()), 4);
+         little(static_cast<uint16_t>(~length), 2) + bytes + little(crc, 4) +
+         little(static_cast<uint32_t>(bytes.size()), 4);
 }
 
 // libcups walks the groups and options before each new one and moves its sorted attributes on every
@@ -205,7 +206,9 @@ std::string gzipStored(const std::string& bytes) {
 TEST(CompiledPPD, FilesBeyondTheParsersBoundsAreRefusedBeforeTheyAreParsed) {
   platform::testing::TempDir dir;
   auto groups = [](size_t count) {
-    return repeated(count, [](size_t i) { return "*OpenGroup: G" + std::to_string(i) + "\n*CloseGroup: G" + std::to_string(i) + "\n"; });
+    return repeated(count, [](size_t i) {
+      return "*OpenGroup: G" + std::to_string(i) + "\n*CloseGroup: G" + std::to_string(i) + "\n";
+    });
   };
   // The file's own PageSize is one option more.
   auto options = [](size_t count) {
@@ -214,7 +217,9 @@ TEST(CompiledPPD, FilesBeyondTheParsersBoundsAreRefusedBeforeTheyAreParsed) {
       return "*OpenUI *" + name + ": PickOne\n*" + name + " A: \"\"\n*CloseUI: *" + name + "\n";
     });
   };
-  auto keywords = [](size_t count) { return repeated(count, [](size_t i) { return "*K" + std::to_string(i) + ": \"\"\n"; }); };
+  auto keywords = [](size_t count) {
+    return repeated(count, [](size_t i) { return "*K" + std::to_string(i) + ": \"\"\n"; });
+  };
   const std::string manufacturer = "*Manufacturer: \"Orvan\"\n";
   const std::string comments = repeated((4 << 20) / 60 + 1, [](size_t) { return "*%" + std::string(57, '-') + "\n"; });
   struct Case {

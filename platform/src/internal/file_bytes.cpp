@@ -48,6 +48,12 @@ std::string sizeInWords(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+bool isRegularFileLargerThan(const std::string& path, size_t limit) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         static_cast<unsigned long long>(info.st_size) > limit;
+}
+
 bool readFileBytes(const std::string& path, size_t limit, std::string* bytes, std::string* why, FileKinds kinds) {
   bytes->clear();
   auto fail = [&](std::string reason) {

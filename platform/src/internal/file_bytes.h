@@ -30,6 +30,9 @@ enum class FileKinds { regularOnly, anyReadable };
 bool readFileBytes(const std::string& path, size_t limit, std::string* bytes, std::string* why = nullptr,
                    FileKinds kinds = FileKinds::regularOnly);
 
+// Whether path names a regular file of more than limit bytes: one a reader refused for its size alone.
+bool isRegularFileLargerThan(const std::string& path, size_t limit);
+
 // "4 MB" for a limit, as messages name it.
 std::string sizeInWords(size_t bytes);
 
