@@ -47,6 +47,7 @@ long residentKiB();
 void registerLifecycleBenchmarks();
 void registerKeyFilterBenchmarks();
 void registerImageCacheBenchmarks(const std::vector<const FileTree*>& trees);
+void registerWorstInputBenchmarks();
 
 // Measurements that are not timings, taken outside Google Benchmark's loop.
 double cacheBytesPerFile(const FileTree& tree);

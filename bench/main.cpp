@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   bench::registerLifecycleBenchmarks();
   bench::registerKeyFilterBenchmarks();
   bench::registerImageCacheBenchmarks(treeList);
+  bench::registerWorstInputBenchmarks();
 
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -160,6 +161,9 @@ int main(int argc, char** argv) {
   figures.push_back({"lookup_flat", reporter.counter("lookup_flat", "ratio"), "<=", 2});
   figures.push_back({"bytes_per_file", bytesPerFile, "<=", 512});
   figures.push_back({"rss_growth_kib", residentGrowth, "<=", 64});
+  // The worst files the limits let through, each read in well under a second.
+  for (const char* worst : {"worst_ppd_keywords", "worst_ppd_options", "worst_ticket_keys", "worst_ticket_refs"})
+    figures.push_back({std::string(worst) + "_ms", scaled(reporter.median(worst), 1e3), "<=", 500});
 
   std::printf("\n%-22s %12s %10s  %s\n", "figure", "value", "goal", "");
   for (const Figure& figure : figures) {

@@ -84,19 +84,22 @@ std::unique_ptr<ActionSource> readActions(const Options& options, Streams stream
 }
 
 // The print-settings ticket the session starts with: read from --settings, none with
-// --no-settings-ticket, a fresh one otherwise.
-bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::string* error) {
+// --no-settings-ticket, a fresh one otherwise. Items of the file the ticket cannot hold are named on err.
+bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream& err, std::string* error) {
   if (options.noSettingsTicket) return true;
   if (!options.settingsPath) {
     *ticket = OwnedTicket(platform::driver::createTicket());
     return true;
   }
   std::string message;
-  std::optional<PMTicketRef> loaded = platform::driver::loadTicket(*options.settingsPath, &message);
+  std::vector<std::string> leftOut;
+  std::optional<PMTicketRef> loaded = platform::driver::loadTicket(*options.settingsPath, &message, &leftOut);
   if (!loaded) {
     *error = "cannot read the settings ticket " + *options.settingsPath + ": " + message;
     return false;
   }
+  for (const std::string& item : leftOut)
+    err << "print-dialog: the settings ticket " << *options.settingsPath << ": " << item << '\n';
   *ticket = OwnedTicket(*loaded);
   return true;
 }
@@ -111,7 +114,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   DialogSetup setup;
   setup.ppdPath = options.ppdPath;
   setup.helpBundlePath = defaults.helpBundlePath;
-  if (!makePrintSettings(options, &setup.printSettings, &error)) {
+  if (!makePrintSettings(options, &setup.printSettings, streams.err, &error)) {
     streams.err << "print-dialog: " << error << '\n';
     return kExitBadAction;
   }

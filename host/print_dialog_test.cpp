@@ -174,6 +174,26 @@ TEST(PrintDialog, AScriptThatIsAFolderIsRefusedAndANamedPipeIsRead) {
   EXPECT_EQ(piped.out.find("initialize: 0\nopen: 0\nsummary: "), 0u) << piped.out;
 }
 
+// The dialog opens with what the ticket can hold; each item left out is named on a line of its own.
+TEST(PrintDialog, SettingsItemsTheTicketCannotHoldAreNamedAndTheRestRestored) {
+  TempDir dir;
+  const std::string path = dir.file("settings.plist");
+  std::ofstream(path) << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                         "<key>com.orvan.Act.On</key><integer>2</integer>"
+                         "<key>com.orvan.Act.AT</key><integer>4294967296</integer>"
+                         "<key>com.orvan.Act.UID</key><real>1.5</real></dict></plist>";
+  DialogRun run = runWith({"--settings", path, "-e", "ticket"});
+  EXPECT_EQ(run.status, kExitDone) << run.err;
+  EXPECT_EQ(run.err, "print-dialog: the settings ticket " + path +
+                         ": \"com.orvan.Act.AT\" is left out: a ticket item is a 32-bit integer or a string, "
+                         "not the integer 4294967296\n"
+                         "print-dialog: the settings ticket " + path +
+                         ": \"com.orvan.Act.UID\" is left out: a ticket item is a 32-bit integer or a string, "
+                         "not a real number or a date\n");
+  EXPECT_NE(run.out.find("ticket com.orvan.Act.On = 2\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("com.orvan.Act.AT"), std::string::npos) << run.out;
+}
+
 TEST(PrintDialog, SentTicketIsWrittenAndStartsTheNextDialog) {
   TempDir dir;
   std::string saved = dir.file("job.plist");

@@ -17,23 +17,31 @@ void setError(std::string* error, const std::string& message) {
   if (error) *error = message;
 }
 
-// One top-level entry of a saved ticket: an integer that fits in 32 bits, or a string.
-bool itemFromPlist(CFTypeRef value, TicketValue* item) {
-  if (value && CFGetTypeID(value) == CFStringGetTypeID()) {
+// One top-level entry of a saved ticket: an integer that fits in 32 bits, or a string. Empty when the item
+// is one; else what it is instead.
+std::string itemFromPlist(CFTypeRef value, TicketValue* item) {
+  const CFTypeID type = CFGetTypeID(value);
+  if (type == CFStringGetTypeID()) {
     item->isString = true;
     item->text = internal::toUTF8(static_cast<CFStringRef>(value));
-    return true;
+    return {};
   }
-  if (value && CFGetTypeID(value) == CFNumberGetTypeID()) {
-    CFNumberRef number = static_cast<CFNumberRef>(value);
-    if (CFNumberIsFloatType(number)) return false;
-    SInt64 wide = 0;
-    if (!CFNumberGetValue(number, kCFNumberSInt64Type, &wide)) return false;
-    if (wide < std::numeric_limits<SInt32>::min() || wide > std::numeric_limits<SInt32>::max()) return false;
-    item->number = static_cast<SInt32>(wide);
-    return true;
+  if (type != CFNumberGetTypeID()) {
+    if (type == CFBooleanGetTypeID()) return "a Boolean";
+    if (type == CFDataGetTypeID()) return "data";
+    if (type == CFArrayGetTypeID()) return "an array";
+    if (type == CFDictionaryGetTypeID()) return "a dictionary";
+    return "a value of another kind";
   }
-  return false;
+  CFNumberRef number = static_cast<CFNumberRef>(value);
+  // Dates are read as their seconds, a real number too.
+  if (CFNumberIsFloatType(number)) return "a real number or a date";
+  SInt64 wide = 0;
+  CFNumberGetValue(number, kCFNumberSInt64Type, &wide);
+  if (wide < std::numeric_limits<SInt32>::min() || wide > std::numeric_limits<SInt32>::max())
+    return "the integer " + std::to_string(wide);
+  item->number = static_cast<SInt32>(wide);
+  return {};
 }
 
 void storeTicketNumber(PMPrintSession session, CFStringRef key, PMTicketRef ticket) {
@@ -57,13 +65,14 @@ std::vector<TicketItem> ticketItems(PMTicketRef ticket) {
   return items;
 }
 
-// Items read from a file belong to no client and are not locked, as a fresh job's settings are.
-std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* error) {
-  CFPropertyListRef plist = internal::readPropertyListFile(path, error);
+// Items read from a file belong to no client and are not locked, as a fresh job's settings are. An item the
+// ticket cannot hold is left out, so that asking for it finds no such item, and the rest are kept.
+std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* error, std::vector<std::string>* leftOut) {
+  CFPropertyListRef plist = internal::readPropertyListFile(path, error, internal::FileKinds::anyReadable);
   if (!plist) return std::nullopt;
   if (CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
     CFRelease(plist);
-    setError(error, path + ": the ticket is not a dictionary");
+    setError(error, "it is not a dictionary of settings");
     return std::nullopt;
   }
   CFDictionaryRef dictionary = static_cast<CFDictionaryRef>(plist);
@@ -74,20 +83,16 @@ std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* erro
 
   const PMTicketRef ticket = internal::addTicket();
   Ticket* store = internal::findTicket(ticket);
-  for (CFIndex i = 0; i < count; ++i) {
-    CFTypeRef key = keys[static_cast<size_t>(i)];
+  // Property-list keys are always strings.
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const std::string key = internal::toUTF8(static_cast<CFStringRef>(keys[i]));
     TicketValue item;
-    const bool stringKey = key && CFGetTypeID(key) == CFStringGetTypeID();
-    if (!stringKey || !itemFromPlist(values[static_cast<size_t>(i)], &item)) {
-      setError(error, path + ": " +
-                          (stringKey ? "the value of \"" + internal::toUTF8(static_cast<CFStringRef>(key)) +
-                                           "\" is neither a 32-bit integer nor a string"
-                                     : std::string("a key is not a string")));
-      internal::removeTicket(ticket);
-      CFRelease(plist);
-      return std::nullopt;
-    }
-    internal::setTicketItem(store, internal::toUTF8(static_cast<CFStringRef>(key)), std::move(item));
+    const std::string problem = itemFromPlist(values[i], &item);
+    if (problem.empty())
+      internal::setTicketItem(store, key, std::move(item));
+    else if (leftOut)
+      leftOut->push_back(internal::quotedForMessage(key) +
+                         " is left out: a ticket item is a 32-bit integer or a string, not " + problem);
   }
   CFRelease(plist);
   return ticket;

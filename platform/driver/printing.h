@@ -24,8 +24,12 @@ struct TicketItem {
 // Top-level items, sorted by key.
 std::vector<TicketItem> ticketItems(PMTicketRef ticket);
 
-// A property list whose top-level dictionary maps item keys to integers or strings.
-std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* error);
+// A ticket from a property list whose top-level dictionary maps item keys to integers or strings; the
+// file may also be a pipe. Nothing, with *error saying why (without the path), when the file cannot be
+// read, is larger than a property list may be or holds no dictionary. Items that are neither a 32-bit
+// integer nor a string are left out, each with a line in *leftOut (when given).
+std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* error,
+                                      std::vector<std::string>* leftOut = nullptr);
 // Writes the ticket in that form, replacing the file at once: a write that fails leaves the file that
 // was there whole. False with the reason (not the path) in *error.
 bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error);

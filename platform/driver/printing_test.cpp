@@ -2,6 +2,12 @@
 #include "driver/printing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <thread>
 
 #include "Files/test_files.h"
 #include "driver/ledger.h"
@@ -70,29 +76,124 @@ TEST(TicketFile, ReadsTheSettingsFormAsWrittenByHand) {
   platform::driver::disposeTicket(*ticket);
 }
 
+std::string settingsFile(const std::string& items) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + items + "</dict></plist>\n";
+}
+
+// The message says why the file is no ticket, once, without its path, which the caller names.
 TEST(TicketFile, BadFilesGiveAMessageAndNoTicket) {
   platform::testing::TempDir dir;
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+  const std::string integer = "<key>com.orvan.Act.On</key><integer>";
+  std::string huge = settingsFile("<key>a</key><string>" + std::string(4 << 20, 'x') + "</string>");
   struct Case {
     const char* name;
     std::string path;
+    const char* message;
   } cases[] = {
-      {"missing", dir.file("missing.plist")},
-      {"not a plist", dir.write("text.plist", "this is not a property list")},
-      {"truncated", dir.write("cut.plist", head + "<dict><key>a</key><integer>1</int")},
-      {"array", dir.write("array.plist", head + "<array><integer>1</integer></array></plist>")},
-      {"real", dir.write("real.plist", head + "<dict><key>a</key><real>1.5</real></dict></plist>")},
-      {"boolean", dir.write("bool.plist", head + "<dict><key>a</key><true/></dict></plist>")},
-      {"too big", dir.write("big.plist", head + "<dict><key>a</key><integer>4294967296</integer></dict></plist>")},
-      {"nested", dir.write("nested.plist", head + "<dict><key>a</key><dict/></dict></plist>")},
+      {"missing", dir.file("missing.plist"), "there is no such file"},
+      {"directory", dir.makeDirectory("folder.plist"), "it is a directory"},
+      {"empty", dir.write("empty.plist", ""), "it is empty"},
+      {"larger than the limit", dir.write("huge.plist", huge), "it is larger than 4 MB"},
+      {"endless device", "/dev/zero", "it is larger than 4 MB"},
+      {"not a plist", dir.write("text.plist", "this is not a property list"),
+       "it is not a property list (malformed XML property list)"},
+      {"truncated", dir.write("cut.plist", head + "<dict><key>a</key><integer>1</int"), "it is not a property list"},
+      {"array", dir.write("array.plist", head + "<array><integer>1</integer></array></plist>"),
+       "it is not a dictionary of settings"},
+      // libplist read these texts as 2, 0, 16, 2 and wrapped the last two to -1 and 1.
+      {"letters after digits", dir.write("2abc.plist", settingsFile(integer + "2abc</integer>")),
+       "it is not a property list (the integer \"2abc\" is no decimal number of 64 bits)"},
+      {"no digits", dir.write("none.plist", settingsFile(integer + "</integer>")), "the integer \"\""},
+      {"hexadecimal", dir.write("hex.plist", settingsFile(integer + "0x10</integer>")), "the integer \"0x10\""},
+      {"fraction", dir.write("frac.plist", settingsFile(integer + "2.9</integer>")), "the integer \"2.9\""},
+      {"above 64 bits", dir.write("above.plist", settingsFile(integer + "18446744073709551615</integer>")),
+       "the integer \"18446744073709551615\""},
+      {"below 64 bits", dir.write("below.plist", settingsFile(integer + "-99999999999999999999</integer>")),
+       "the integer \"-99999999999999999999\""},
   };
   const auto before = platform::driver::readLedger();
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(loadTicket(c.path, &error)) << c.name;
-    EXPECT_FALSE(error.empty()) << c.name;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(error.find(c.path), std::string::npos) << c.name << ": " << error;
   }
   EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
+}
+
+// An item the ticket cannot hold is absent, as the ticket service answers for any missing item; the items
+// beside it are kept, and each one left out is named.
+TEST(TicketFile, ItemsNeitherAThirtyTwoBitIntegerNorAStringAreLeftOutAndTheRestKept) {
+  platform::testing::TempDir dir;
+  const std::string path = dir.write(
+      "mixed.plist", settingsFile("<key>com.orvan.Act.On</key><integer>2</integer>"
+                                  "<key>com.orvan.Act.UID</key><string>jdoe</string>"
+                                  "<key>real</key><real>1.5</real>"
+                                  "<key>boolean</key><true/>"
+                                  "<key>data</key><data>AQID</data>"
+                                  "<key>date</key><date>2024-01-01T00:00:00Z</date>"
+                                  "<key>array</key><array/>"
+                                  "<key>dictionary</key><dict/>"
+                                  "<key>above</key><integer>2147483648</integer>"
+                                  "<key>below</key><integer>-2147483649</integer>"
+                                  "<key>far above</key><integer>9223372036854775807</integer>"));
+  const auto before = platform::driver::readLedger();
+  std::string error;
+  std::vector<std::string> leftOut;
+  std::optional<PMTicketRef> ticket = loadTicket(path, &error, &leftOut);
+  ASSERT_TRUE(ticket) << error;
+  const auto items = ticketItems(*ticket);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].key, "com.orvan.Act.On");
+  EXPECT_EQ(items[0].number, 2);
+  EXPECT_EQ(items[1].key, "com.orvan.Act.UID");
+  EXPECT_EQ(items[1].text, "jdoe");
+
+  const char* absent[] = {"real", "boolean", "data", "date", "array", "dictionary", "above", "below", "far above"};
+  ASSERT_EQ(leftOut.size(), std::size(absent));
+  for (const char* key : absent) {
+    SInt32 value = 7;
+    auto name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
+    EXPECT_EQ(PMTicketGetSInt32(*ticket, 0, 0, name, &value), kPMKeyNotFound) << key;
+    EXPECT_EQ(value, 7) << key;
+    CFRelease(name);
+    const std::string quoted = std::string("\"") + key + "\" is left out";
+    auto namesKey = [&](const std::string& line) { return line.starts_with(quoted); };
+    EXPECT_EQ(std::count_if(leftOut.begin(), leftOut.end(), namesKey), 1) << key;
+  }
+  const std::string above =
+      "\"above\" is left out: a ticket item is a 32-bit integer or a string, not the integer 2147483648";
+  EXPECT_NE(std::find(leftOut.begin(), leftOut.end(), above), leftOut.end());
+  platform::driver::disposeTicket(*ticket);
+  EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
+}
+
+// A ticket may come through a pipe; one nobody writes to reads as empty at once, and one that never ends
+// is cut off at the limit.
+TEST(TicketFile, PipesAreReadWithoutWaitingForAWriterAndNeverPastTheLimit) {
+  platform::testing::TempDir dir;
+  const std::string fifo = dir.file("ticket.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(loadTicket(fifo, &error));
+  EXPECT_EQ(error, "it is empty");
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    const std::string chunk(64 << 10, ' ');
+    // Blanks without end, until the reader closes its end.
+    while (write(ends[1], chunk.data(), chunk.size()) > 0) {
+    }
+    close(ends[1]);
+  });
+  const sighandler_t previous = signal(SIGPIPE, SIG_IGN);
+  EXPECT_FALSE(loadTicket("/dev/fd/" + std::to_string(ends[0]), &error));
+  close(ends[0]);
+  writer.join();
+  signal(SIGPIPE, previous);
+  EXPECT_EQ(error, "it is larger than 4 MB");
 }
 
 TEST(TicketFile, SavingAStaleTicketOrToAnUnwritablePlaceFails) {

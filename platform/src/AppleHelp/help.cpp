@@ -1,13 +1,12 @@
 // Apple Help: opening pages and anchors of registered help books. What opens is shown to the user,
 // which the platform records as feedback for the host to log.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "AppleHelp/help_books.h"
 #include "driver/feedback.h"
 #include "internal/cf_util.h"
+#include "internal/file_bytes.h"
 #include "platform/AppleHelp.h"
 
 namespace fs = std::filesystem;
@@ -36,9 +35,11 @@ std::optional<fs::path> pageInFolder(const std::string& folder, const std::strin
   return file;
 }
 
+// The page's text; empty when it cannot be read or is larger than any help page.
 std::string fileText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  readFileBytes(file.string(), kMaxHelpPageBytes, &text);
+  return text;
 }
 
 // An anchor is an element's name or id attribute, in either kind of quotes.

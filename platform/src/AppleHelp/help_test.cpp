@@ -108,4 +108,12 @@ TEST_F(HelpBook, UnregisteredBooksAreGone) {
   EXPECT_EQ(AHGotoPage(CFSTR("Printer Help"), CFSTR("index.html"), nullptr), kAHBookNotFoundErr);
 }
 
+// A page larger than any help page (4 MB) is not read for its anchors, wherever the anchor stands.
+TEST_F(HelpBook, AnchorsOfAPageLargerThanAnyHelpPageAreNotSearched) {
+  dir.write("book/huge.html", "<a name=\"early\">Early</a>" + std::string(4 << 20, ' '));
+  EXPECT_EQ(AHGotoPage(CFSTR("Printer Help"), CFSTR("huge.html"), CFSTR("early")), kAHAnchorNotFoundErr);
+  EXPECT_EQ(AHLookupAnchor(CFSTR("Printer Help"), CFSTR("early")), kAHAnchorNotFoundErr);
+  EXPECT_TRUE(platform::driver::takeFeedback().empty());
+}
+
 }  // namespace

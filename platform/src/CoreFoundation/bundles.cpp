@@ -8,6 +8,7 @@
 
 #include "CoreFoundation/property_list.h"
 #include "internal/cf_util.h"
+#include "internal/file_bytes.h"
 #include "internal/object.h"
 #include "internal/parsed_file_cache.h"
 
@@ -129,7 +130,9 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
   // Without a readable information dictionary the directory is not a bundle. It must be a file: a
   // pipe in its place would be read until a writer came.
   std::string infoBytes;
-  if (!platform::cf::readFileBytes(path + "/Contents/Info.plist", &infoBytes)) return nullptr;
+  if (!platform::internal::readFileBytes(path + "/Contents/Info.plist", platform::internal::kMaxPropertyListFileBytes,
+                                         &infoBytes))
+    return nullptr;
   CFPropertyListRef info = platform::cf::propertyListFromBytes(infoBytes.data(), infoBytes.size(),
                                                                kCFPropertyListImmutable, nullptr, nullptr);
   if (!info) return nullptr;

@@ -209,6 +209,44 @@ TEST_F(BundleTest, BinaryStringsTablesAreRead) {
   EXPECT_EQ(localized(bundle, CFSTR("Cancel Alert"), nullptr), "Printing was cancelled.");
 }
 
+// Strings tables are often kept in UTF-16; either byte order is read, as its mark says.
+TEST_F(BundleTest, UTF16StringsTablesOfEitherByteOrderAreRead) {
+  const std::string text = plistOf("<key>Cancel Alert</key><string>Impression annul\xC3\xA9""e</string>");
+  auto utf16 = [&](bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+      // The table's only character beyond ASCII is U+00E9, two bytes in UTF-8.
+      if (c == '\xC3') continue;
+      const char unit = c == '\xA9' ? '\xE9' : c;
+      bytes += bigEndian ? std::string{'\0', unit} : std::string{unit, '\0'};
+    }
+    return bytes;
+  };
+  const fs::path table = bundlePath_ / "Contents/Resources/English.lproj/Localizable.strings";
+  auto bundle = create(bundlePath_);
+  for (bool bigEndian : {false, true}) {
+    writeFile(table, utf16(bigEndian));
+    EXPECT_EQ(localized(bundle, CFSTR("Cancel Alert"), nullptr), "Impression annul\xC3\xA9""e") << bigEndian;
+  }
+  // A table its mark calls UTF-16 that is not shows the key.
+  writeFile(table, utf16(false) + "x");
+  EXPECT_EQ(localized(bundle, CFSTR("Cancel Alert"), nullptr), "Cancel Alert");
+}
+
+// A table or an information dictionary larger than any property list the platform reads (4 MB) is not
+// read at all: the texts show their keys, the directory is no bundle.
+TEST_F(BundleTest, FilesLargerThanAPropertyListMayBeAreNotRead) {
+  const std::string padding(4 << 20, 'x');
+  writeFile(bundlePath_ / "Contents/Resources/English.lproj/Localizable.strings",
+            plistOf("<key>Key</key><string>translated</string><key>Padding</key><string>" + padding + "</string>"));
+  auto bundle = create(bundlePath_);
+  EXPECT_EQ(localized(bundle, CFSTR("Key"), nullptr), "Key");
+  writeFile(root_ / "Large.plugin/Contents/Info.plist",
+            plistOf("<key>CFBundleIdentifier</key><string>com.example.large</string><key>Padding</key><string>" +
+                    padding + "</string>"));
+  EXPECT_FALSE(create(root_ / "Large.plugin"));
+}
+
 TEST_F(BundleTest, NullBundleOrKeyGivesNothing) {
   EXPECT_EQ(CFBundleCopyLocalizedString(nullptr, CFSTR("k"), CFSTR("v"), nullptr), nullptr);
   auto bundle = create(bundlePath_);

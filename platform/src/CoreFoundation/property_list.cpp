@@ -1,12 +1,9 @@
 #include "CoreFoundation/property_list.h"
 
-#include <fcntl.h>
 #include <plist/plist.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CoreFoundation/encodings.h"
 #include "internal/cf_util.h"
 
 namespace platform::cf {
@@ -71,6 +69,12 @@ class BinaryScreen {
     if (offset < 8 || offset >= end_) return fail("malformed binary property list");
     const UInt8 marker = bytes_[offset];
     const int type = marker >> 4;
+    // Integers (0x1) of 16 bytes hold what 64 bits do not, which libplist would cut to their low half.
+    if (type == 0x1 && (marker & 0xF) == 4) {
+      if (offset + 17 > end_) return fail("malformed binary property list");
+      const uint64_t high = bigEndian(bytes_ + offset + 1, 8), low = bigEndian(bytes_ + offset + 9, 8);
+      if (high != (low >> 63 ? ~uint64_t{0} : 0)) return fail("an integer is beyond 64 bits");
+    }
     // Arrays (0xA), sets (0xC) and dictionaries (0xD, keys then values) hold references; ASCII (0x5) and
     // UTF-16 (0x6) strings hold characters. Everything else is a leaf of no interest here.
     if (type != 0xA && type != 0xC && type != 0xD && type != 0x5 && type != 0x6) return sizes_[index] = 1;
@@ -125,29 +129,107 @@ class BinaryScreen {
   std::string error_;
 };
 
-// libplist frees the tree it read by recursion, so an XML property list nested a million deep crashes it;
-// nesting deeper than the reader accepts is refused before libplist sees it. The scan counts <array> and
-// <dict> elements that are not empty ("<dict/>"); a comment holding such tags can only make it stricter.
-bool xmlNestsTooDeeply(const char* bytes, size_t length) {
+// Whether text, the whole content of an <integer> element, is a decimal integer of 64 bits (blanks
+// around it allowed). libplist reads such text by itself and takes "2abc" for 2, "" for 0,
+// "0x10" for 16 and wraps what does not fit, so the text is checked before libplist sees it.
+bool isDecimalInteger(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  // Gathered as a negative number, whose range reaches one further than the positive one.
+  SInt64 gathered = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const int digit = c - '0';
+    if (gathered < (INT64_MIN + digit) / 10) return false;
+    gathered = gathered * 10 - digit;
+  }
+  return negative || gathered != INT64_MIN;
+}
+
+// libplist decodes each character reference ("&amp;", "&#233;") of a text by moving the rest of the text,
+// so 800,000 of them in one string took it a minute. This bounds the bytes moved so: two thousand
+// references in a text of 4 MB, or any number a saved ticket's longest texts would need.
+constexpr uint64_t kMaxReferenceWork = uint64_t{1} << 33;
+
+// What an XML property list would unfold to, measured before libplist reads it. libplist frees the tree
+// it read by recursion, so a list nested a million deep crashes it; its dictionaries find each key by a
+// walk through the keys before, so a dictionary of a million keys takes it half a minute; and it reads
+// integers and references as described above. The scan looks at every element of a property list; a
+// comment holding such tags can only make it stricter. Empty when the bytes are within bounds; else what
+// is wrong.
+std::string xmlProblem(const char* bytes, size_t length) {
+  static constexpr std::string_view kValues[] = {"array", "dict", "key",  "string", "integer",
+                                                 "real",  "true", "false", "data",  "date"};
   int depth = 0;
+  uint64_t nodes = 0;
+  // Bytes libplist moves to decode the references in the text since the last "<", summed over the text.
+  uint64_t referenceWork = 0, references = 0;
+  size_t textStart = 0;
   for (size_t i = 0; i + 1 < length; ++i) {
+    if (bytes[i] == '&') ++references;
     if (bytes[i] != '<') continue;
+    referenceWork += references * (i - textStart);
+    if (referenceWork > kMaxReferenceWork) return "property list holds too many character references";
+    references = 0;
+    textStart = i;
     const bool closing = bytes[i + 1] == '/';
     const size_t name = i + 1 + (closing ? 1 : 0);
     size_t nameEnd = name;
     while (nameEnd < length && std::isalpha(static_cast<unsigned char>(bytes[nameEnd]))) ++nameEnd;
     const std::string_view tag(bytes + name, nameEnd - name);
-    if (tag != "array" && tag != "dict") continue;
+    if (std::find(std::begin(kValues), std::end(kValues), tag) == std::end(kValues)) continue;
     const char* close = static_cast<const char*>(std::memchr(bytes + nameEnd, '>', length - nameEnd));
-    if (!close) return false;  // unterminated: libplist refuses it
-    if (closing) {
-      --depth;
-    } else if (close[-1] != '/' && ++depth > kMaxDepth + 1) {
-      return true;
-    }
+    if (!close) return {};  // unterminated: libplist refuses it
+    const bool empty = close[-1] == '/';
     i = static_cast<size_t>(close - bytes);
+    if (closing) {
+      if (tag == "array" || tag == "dict") --depth;
+      continue;
+    }
+    if (++nodes > kMaxNodes) return "property list holds too many objects";
+    if ((tag == "array" || tag == "dict") && !empty && ++depth > kMaxDepth + 1)
+      return "property list nested too deeply";
+    if (tag == "integer") {
+      // The text up to the next tag; an empty element has none, an unterminated one libplist refuses.
+      const char* text = close + 1;
+      const char* textEnd = empty ? nullptr : static_cast<const char*>(std::memchr(text, '<', bytes + length - text));
+      const std::string_view digits(text, textEnd ? static_cast<size_t>(textEnd - text) : 0);
+      if (!textEnd || !isDecimalInteger(digits))
+        return "the integer " + platform::internal::quotedForMessage(digits) + " is no decimal number of 64 bits";
+    }
   }
-  return false;
+  referenceWork += references * (length - textStart);
+  if (referenceWork > kMaxReferenceWork) return "property list holds too many character references";
+  return {};
+}
+
+// XML may come in UTF-16, marked so by its byte-order mark, and UTF-8 may have a mark too; libplist reads
+// UTF-8 without a mark only. *bytes and *length then point into *utf8, which holds the text in UTF-8.
+// False for UTF-16 that is not (an odd length, a surrogate without its pair).
+bool inUTF8(const char** bytes, size_t* length, std::string* utf8) {
+  const auto* data = reinterpret_cast<const UInt8*>(*bytes);
+  if (*length >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    *bytes += 3;
+    *length -= 3;
+    return true;
+  }
+  const bool utf16 = *length >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+  if (!utf16) return true;
+  std::u16string units;
+  if (!decodeBytes(data, *length, kCFStringEncodingUTF16, &units)) return false;
+  utf8->resize(units.size() * 3);
+  size_t used = 0;
+  const size_t converted = encodeUnits(units.data(), units.size(), kCFStringEncodingUTF8, 0, false,
+                                       reinterpret_cast<UInt8*>(utf8->data()), utf8->size(), &used);
+  if (converted != units.size()) return false;
+  utf8->resize(used);
+  *bytes = utf8->data();
+  *length = utf8->size();
+  return true;
 }
 
 struct PlistFree {
@@ -175,7 +257,8 @@ struct Reader {
       case PLIST_UINT: {
         uint64_t raw = 0;
         plist_get_uint_val(node, &raw);
-        // libplist keeps negative integers in their two's complement form.
+        // libplist keeps negative integers in their two's complement form; integers beyond 64 bits were
+        // refused before it read them.
         SInt64 value = static_cast<SInt64>(raw);
         if (value >= INT32_MIN && value <= INT32_MAX) {
           SInt32 small = static_cast<SInt32>(value);
@@ -377,6 +460,8 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
     return nullptr;
   };
   if (!bytes || length == 0) return failed("no property list data");
+  std::string utf8;
+  if (!inUTF8(&bytes, &length, &utf8)) return failed("property list is not UTF-16 as its byte-order mark says");
   if (length > UINT32_MAX) return failed("property list too large");
   plist_t root = nullptr;
   bool binary = plist_is_binary(bytes, static_cast<uint32_t>(length));
@@ -386,8 +471,8 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
   } else if (std::memchr(bytes, 0, length)) {
     // XML has no NUL character, and libplist aborts the process on a string or key that holds one.
     return failed("property list holds a NUL character");
-  } else if (xmlNestsTooDeeply(bytes, length)) {
-    return failed("property list nested too deeply");
+  } else if (std::string problem = xmlProblem(bytes, length); !problem.empty()) {
+    return failed(problem.c_str());
   }
   if (binary)
     plist_from_bin(bytes, static_cast<uint32_t>(length), &root);
@@ -430,32 +515,6 @@ bool propertyListToBytes(CFPropertyListRef plist, CFPropertyListFormat format, s
     return false;
   }
   return true;
-}
-
-bool readFileBytes(const std::string& path, std::string* bytes) {
-  // Not blocking: opening a pipe for reading would otherwise wait for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (ok) {
-    bytes->resize(static_cast<size_t>(info.st_size));
-    size_t got = 0;
-    // A file that grows or shrinks meanwhile is read to its end as it is then.
-    while (ok) {
-      if (got == bytes->size()) bytes->resize(got + 4096);
-      ssize_t read = ::read(fd, bytes->data() + got, bytes->size() - got);
-      if (read < 0 && errno == EINTR) continue;
-      if (read <= 0) {
-        ok = read == 0;
-        break;
-      }
-      got += static_cast<size_t>(read);
-    }
-    bytes->resize(got);
-  }
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace platform::cf

@@ -15,8 +15,4 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
 bool propertyListToBytes(CFPropertyListRef plist, CFPropertyListFormat format, std::string* bytes,
                          std::string* error);
 
-// The whole of a regular file (never a pipe or a device, which could block or never end); false when
-// there is no such file or it cannot be read.
-bool readFileBytes(const std::string& path, std::string* bytes);
-
 }  // namespace platform::cf

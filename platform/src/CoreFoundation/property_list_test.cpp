@@ -250,5 +250,135 @@ TEST(PropertyLists, FilesReadAndWriteThroughTheHelpers) {
   EXPECT_TRUE(CFEqual(back, original));
   std::remove(path.c_str());
   EXPECT_EQ(platform::internal::readPropertyListFile(path, &error), nullptr);
-  EXPECT_NE(error.find(path), std::string::npos) << "the message names the file";
+  // The caller names the file; the message says why it could not be read.
+  EXPECT_EQ(error, "there is no such file");
+}
+
+// libplist reads the text of an <integer> by itself: it took "2abc" for 2, "" for 0 and "0x10" for 16, and
+// wrapped what 64 bits do not hold. Only decimal text of 64 bits is an integer; anything else makes the
+// list malformed, with the text in the message.
+TEST(PropertyLists, AnIntegerIsDecimalTextOfSixtyFourBits) {
+  auto integerList = [](const std::string& element) {
+    return dataOf("<plist version=\"1.0\"><array>" + element + "</array></plist>");
+  };
+  const std::pair<const char*, SInt64> read[] = {
+      {"42", 42},   {"-1", -1},   {"+5", 5},   {" 5\n", 5},   {"007", 7},   {"-0", 0},
+      {"9223372036854775807", INT64_MAX},     {"-9223372036854775808", INT64_MIN},
+  };
+  for (const auto& [text, expected] : read) {
+    auto plist = adopt(CFPropertyListCreateWithData(
+        nullptr, integerList(std::string("<integer>") + text + "</integer>"), 0, nullptr, nullptr));
+    ASSERT_TRUE(plist) << text;
+    SInt64 value = 0;
+    CFNumberGetValue(static_cast<CFNumberRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(plist.get()), 0)),
+                     kCFNumberSInt64Type, &value);
+    EXPECT_EQ(value, expected) << text;
+  }
+  const char* refused[] = {"2abc", "", "0x10", "2.9", "1e3", "5 6", "-", "+",
+                           "9223372036854775808", "-9223372036854775809", "18446744073709551615",
+                           "-99999999999999999999"};
+  for (const char* text : refused) {
+    CFStringRef error = nullptr;
+    auto plist = adopt(CFPropertyListCreateWithData(
+        nullptr, integerList(std::string("<integer>1</integer><integer>") + text + "</integer>"), 0, nullptr, &error));
+    auto message = adopt(error);
+    EXPECT_FALSE(plist) << text;
+    EXPECT_EQ(toUTF8(message), std::string("the integer \"") + text + "\" is no decimal number of 64 bits");
+  }
+  EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, integerList("<integer/>"), 0, nullptr, nullptr)));
+
+  // A binary list holds an integer beyond 63 bits in 16 bytes; the values 64 bits hold are read, the
+  // others refused, never cut to their low half.
+  auto sixteenBytes = [](uint64_t high, uint64_t low) {
+    std::string object(1, '\x14');
+    appendBigEndian(&object, high, 8);
+    appendBigEndian(&object, low, 8);
+    return dataOf(binaryList({object}));
+  };
+  auto small =
+      adopt(CFPropertyListCreateWithData(nullptr, sixteenBytes(~uint64_t{0}, ~uint64_t{0}), 0, nullptr, nullptr));
+  ASSERT_TRUE(small);
+  SInt64 value = 0;
+  CFNumberGetValue(static_cast<CFNumberRef>(small.get()), kCFNumberSInt64Type, &value);
+  EXPECT_EQ(value, -1);
+  EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, sixteenBytes(0, ~uint64_t{0}), 0, nullptr, nullptr)));
+  EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, sixteenBytes(1, 0), 0, nullptr, nullptr)));
+}
+
+// libplist finds each key of a dictionary by walking the keys before it: a million keys took it half a
+// minute. An XML list counts its objects (keys among them) before it is read, as a binary one does.
+TEST(PropertyLists, XMLHoldingTooManyObjectsIsRefusedBeforeItIsRead) {
+  auto dictionaryOf = [](int keys) {
+    std::string xml = "<plist version=\"1.0\"><dict>";
+    for (int i = 0; i < keys; ++i) xml += "<key>" + std::to_string(i) + "</key><true/>";
+    return dataOf(xml + "</dict></plist>");
+  };
+  // The dictionary itself, and a key and a value for each item.
+  auto largest = adopt(CFPropertyListCreateWithData(nullptr, dictionaryOf(32767), 0, nullptr, nullptr));
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(CFDictionaryGetCount(static_cast<CFDictionaryRef>(largest.get())), 32767);
+  CFStringRef error = nullptr;
+  EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, dictionaryOf(32768), 0, nullptr, &error)));
+  auto message = adopt(error);
+  EXPECT_EQ(toUTF8(message), "property list holds too many objects");
+}
+
+// XML may come in UTF-16, marked by its byte-order mark in either order, and UTF-8 may carry a mark too.
+TEST(PropertyLists, XMLInUTF16OfEitherByteOrderOrWithAUTF8MarkIsRead) {
+  const std::u16string text =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist version=\"1.0\"><dict><key>Caf\u00E9</key>"
+      u"<string>\u00C9t\u00E9 \U0001F5A8</string></dict></plist>";
+  auto utf16 = [&](bool bigEndian, const std::u16string& units) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : units) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  const std::string utf8Text = "<plist version=\"1.0\"><dict><key>Caf\xC3\xA9</key><string>\xC3\x89t\xC3\xA9 "
+                               "\xF0\x9F\x96\xA8</string></dict></plist>";
+  const std::pair<const char*, std::string> read[] = {
+      {"UTF-16 little-endian", utf16(false, text)},
+      {"UTF-16 big-endian", utf16(true, text)},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8Text},
+  };
+  for (const auto& [name, bytes] : read) {
+    auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(bytes), 0, nullptr, nullptr));
+    ASSERT_TRUE(plist) << name;
+    auto key = adopt(platform::internal::createCFString("Caf\xC3\xA9"));
+    auto value = static_cast<CFStringRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), key));
+    EXPECT_EQ(toUTF8(value), "\xC3\x89t\xC3\xA9 \xF0\x9F\x96\xA8") << name;
+  }
+  // Marked UTF-16 that is not: an odd number of bytes, half a surrogate pair.
+  const std::string refused[] = {utf16(false, text) + "x", utf16(false, text.substr(0, text.size() - 30) + u'\xD83D' +
+                                                                          text.substr(text.size() - 29))};
+  for (const std::string& bytes : refused)
+    EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, dataOf(bytes), 0, nullptr, nullptr)));
+}
+
+// libplist decodes each character reference of a text by moving the rest of the text: 800,000 of them in
+// one string took it a minute. What it would move is bounded, at about two thousand references in a text
+// of 4 MB; a saved ticket's text of 16 KB, every character a reference, is well within.
+TEST(PropertyLists, TextsOfTooManyCharacterReferencesAreRefusedBeforeTheyAreRead) {
+  auto stringList = [](const std::string& text) {
+    return dataOf("<plist version=\"1.0\"><array><string>" + text + "</string></array></plist>");
+  };
+  std::string references;
+  for (int i = 0; i < 16384; ++i) references += "&lt;";
+  auto saved = adopt(CFPropertyListCreateWithData(nullptr, stringList(references), 0, nullptr, nullptr));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(toUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(saved.get()), 0))),
+            std::string(16384, '<'));
+
+  auto spread = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "&amp;" + std::string(2000, 'x');
+    return text;
+  };
+  EXPECT_TRUE(adopt(CFPropertyListCreateWithData(nullptr, stringList(spread(1900)), 0, nullptr, nullptr)));
+  CFStringRef error = nullptr;
+  EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, stringList(spread(2100)), 0, nullptr, &error)));
+  auto message = adopt(error);
+  EXPECT_EQ(toUTF8(message), "property list holds too many character references");
 }

@@ -1,9 +1,12 @@
 #include "CoreGraphics/gif_decoder.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+
+#include "internal/file_bytes.h"
 
 namespace platform::internal {
 namespace {
@@ -60,15 +63,31 @@ bool readFrameRows(GifFileType* gif, int width, int height, bool interlaced, std
   return true;
 }
 
+// The file's bytes as giflib reads them, from the front.
+struct MemoryInput {
+  std::string bytes;
+  size_t at = 0;
+};
+
+int readFromMemory(GifFileType* gif, GifByteType* out, int wanted) {
+  auto* input = static_cast<MemoryInput*>(gif->UserData);
+  const size_t count = std::min(static_cast<size_t>(std::max(wanted, 0)), input->bytes.size() - input->at);
+  std::memcpy(out, input->bytes.data() + input->at, count);
+  input->at += count;
+  return static_cast<int>(count);
+}
+
 }  // namespace
 
 GifDecodeStatus decodeGifFile(const std::string& path, DecodedImage* image) {
   if (!image) return GifDecodeStatus::invalid;
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return GifDecodeStatus::unreadable;
+  // Read whole and bounded first: giflib would read on through a file of any size, and wait on a pipe.
+  MemoryInput input;
+  if (!readFileBytes(path, kMaxImageFileBytes, &input.bytes))
+    return isRegularFileLargerThan(path, kMaxImageFileBytes) ? GifDecodeStatus::invalid : GifDecodeStatus::unreadable;
 
   int error = 0;
-  GifFile gif(DGifOpenFileName(path.c_str(), &error));
+  GifFile gif(DGifOpen(&input, readFromMemory, &error));
   if (!gif) return statusForGifError(error);
 
   const int screenWidth = gif->SWidth;

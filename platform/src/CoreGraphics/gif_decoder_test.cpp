@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "CoreGraphics/image_internal.h"
 #include "CoreGraphics/test_gif.h"
 #include "Files/test_files.h"
@@ -124,6 +127,25 @@ TEST(GifDecoder, OversizedScreenIsRefusedBeforeAnythingIsAllocated) {
   file.close();
   DecodedImage image;
   EXPECT_EQ(decodeGifFile(path, &image), GifDecodeStatus::invalid);
+}
+
+// A status picture is a few hundred bytes; a file beyond 16 MB is not read at all, whatever it begins with.
+TEST(GifDecoder, FilesLargerThanAnyPictureAreRefusedUnread) {
+  platform::testing::TempDir dir;
+  const std::string path = dir.file("padded.gif");
+  ASSERT_TRUE(writeGif(path, platform::testing::fullFrameGif(2, 2, {kRed, kBlue}, {0, 1, 1, 0})));
+  const auto size = std::filesystem::file_size(path);
+  struct Case {
+    uintmax_t length;
+    GifDecodeStatus status;
+  } cases[] = {{16 << 20, GifDecodeStatus::ok}, {(16 << 20) + 1, GifDecodeStatus::invalid}};
+  for (const Case& c : cases) {
+    // Bytes after the picture's end are no part of it.
+    std::filesystem::resize_file(path, size);
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(c.length - size, ';');
+    DecodedImage image;
+    EXPECT_EQ(decodeGifFile(path, &image), c.status) << c.length;
+  }
 }
 
 TEST(CGImage, KeepsSizeAndIsCountedUntilReleased) {

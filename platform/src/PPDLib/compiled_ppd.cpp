@@ -5,18 +5,23 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 #include <cups/ppd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "CoreFoundation/property_list.h"
 #include "internal/cf_util.h"
+#include "internal/file_bytes.h"
 #include "internal/ledger.h"
 #include "platform/PPDLib.h"
 
@@ -79,15 +84,13 @@ struct PPDCloser {
 // its first value, as the compiled table of the printing system does.
 std::vector<MainKeyword> mainKeywords(const ppd_file_t* ppd) {
   std::vector<MainKeyword> keywords;
+  std::unordered_set<std::string_view> seen;
   for (int i = 0; i < ppd->num_attrs; ++i) {
     if (!ppd->attrs[i]) continue;
     // libcups's attribute record: keyword, option part, translation text, value.
     const auto& [keyword, option, text, value] = *ppd->attrs[i];
-    if (option[0] != '\0') continue;
-    const std::string name = keyword;
-    if (std::any_of(keywords.begin(), keywords.end(), [&](const MainKeyword& k) { return k.name == name; }))
-      continue;
-    keywords.push_back({name, value ? value : ""});
+    if (option[0] != '\0' || !seen.insert(keyword).second) continue;
+    keywords.push_back({keyword, value ? value : ""});
   }
   return keywords;
 }
@@ -106,30 +109,78 @@ std::map<std::string, ParsedPPD>& parsedPPDs() {
   return parsed;
 }
 
-// A PPD that includes other files depends on more than its own bytes, so it is never kept.
-bool includesOtherFiles(const std::string& bytes) { return bytes.find("*Include") != std::string::npos; }
+// libcups finds each group by walking the groups before it and each option by walking the options of its
+// group, and keeps its attributes in a sorted table that moves on every insertion, so a file of a few
+// megabytes with tens of thousands of groups or options, or a hundred thousand keywords, takes it from a
+// second to half a minute. Real PPD files have some dozens of groups, some hundreds of options and some
+// thousands of keyword lines; these bounds keep the worst file libcups is given well within a second (see
+// the worst_ppd benchmark).
+constexpr size_t kMaxGroups = 1000;         // OpenGroup and OpenSubGroup lines
+constexpr size_t kMaxOptions = 5000;        // OpenUI and JCLOpenUI lines
+constexpr size_t kMaxKeywordLines = 50000;  // lines that begin with "*", comments aside
+
+// Whether the bytes stay within the bounds above, counted from the lines as libcups will see them. A
+// quoted value that spans lines and holds such a line at a line's start can only make the count stricter.
+bool withinBounds(std::string_view bytes) {
+  size_t groups = 0, options = 0, lines = 0;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (at > 0 && bytes[at - 1] != '\n' && bytes[at - 1] != '\r') continue;
+    const std::string_view line = bytes.substr(at, 16);
+    if (line.empty() || line[0] != '*' || line.starts_with("*%")) continue;
+    ++lines;
+    if (line.starts_with("*OpenGroup:") || line.starts_with("*OpenSubGroup:")) ++groups;
+    if (line.starts_with("*OpenUI") || line.starts_with("*JCLOpenUI")) ++options;
+    if (lines > kMaxKeywordLines || groups > kMaxGroups || options > kMaxOptions) return false;
+  }
+  return true;
+}
+
+// The PPD parsed from its bytes: libcups reads a file descriptor, so the bytes are given to it as a file
+// in memory, and it parses exactly what was read and checked, whatever happens to the file meanwhile.
+std::unique_ptr<ppd_file_t, PPDCloser> parsePPD(const std::string& bytes) {
+  const int fd = memfd_create("ppd", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    written += static_cast<size_t>(put);
+  }
+  cups_file_t* file = written == bytes.size() && ::lseek(fd, 0, SEEK_SET) == 0 ? cupsFileOpenFd(fd, "r") : nullptr;
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<ppd_file_t, PPDCloser> ppd(ppdOpen2(file));
+  cupsFileClose(file);  // closes fd
+  return ppd;
+}
 
 // The main keywords of the PPD at path; a status other than noErr when it cannot be read or parsed.
 OSStatus readMainKeywords(const std::string& path, std::vector<MainKeyword>* keywords) {
-  std::string before;
-  bool read = platform::cf::readFileBytes(path, &before);
+  std::string bytes;
+  if (!platform::internal::readFileBytes(path, platform::internal::kMaxPPDFileBytes, &bytes)) {
+    // A file too large to be read is there, and no PPD the platform takes.
+    return platform::internal::isRegularFileLargerThan(path, platform::internal::kMaxPPDFileBytes) ? kPPDSyntaxErr
+                                                                                                  : kPPDFileNotFoundErr;
+  }
   auto& parsed = parsedPPDs();
   auto found = parsed.find(path);
-  if (read && found != parsed.end() && found->second.bytes == before) {
+  if (found != parsed.end() && found->second.bytes == bytes) {
     *keywords = found->second.keywords;
     return noErr;
   }
-  std::unique_ptr<ppd_file_t, PPDCloser> ppd(ppdOpenFile(path.c_str()));
-  if (!ppd) return ppdLastError(nullptr) == PPD_FILE_OPEN_ERROR ? kPPDFileNotFoundErr : kPPDSyntaxErr;
-  *keywords = mainKeywords(ppd.get());
-  // Kept only when the file held the same bytes before and after the parse: they are what was parsed.
-  std::string after;
   if (found != parsed.end()) parsed.erase(found);
+  // libcups would inflate a gzip-compressed file without bound, so the platform reads PPDs as text only.
+  constexpr std::string_view kGzipMark = "\x1f\x8b";
+  if (std::string_view(bytes).starts_with(kGzipMark) || !withinBounds(bytes)) return kPPDSyntaxErr;
+  std::unique_ptr<ppd_file_t, PPDCloser> ppd = parsePPD(bytes);
+  if (!ppd) return kPPDSyntaxErr;
+  *keywords = mainKeywords(ppd.get());
   constexpr size_t kMaxKept = 16;
-  if (read && !includesOtherFiles(before) && platform::cf::readFileBytes(path, &after) && after == before) {
-    if (parsed.size() >= kMaxKept) parsed.erase(parsed.begin());
-    parsed.emplace(path, ParsedPPD{std::move(before), *keywords});
-  }
+  if (parsed.size() >= kMaxKept) parsed.erase(parsed.begin());
+  parsed.emplace(path, ParsedPPD{std::move(bytes), *keywords});
   return noErr;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "Files/test_files.h"
@@ -170,6 +171,77 @@ TEST(CompiledPPD, FilesThatAreNoReadablePPDFailToOpen) {
     CompiledPPD compiled(c.path);
     EXPECT_NE(compiled.status, noErr) << c.name;
     EXPECT_EQ(compiled.ppd, nullptr) << c.name;
+  }
+  EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
+}
+
+std::string repeated(size_t count, const std::function<std::string(size_t)>& line) {
+  std::string lines;
+  for (size_t i = 0; i < count; ++i) lines += line(i);
+  return lines;
+}
+
+// The bytes in a gzip member of one stored (uncompressed) block, which libcups would inflate on its own.
+std::string gzipStored(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  crc = ~crc;
+  auto little = [](uint32_t value, int size) {
+    std::string out;
+    for (int i = 0; i < size; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+  };
+  const auto length = static_cast<uint16_t>(bytes.size());
+  return std::string("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10) + '\x01' + little(length, 2) +
+         little(static_cast<uint16_t>(~length), 2) + bytes + little(crc, 4) +
+         little(static_cast<uint32_t>(bytes.size()), 4);
+}
+
+// libcups walks the groups and options before each new one and moves its sorted attributes on every
+// insertion, so a few megabytes of them took it half a minute. Files beyond the bounds are no PPD the
+// platform reads, refused before libcups sees them; files at the bounds open.
+TEST(CompiledPPD, FilesBeyondTheParsersBoundsAreRefusedBeforeTheyAreParsed) {
+  platform::testing::TempDir dir;
+  auto groups = [](size_t count) {
+    return repeated(count, [](size_t i) {
+      return "*OpenGroup: G" + std::to_string(i) + "\n*CloseGroup: G" + std::to_string(i) + "\n";
+    });
+  };
+  // The file's own PageSize is one option more.
+  auto options = [](size_t count) {
+    return repeated(count, [](size_t i) {
+      const std::string name = "O" + std::to_string(i);
+      return "*OpenUI *" + name + ": PickOne\n*" + name + " A: \"\"\n*CloseUI: *" + name + "\n";
+    });
+  };
+  auto keywords = [](size_t count) {
+    return repeated(count, [](size_t i) { return "*K" + std::to_string(i) + ": \"\"\n"; });
+  };
+  const std::string manufacturer = "*Manufacturer: \"Orvan\"\n";
+  const std::string comments = repeated((4 << 20) / 60 + 1, [](size_t) { return "*%" + std::string(57, '-') + "\n"; });
+  struct Case {
+    const char* name;
+    std::string contents;
+    OSStatus status;
+  } cases[] = {
+      {"1000 groups", ppdText(manufacturer + groups(1000)), noErr},
+      {"1001 groups", ppdText(manufacturer + groups(1001)), kPPDSyntaxErr},
+      {"5000 options", ppdText(manufacturer + options(4999)), noErr},
+      {"5001 options", ppdText(manufacturer + options(5000)), kPPDSyntaxErr},
+      {"49,900 more keyword lines", ppdText(manufacturer + keywords(49900)), noErr},
+      {"50,000 more keyword lines", ppdText(manufacturer + keywords(50000)), kPPDSyntaxErr},
+      {"4 MB of comments", ppdText(manufacturer + comments.substr(0, (4 << 20) - 2000)), noErr},
+      {"more than 4 MB of comments", ppdText(manufacturer + comments), kPPDSyntaxErr},
+      {"compressed", gzipStored(ppdText(manufacturer)), kPPDSyntaxErr},
+  };
+  const auto before = platform::driver::readLedger();
+  for (const Case& c : cases) {
+    CompiledPPD compiled(dir.write("bounds.ppd", c.contents));
+    EXPECT_EQ(compiled.status, c.status) << c.name;
+    if (c.status == noErr) EXPECT_EQ(compiled.value("Manufacturer"), "Orvan") << c.name;
   }
   EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
 }

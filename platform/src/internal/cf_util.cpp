@@ -8,6 +8,7 @@
 #include "CoreFoundation/property_list.h"
 #include "CoreFoundation/string_object.h"
 #include "internal/atomic_file.h"
+#include "internal/file_bytes.h"
 
 namespace platform::internal {
 
@@ -34,21 +35,28 @@ CFStringRef createCFString(std::string_view utf8) {
                                  static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false);
 }
 
-CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    if (error) *error = "cannot read " + path;
+CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error, FileKinds kinds) {
+  std::string bytes, why;
+  if (!readFileBytes(path, kMaxPropertyListFileBytes, &bytes, &why, kinds)) {
+    if (error) *error = why;
     return nullptr;
   }
-  // Read straight into one buffer: a file is read on every strings lookup, so no copies on the way.
-  std::string bytes;
-  char chunk[16384];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) bytes.append(chunk, static_cast<size_t>(file.gcount()));
+  if (bytes.empty()) {
+    if (error) *error = "it is empty";
+    return nullptr;
+  }
   std::string message;
   CFPropertyListRef plist =
       cf::propertyListFromBytes(bytes.data(), bytes.size(), kCFPropertyListImmutable, nullptr, &message);
-  if (!plist && error) *error = path + ": " + message;
+  if (!plist && error) *error = "it is not a property list (" + message + ")";
   return plist;
+}
+
+std::string quotedForMessage(std::string_view text) {
+  constexpr size_t kShown = 40;
+  std::string shown = "\"";
+  for (char c : text.substr(0, kShown)) shown += c >= ' ' && c <= '~' ? c : '?';
+  return shown + (text.size() > kShown ? "...\"" : "\"");
 }
 
 bool writePropertyListFile(CFPropertyListRef plist, const std::string& path, std::string* error) {

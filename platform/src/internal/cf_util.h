@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/file_bytes.h"
 #include "platform/CoreFoundation.h"
 
 namespace platform::internal {
@@ -15,9 +16,14 @@ std::string describeElement(CFStringRef (*copyDescription)(const void* value), c
 std::string toUTF8(CFStringRef string);
 // A new CFString (the caller releases it) from UTF-8 text; NULL when the bytes are not UTF-8.
 CFStringRef createCFString(std::string_view utf8);
-// Reads an XML or binary property-list file into platform objects (the caller releases the result).
-// NULL with a message in *error when the file is missing, unreadable or malformed.
-CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error);
+// Reads an XML or binary property-list file, of at most kMaxPropertyListFileBytes, into platform objects
+// (the caller releases the result). NULL with *error saying why when the file is missing, unreadable, too
+// large, empty or no property list; the message does not repeat the path.
+CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error,
+                                       FileKinds kinds = FileKinds::regularOnly);
+// Text from a file as a one-line message shows it: in double quotes, cut after 40 bytes, any byte but
+// printable ASCII as "?".
+std::string quotedForMessage(std::string_view text);
 // Writes an XML property list over the file at once (see writeFileAtomically); false with the reason in *error.
 bool writePropertyListFile(CFPropertyListRef plist, const std::string& path, std::string* error);
 // The file-system path of a file URL; empty for NULL.

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "CoreFoundation/property_list.h"
+#include "internal/file_bytes.h"
 
 namespace platform::internal {
 
@@ -19,10 +19,11 @@ class ParsedFileCache {
 
   explicit ParsedFileCache(Parse parse) : parse_(parse) {}
 
-  // What the file at path parses to; nullptr when it cannot be read or does not parse.
+  // What the file at path parses to; nullptr when it cannot be read, is larger than a property list may
+  // be, or does not parse.
   std::shared_ptr<const Parsed> get(const std::string& path) {
     std::string bytes;
-    if (!cf::readFileBytes(path, &bytes)) return nullptr;
+    if (!readFileBytes(path, kMaxPropertyListFileBytes, &bytes)) return nullptr;
     auto found = entries_.find(path);
     if (found != entries_.end() && found->second.bytes == bytes) return found->second.parsed;
     if (found != entries_.end()) entries_.erase(found);
