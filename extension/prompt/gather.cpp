@@ -1,12 +1,12 @@
 // The check made when Print is pressed with accounting on: either a modal window asks for the
 // identifiers, or the default identifiers typed in the panel must be there. Its result decides
 // whether the dialog prints.
-#include "gather.h"
+#include "prompt/gather.h"
 
 #include <string.h>
 
-#include "input_events.h"
-#include "key_filter.h"
+#include "prompt/input_events.h"
+#include "prompt/key_filter.h"
 
 namespace {
 

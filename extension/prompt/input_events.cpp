@@ -1,12 +1,12 @@
 // The prompt window's events: OK and Cancel end the modal loop, the account type popup decides
 // whether an account ID is asked for, each key release decides whether OK can be pressed, and the
 // help button opens the accounting page.
-#include "input_events.h"
+#include "prompt/input_events.h"
 
 #include <string.h>
 
-#include "../panel/help.h"
-#include "gather.h"
+#include "panel/help.h"
+#include "prompt/gather.h"
 
 namespace {
 
