@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "plugin/controls.h"
 #include "prompt/input_events.h"
 #include "prompt/key_filter.h"
 
@@ -29,13 +30,6 @@ struct PromptWindow {
   EventHandlerRef handlerRef;
   ControlKeyFilterUPP keyFilterUPP;
 };
-
-ControlRef windowControl(WindowRef window, SInt32 number) {
-  ControlID id = {kAccountingControlSignature, number};
-  ControlRef control = NULL;
-  if (GetControlByID(window, &id, &control) != noErr) return NULL;
-  return control;
-}
 
 // Copies an identifier, cut to what an identifier field holds and always terminated, also from a source
 // that lost its terminating zero.
@@ -155,8 +149,8 @@ OSStatus promptForIdentifiers(AccountingContext* context) {
     return noErr;
   }
 
-  ControlRef userField = windowControl(window, kPromptUserIDFieldID);
-  ControlRef accountField = windowControl(window, kPromptAccountIDFieldID);
+  ControlRef userField = accountingControl(window, kPromptUserIDFieldID);
+  ControlRef accountField = accountingControl(window, kPromptAccountIDFieldID);
 
   // A masked identifier is never typed into a field that shows it; without a password field there is no
   // prompt.
@@ -178,11 +172,11 @@ OSStatus promptForIdentifiers(AccountingContext* context) {
 
   // The popup starts at the context's account type, and in Tallydex mode the account ID is asked for
   // only for the types that carry one, so the window agrees with what OK will require.
-  ControlRef typePopup = windowControl(window, kPromptAccountTypePopupID);
+  ControlRef typePopup = accountingControl(window, kPromptAccountTypePopupID);
   if (typePopup != NULL) SetControl32BitValue(typePopup, context->accountType);
   if (context->accountingMode == kAccountingTallydex && (typePopup == NULL || GetControl32BitValue(typePopup) < 2)) {
     DisableControl(accountField);
-    DisableControl(windowControl(window, kPromptAccountIDLabelID));
+    DisableControl(accountingControl(window, kPromptAccountIDLabelID));
   }
 
   SetKeyboardFocus(window, userField, kControlFocusNextPart);
@@ -193,7 +187,7 @@ OSStatus promptForIdentifiers(AccountingContext* context) {
   SetControlData(accountField, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(prompt.keyFilterUPP),
                  &prompt.keyFilterUPP);
 
-  DisableControl(windowControl(window, kPromptOKButtonID));
+  DisableControl(accountingControl(window, kPromptOKButtonID));
 
   ShowWindow(window);
   OSStatus loopStatus = RunAppModalLoopForWindow(window);

@@ -6,21 +6,15 @@
 #include <string.h>
 
 #include "panel/help.h"
+#include "plugin/controls.h"
 #include "prompt/gather.h"
 
 namespace {
 
-ControlRef promptControl(WindowRef window, SInt32 number) {
-  ControlID id = {kAccountingControlSignature, number};
-  ControlRef control = NULL;
-  if (GetControlByID(window, &id, &control) != noErr) return NULL;
-  return control;
-}
-
 // Bytes of a prompt field, up to what OK would keep of it. A password field is read through its clear
 // text, the one that OK keeps.
 Size promptTextLength(const AccountingContext* context, SInt32 number, SInt32 masked) {
-  ControlRef field = promptControl(context->promptWindow, number);
+  ControlRef field = accountingControl(context->promptWindow, number);
   char scratch[kIdentifierFieldSize];
   Size length = 0;
   ResType tag = masked != 0 ? kControlEditTextPasswordTag : kControlEditTextTextTag;
@@ -36,7 +30,7 @@ void updateOKButton(const AccountingContext* context) {
   Size accountLength = 0;
   if (accountRequired) accountLength = promptTextLength(context, kPromptAccountIDFieldID, context->maskAccountID);
 
-  ControlRef ok = promptControl(context->promptWindow, kPromptOKButtonID);
+  ControlRef ok = accountingControl(context->promptWindow, kPromptOKButtonID);
   if (userLength > 0 && (!accountRequired || accountLength > 0))
     EnableControl(ok);
   else
@@ -48,17 +42,17 @@ void updateOKButton(const AccountingContext* context) {
 void accountTypeChosen(AccountingContext* context, ControlRef popup) {
   WindowRef window = context->promptWindow;
   if (GetControlValue(popup) < 2) {
-    ControlRef field = promptControl(window, kPromptAccountIDFieldID);
+    ControlRef field = accountingControl(window, kPromptAccountIDFieldID);
     CFStringRef empty = CFSTR("");
     ResType tag = context->maskAccountID != 0 ? kControlEditTextPasswordCFStringTag : kControlEditTextCFStringTag;
     SetControlData(field, kControlEntireControl, tag, sizeof(empty), &empty);
     DisableControl(field);
-    DisableControl(promptControl(window, kPromptAccountIDLabelID));
-    EnableControl(promptControl(window, kPromptOKButtonID));
+    DisableControl(accountingControl(window, kPromptAccountIDLabelID));
+    EnableControl(accountingControl(window, kPromptOKButtonID));
   } else {
-    EnableControl(promptControl(window, kPromptAccountIDLabelID));
-    EnableControl(promptControl(window, kPromptAccountIDFieldID));
-    DisableControl(promptControl(window, kPromptOKButtonID));
+    EnableControl(accountingControl(window, kPromptAccountIDLabelID));
+    EnableControl(accountingControl(window, kPromptAccountIDFieldID));
+    DisableControl(accountingControl(window, kPromptOKButtonID));
   }
   context->accountType = GetControl32BitValue(popup);
 }
