@@ -9,6 +9,7 @@
 #include "plugin/scoped_release.h"
 #include "prompt/input_events.h"
 #include "prompt/key_filter.h"
+#include "settings/account_id_rule.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ size_t readPromptField(ControlRef field, SInt32 masked, Size limit, char* identi
 // that is not asked for must at least carry no control character, since the ticket still gets it.
 bool promptAnswerUsable(const AccountingContext* context, const PromptAnswer* answer) {
   if (!identifierUsable(answer->user, answer->userLength)) return false;
-  if (promptAccountIDRequired(context)) return identifierUsable(answer->account, answer->accountLength);
+  if (accountIDRequired(context->accountingMode, context->accountType))
+    return identifierUsable(answer->account, answer->accountLength);
   return !hasControlCharacter(answer->account, answer->accountLength);
 }
 
@@ -178,11 +180,11 @@ PromptOutcome runPrompt(AccountingContext* context, PromptAnswer* answer, OSStat
     if (accountField == NULL) return kPromptNotShown;
   }
 
-  // The popup starts at the context's account type, and in Tallydex mode the account ID is asked for
-  // only for the types that carry one, so the window agrees with what OK will require.
+  // The popup starts at the context's account type, and the account ID is asked for only where the job
+  // needs one, so the window agrees with what OK will require.
   ControlRef typePopup = accountingControl(window, kPromptAccountTypePopupID);
   if (typePopup != NULL) SetControl32BitValue(typePopup, context->accountType);
-  if (context->accountingMode == kAccountingTallydex && (typePopup == NULL || GetControl32BitValue(typePopup) < 2)) {
+  if (!accountIDRequired(context->accountingMode, context->accountType)) {
     DisableControl(accountField);
     DisableControl(accountingControl(window, kPromptAccountIDLabelID));
   }
@@ -263,9 +265,10 @@ IdentifierState readDefaultIdentifier(ControlRef field, char* identifier) {
 }
 
 OSStatus checkDefaultIdentifiers(AccountingContext* context) {
+  bool accountRequired = accountIDRequired(context->accountingMode, context->accountType);
   IdentifierState user = readDefaultIdentifier(context->userIDField, context->defaultUserID);
   IdentifierState account = kIdentifierPresent;
-  if (context->accountType != 1) account = readDefaultIdentifier(context->accountIDField, context->defaultAccountID);
+  if (accountRequired) account = readDefaultIdentifier(context->accountIDField, context->defaultAccountID);
 
   if (user == kIdentifierMissing || account == kIdentifierMissing) {
     ScopedRelease<CFStringRef> header(
@@ -277,16 +280,11 @@ OSStatus checkDefaultIdentifiers(AccountingContext* context) {
     return noErr;
   }
   copyIdentifier(context->userID, context->defaultUserID);
-  if (context->accountType != 1) copyIdentifier(context->accountID, context->defaultAccountID);
+  if (accountRequired) copyIdentifier(context->accountID, context->defaultAccountID);
   return eventNotHandledErr;
 }
 
 }  // namespace
-
-bool promptAccountIDRequired(const AccountingContext* context) {
-  return context->accountingMode == kAccountingExtended ||
-         (context->accountingMode == kAccountingTallydex && (context->accountType == 2 || context->accountType == 3));
-}
 
 Size promptFieldByteLimit(const AccountingContext* context) {
   Size limit = gMaxChars;

@@ -8,6 +8,7 @@
 #include "panel/help.h"
 #include "plugin/controls.h"
 #include "prompt/gather.h"
+#include "settings/account_id_rule.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ Size promptTextLength(const AccountingContext* context, SInt32 number, SInt32 ma
 // OK may be pressed once the identifiers that the mode and account type ask for have been typed.
 void updateOKButton(const AccountingContext* context) {
   Size userLength = promptTextLength(context, kPromptUserIDFieldID, context->maskUserID);
-  bool accountRequired = promptAccountIDRequired(context);
+  bool accountRequired = accountIDRequired(context->accountingMode, context->accountType);
   Size accountLength = 0;
   if (accountRequired) accountLength = promptTextLength(context, kPromptAccountIDFieldID, context->maskAccountID);
 
@@ -37,11 +38,12 @@ void updateOKButton(const AccountingContext* context) {
     DisableControl(ok);
 }
 
-// Type 1 carries no account ID: its field is emptied and disabled, and OK needs nothing more. Types 2
-// and 3 ask for one, so OK waits for the next key release to look at both fields.
+// A type that carries no account ID empties and disables its field, and OK needs nothing more. A type
+// that asks for one makes OK wait for the next key release to look at both fields.
 void accountTypeChosen(AccountingContext* context, ControlRef popup) {
   WindowRef window = context->promptWindow;
-  if (GetControlValue(popup) < 2) {
+  context->accountType = GetControl32BitValue(popup);
+  if (!accountIDRequired(context->accountingMode, context->accountType)) {
     ControlRef field = accountingControl(window, kPromptAccountIDFieldID);
     CFStringRef empty = CFSTR("");
     ResType tag = context->maskAccountID != 0 ? kControlEditTextPasswordCFStringTag : kControlEditTextCFStringTag;
@@ -54,7 +56,6 @@ void accountTypeChosen(AccountingContext* context, ControlRef popup) {
     EnableControl(accountingControl(window, kPromptAccountIDFieldID));
     DisableControl(accountingControl(window, kPromptOKButtonID));
   }
-  context->accountType = GetControl32BitValue(popup);
 }
 
 OSStatus controlHit(AccountingContext* context, EventRef event) {
