@@ -12,6 +12,8 @@ namespace {
 
 constexpr SInt32 kModeTallydex = 2;
 constexpr SInt32 kModeExtended = 3;
+// The account type of a ticket that has none, as the extension restores it.
+constexpr SInt32 kMissingAccountType = 1;
 // An IPP name value holds at most 255 octets.
 constexpr size_t kMaxNameOctets = 255;
 
@@ -203,6 +205,11 @@ std::string queueNameProblem(std::string_view name) {
   return "";
 }
 
+bool accountIDRequired(SInt32 mode, SInt32 type) {
+  if (mode == kModeExtended) return true;
+  return mode == kModeTallydex && (type == 2 || type == 3);
+}
+
 AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
   AccountingAttributes attributes;
   if (!ticket) return attributes;
@@ -210,8 +217,8 @@ AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
   std::optional<SInt32> mode = numberItem(items, kAccountingModeKey);
   if (mode != kModeTallydex && mode != kModeExtended) return attributes;
   attributes.userID = textItem(items, kUserIDKey);
-  std::optional<SInt32> type = numberItem(items, kAccountTypeKey);
-  if (mode == kModeExtended || type == 2 || type == 3) attributes.accountID = textItem(items, kAccountIDKey);
+  SInt32 type = numberItem(items, kAccountTypeKey).value_or(kMissingAccountType);
+  if (accountIDRequired(*mode, type)) attributes.accountID = textItem(items, kAccountIDKey);
   return attributes;
 }
 

@@ -28,10 +28,16 @@ struct AccountingAttributes {
   bool any() const { return userID || accountID; }
 };
 
+// Whether a job of this accounting mode and account type needs an account ID: in extended accounting
+// (3) always, in Tallydex accounting (2) for the account types 2 and 3, since type 1 charges the user
+// alone; otherwise never. The extension decides the same in its own copy, which the host cannot link
+// (the bundle's symbols are its own); a test holds the two together.
+bool accountIDRequired(SInt32 mode, SInt32 type);
+
 // The identifiers the ticket asks for: none when accounting is off (mode 1, an unknown mode, or
-// no mode at all); the user ID in Tallydex (2) and extended (3) accounting; the account ID in
-// extended accounting always, and in Tallydex accounting only for account types 2 and 3, since
-// type 1 charges the user alone. No ticket: none.
+// no mode at all); the user ID in Tallydex (2) and extended (3) accounting; the account ID where
+// accountIDRequired says so, a ticket without an account type counting as type 1, as the extension
+// restores it. No ticket: none.
 AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket);
 
 // Why a name cannot be a CUPS queue's ("it holds \"/\""), or "" when it can be one. Whether the queue

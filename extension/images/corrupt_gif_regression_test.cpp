@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "images/status_image_fixture.h"
+#include "testing/status_image_fixture.h"
 
 namespace {
 

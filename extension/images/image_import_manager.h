@@ -2,7 +2,7 @@
 // icons and images made from them, each made once.
 #pragma once
 
-#include "../plugin/context.h"
+#include "plugin/context.h"
 
 class ImageImportManager {
  public:

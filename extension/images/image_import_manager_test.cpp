@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "driver/ledger.h"
-#include "images/test_images.h"
 #include "testing/dialog_fixture.h"
+#include "testing/test_images.h"
 
 namespace {
 

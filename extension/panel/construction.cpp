@@ -10,6 +10,7 @@
 #include "images/status_image.h"
 #include "panel/events.h"
 #include "panel/layout.h"
+#include "plugin/controls.h"
 #include "prompt/key_filter.h"
 
 namespace {
@@ -17,22 +18,6 @@ namespace {
 const EventTypeSpec commandEvents[] = {{kEventClassCommand, kEventCommandProcess}};
 const EventTypeSpec drawEvents[] = {{kEventClassControl, kEventControlDraw}};
 const EventTypeSpec hitEvents[] = {{kEventClassControl, kEventControlHit}};
-
-// The 'ORVa' control number id of window, or NULL when the window has none: a nib that lacks a
-// control leaves its field empty, and every later use of an empty reference is harmless.
-ControlRef lookUp(WindowRef window, SInt32 id) {
-  ControlID controlID = {(OSType)kAccountingControlSignature, id};
-  ControlRef control = NULL;
-  if (GetControlByID(window, &controlID, &control) != noErr) return NULL;
-  return control;
-}
-
-// Puts identifier (an 80-byte field) into field as its text, without the terminating zero.
-void setFieldText(ControlRef field, const char* identifier) {
-  const char* end = (const char*)memchr(identifier, 0, kIdentifierFieldSize);
-  Size length = end != NULL ? (Size)(end - identifier) : (Size)(kIdentifierFieldSize - 1);
-  SetControlData(field, kControlEntireControl, kControlEditTextTextTag, length, identifier);
-}
 
 // Installs the panel's command handler on window, replacing one that is still installed: a handler
 // left behind would outlive the context it was given.
@@ -75,26 +60,26 @@ void createImageManager(AccountingContext* context) {
 // Looks the panel's controls up in window, sets their values from the context and installs the draw
 // handler of the status image.
 void lookUpControls(AccountingContext* context, WindowRef window) {
-  context->modePopup = lookUp(window, kModePopupID);
+  context->modePopup = accountingControl(window, kModePopupID);
   SetControlValue(context->modePopup, (SInt16)context->accountingMode);
-  context->statusImage = lookUp(window, kStatusImageID);
+  context->statusImage = accountingControl(window, kStatusImageID);
   if (context->statusImage != NULL)
     InstallEventHandler(GetControlEventTarget(context->statusImage), NewEventHandlerUPP(AccountingDrawEventHandler),
                         1, drawEvents, context, NULL);
-  context->promptRadio = lookUp(window, kPromptRadioID);
-  context->defaultsRadio = lookUp(window, kDefaultsRadioID);
-  context->maskUserIDCheckbox = lookUp(window, kMaskUserIDCheckboxID);
+  context->promptRadio = accountingControl(window, kPromptRadioID);
+  context->defaultsRadio = accountingControl(window, kDefaultsRadioID);
+  context->maskUserIDCheckbox = accountingControl(window, kMaskUserIDCheckboxID);
   SetControlValue(context->maskUserIDCheckbox, (SInt16)context->maskUserID);
-  context->maskAccountIDCheckbox = lookUp(window, kMaskAccountIDCheckboxID);
+  context->maskAccountIDCheckbox = accountingControl(window, kMaskAccountIDCheckboxID);
   SetControlValue(context->maskAccountIDCheckbox, (SInt16)context->maskAccountID);
-  context->userIDField = lookUp(window, kUserIDFieldID);
-  context->accountIDLabel = lookUp(window, kAccountIDLabelID);
-  context->accountIDField = lookUp(window, kAccountIDFieldID);
-  context->userIDLabel = lookUp(window, kUserIDLabelID);
-  context->offNotice = lookUp(window, kOffNoticeID);
-  context->accountTypePopup = lookUp(window, kAccountTypePopupID);
+  context->userIDField = accountingControl(window, kUserIDFieldID);
+  context->accountIDLabel = accountingControl(window, kAccountIDLabelID);
+  context->accountIDField = accountingControl(window, kAccountIDFieldID);
+  context->userIDLabel = accountingControl(window, kUserIDLabelID);
+  context->offNotice = accountingControl(window, kOffNoticeID);
+  context->accountTypePopup = accountingControl(window, kAccountTypePopupID);
   SetControlValue(context->accountTypePopup, (SInt16)context->accountType);
-  context->accountTypeLabel = lookUp(window, kAccountTypeLabelID);
+  context->accountTypeLabel = accountingControl(window, kAccountTypeLabelID);
 }
 
 }  // namespace
@@ -125,7 +110,7 @@ OSStatus Open(PMPDEContext pdeContext) {
     return status;
   }
 
-  context->contentPane = lookUp(nibWindow, kContentPaneID);
+  context->contentPane = accountingControl(nibWindow, kContentPaneID);
   bool embedded = context->contentPane != NULL && centreAndEmbed(context->contentPane, context->userPane);
   DisposeWindow(nibWindow);
   DisposeNibReference(nib);
@@ -136,8 +121,8 @@ OSStatus Open(PMPDEContext pdeContext) {
 
   lookUpControls(context, window);
   if (context->promptAtPrint == 0) {
-    setFieldText(context->userIDField, context->defaultUserID);
-    setFieldText(context->accountIDField, context->defaultAccountID);
+    setIdentifierText(context->userIDField, context->defaultUserID);
+    setIdentifierText(context->accountIDField, context->defaultAccountID);
   }
 
   status = InstallEventHandler(GetControlEventTarget(context->contentPane), NewEventHandlerUPP(accountingEventHandler),

@@ -350,6 +350,7 @@ TEST_F(PanelConstructionTest, ANibWithoutSomeControlsStillBuildsWhatItHas) {
   context_->accountingMode = kAccountingTallydex;
   context_->promptAtPrint = 0;
   strcpy(context_->defaultUserID, "user7");
+  strcpy(context_->defaultAccountID, "acct7");
 
   EXPECT_EQ(Open(context_), noErr);
   EXPECT_TRUE(context_->panelBuilt);
@@ -361,9 +362,10 @@ TEST_F(PanelConstructionTest, ANibWithoutSomeControlsStillBuildsWhatItHas) {
   platform::driver::drawWindow(dialog_->window);
   EXPECT_EQ(platform::driver::chooseItem(context_->modePopup, kAccountingExtended), eventNotHandledErr);
   EXPECT_EQ(context_->accountingMode, kAccountingExtended);
-  // Account type 1 needs only the user ID, which the panel has.
+  // Extended accounting needs the account ID too; without its field, the stored one is what counts.
   EXPECT_EQ(platform::driver::click(dialog_->printButton), eventNotHandledErr);
   EXPECT_STREQ(context_->userID, "user7");
+  EXPECT_STREQ(context_->accountID, "acct7");
 }
 
 TEST_F(PanelConstructionTest, WithoutAContentPaneOrAUserPaneNothingIsLeftBehind) {

@@ -7,16 +7,10 @@
 
 #include "panel/help.h"
 #include "panel/layout.h"
+#include "plugin/controls.h"
 #include "prompt/gather.h"
 
 namespace {
-
-// Puts identifier (an 80-byte field) into field as its text, without the terminating zero.
-void setFieldText(ControlRef field, const char* identifier) {
-  const char* end = (const char*)memchr(identifier, 0, kIdentifierFieldSize);
-  Size length = end != NULL ? (Size)(end - identifier) : (Size)(kIdentifierFieldSize - 1);
-  SetControlData(field, kControlEntireControl, kControlEditTextTextTag, length, identifier);
-}
 
 // Records a hit on one of the panel's own controls, by its number; the hit itself goes on.
 void recordPanelHit(AccountingContext* context, SInt32 id, SInt32 value) {
@@ -39,8 +33,8 @@ void recordPanelHit(AccountingContext* context, SInt32 id, SInt32 value) {
       SetControlValue(context->promptRadio, 0);
       setControls(context);
       // Choosing the defaults shows the stored defaults again, replacing what was typed since.
-      setFieldText(context->userIDField, context->defaultUserID);
-      setFieldText(context->accountIDField, context->defaultAccountID);
+      setIdentifierText(context->userIDField, context->defaultUserID);
+      setIdentifierText(context->accountIDField, context->defaultAccountID);
       break;
     case kMaskUserIDCheckboxID:
       context->maskUserID = value;

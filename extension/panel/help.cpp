@@ -1,5 +1,5 @@
 // Opening a page of a bundle's help book through the platform's help viewer.
-#include "help.h"
+#include "panel/help.h"
 
 // DisplayHelp: shows page of bundle's help book, or looks anchor up in that book.
 // bundle: input, the bundle naming the book in its "CFBundleHelpBookName". page: input, a path inside

@@ -2,6 +2,8 @@
 // enabling and forced values by prompt choice, and the identifier length of the prompt window.
 #include "panel/layout.h"
 
+#include "settings/account_id_rule.h"
+
 SInt32 gMaxChars = 0;
 
 namespace {
@@ -146,20 +148,20 @@ void layOutPrompt(AccountingContext* context) {
   SetControlValue(context->maskAccountIDCheckbox, 1);
 }
 
-// Default identifiers: typed in the panel; Tallydex type 1 uses no account ID.
+// Default identifiers: typed in the panel; the account ID only where the job needs one.
 void layOutDefaults(AccountingContext* context) {
   SetControlValue(context->promptRadio, 0);
   SetControlValue(context->defaultsRadio, 1);
   EnableControl(context->userIDField);
   EnableControl(context->userIDLabel);
 
-  if (context->accountingMode == kAccountingTallydex && context->accountType == 1) {
-    DisableControl(context->accountIDField);
-    DisableControl(context->accountIDLabel);
-  } else {
+  if (accountIDRequired(context->accountingMode, context->accountType)) {
     EnableControl(context->accountIDField);
     EnableControl(context->accountIDLabel);
     Draw1Control(context->accountIDField);
+  } else {
+    DisableControl(context->accountIDField);
+    DisableControl(context->accountIDLabel);
   }
 
   EnableControl(context->accountTypePopup);

@@ -299,7 +299,9 @@ TEST(SetControlsPrompt, ForcesTypeAndMasksOnEveryLayout) {
   }
 }
 
-TEST(SetControlsDefaults, EnablesTheAccountIDUnlessTallydexTypeOne) {
+// The account ID is enabled where the job needs one: in extended accounting whatever the type, in
+// Tallydex accounting for the types 2 and 3. A mode the panel does not know needs none.
+TEST(SetControlsDefaults, EnablesTheAccountIDWhereTheJobNeedsOne) {
   struct Case {
     SInt32 mode;
     SInt32 accountType;
@@ -308,7 +310,8 @@ TEST(SetControlsDefaults, EnablesTheAccountIDUnlessTallydexTypeOne) {
   const Case cases[] = {
       {kAccountingTallydex, 1, false}, {kAccountingTallydex, 2, true}, {kAccountingTallydex, 3, true},
       {kAccountingExtended, 1, true},  {kAccountingExtended, 2, true}, {kAccountingExtended, 3, true},
-      {4, 1, true},
+      {kAccountingTallydex, 0, false}, {kAccountingTallydex, 4, false}, {kAccountingExtended, 4, true},
+      {4, 1, false}, {4, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + ", type " + std::to_string(c.accountType));

@@ -1,7 +1,7 @@
 // The per-dialog record, and the process-wide state the extension keeps.
 #pragma once
 
-#include "constants.h"
+#include "plugin/constants.h"
 
 class ImageImportManager;
 

@@ -1,14 +1,14 @@
 // The plug-in's face toward the printing system: the factory that the plug-in service calls by name,
 // the instance that answers IUnknown, and the interface objects whose table the printing system drives.
-#include "factory.h"
+#include "plugin/factory.h"
 
 #include <stdlib.h>
 
-#include "../panel/construction.h"
-#include "../settings/eligibility.h"
-#include "../settings/sync.h"
-#include "lifecycle.h"
-#include "summary.h"
+#include "panel/construction.h"
+#include "plugin/lifecycle.h"
+#include "plugin/summary.h"
+#include "settings/eligibility.h"
+#include "settings/sync.h"
 
 // AccountingPluginFactory: makes the plug-in instance for the printing-dialog-extension type.
 // allocator: input, not used. typeID: input, the plug-in type asked for.

@@ -1,7 +1,7 @@
 // The plug-in's face toward the printing system: factory, instance and interface tables.
 #pragma once
 
-#include "context.h"
+#include "plugin/context.h"
 
 extern "C" PLATFORM_API void* AccountingPluginFactory(CFAllocatorRef allocator, CFUUIDRef typeID);
 

@@ -1,10 +1,10 @@
 // The per-dialog record from the printing system's first call to its last: Prologue makes it, Close
 // takes the panel's command handler down each time the panel goes to the back, Terminate frees it.
-#include "lifecycle.h"
+#include "plugin/lifecycle.h"
 
 #include <stdlib.h>
 
-#include "../images/image_import_manager.h"
+#include "images/image_import_manager.h"
 
 AccountingContext* gContext = NULL;
 

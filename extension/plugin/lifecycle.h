@@ -1,7 +1,7 @@
 // Creating and freeing the per-dialog record.
 #pragma once
 
-#include "context.h"
+#include "plugin/context.h"
 
 OSStatus Prologue(PMPDEContext* context, OSType* creator, CFStringRef* userOptionKind, CFStringRef* title,
                   UInt32* maxH, UInt32* maxV);

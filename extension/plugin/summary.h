@@ -1,6 +1,6 @@
 // The line the dialog's Summary pane shows for the extension.
 #pragma once
 
-#include "context.h"
+#include "plugin/context.h"
 
 OSStatus GetSummaryText(PMPDEContext context, CFArrayRef* titleArray, CFArrayRef* summaryArray);

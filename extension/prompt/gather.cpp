@@ -1,12 +1,15 @@
 // The check made when Print is pressed with accounting on: either a modal window asks for the
 // identifiers, or the default identifiers typed in the panel must be there. Its result decides
 // whether the dialog prints.
-#include "gather.h"
+#include "prompt/gather.h"
 
 #include <string.h>
 
-#include "input_events.h"
-#include "key_filter.h"
+#include "plugin/controls.h"
+#include "plugin/scoped_release.h"
+#include "prompt/input_events.h"
+#include "prompt/key_filter.h"
+#include "settings/account_id_rule.h"
 
 namespace {
 
@@ -22,20 +25,37 @@ const EventTypeSpec kPromptEvents[] = {
     {kEventClassCommand, kEventCommandProcess},
 };
 
-// What the prompt installs and must take down again, on every way out.
+// What the prompt installs, taken down again when the scope that shows the window ends, on every way
+// out. The handler goes before the window, so that no event reaches it for a window being disposed of.
 struct PromptWindow {
+  AccountingContext* context;
   WindowRef window;
   EventHandlerUPP handlerUPP;
   EventHandlerRef handlerRef;
   ControlKeyFilterUPP keyFilterUPP;
+
+  explicit PromptWindow(AccountingContext* shownFor)
+      : context(shownFor), window(NULL), handlerUPP(NULL), handlerRef(NULL), keyFilterUPP(NULL) {}
+  ~PromptWindow() {
+    if (handlerRef != NULL) RemoveEventHandler(handlerRef);
+    if (handlerUPP != NULL) DisposeEventHandlerUPP(handlerUPP);
+    if (keyFilterUPP != NULL) DisposeControlKeyFilterUPP(keyFilterUPP);
+    if (window != NULL) DisposeWindow(window);
+    context->promptWindow = NULL;
+  }
+  PromptWindow(const PromptWindow&) = delete;
+  PromptWindow& operator=(const PromptWindow&) = delete;
 };
 
-ControlRef windowControl(WindowRef window, SInt32 number) {
-  ControlID id = {kAccountingControlSignature, number};
-  ControlRef control = NULL;
-  if (GetControlByID(window, &id, &control) != noErr) return NULL;
-  return control;
-}
+// What OK confirmed: the bytes read from each field, each followed by a zero byte.
+struct PromptAnswer {
+  char user[kIdentifierFieldSize];
+  size_t userLength;
+  char account[kIdentifierFieldSize];
+  size_t accountLength;
+};
+
+enum PromptOutcome { kPromptNotShown, kPromptCancelled, kPromptConfirmed };
 
 // Copies an identifier, cut to what an identifier field holds and always terminated, also from a source
 // that lost its terminating zero.
@@ -64,15 +84,6 @@ bool hasControlCharacter(const char* identifier, size_t length) {
     if (c < 0x20 || c == 0x7F) return true;
   }
   return false;
-}
-
-// The handler goes before the window, so that no event reaches it for a window being disposed of.
-void closePrompt(AccountingContext* context, PromptWindow* prompt) {
-  if (prompt->handlerRef != NULL) RemoveEventHandler(prompt->handlerRef);
-  if (prompt->handlerUPP != NULL) DisposeEventHandlerUPP(prompt->handlerUPP);
-  if (prompt->keyFilterUPP != NULL) DisposeControlKeyFilterUPP(prompt->keyFilterUPP);
-  DisposeWindow(prompt->window);
-  context->promptWindow = NULL;
 }
 
 // Hides the nib's field under hiddenNumber and puts a password field with its bounds and font style in
@@ -112,36 +123,36 @@ size_t readPromptField(ControlRef field, SInt32 masked, Size limit, char* identi
 
 // After OK: the identifiers that the mode and account type ask for must be usable, and an account ID
 // that is not asked for must at least carry no control character, since the ticket still gets it.
-bool promptAnswerUsable(const AccountingContext* context, const char* user, size_t userLength,
-                        const char* account, size_t accountLength) {
-  if (!identifierUsable(user, userLength)) return false;
-  if (promptAccountIDRequired(context)) return identifierUsable(account, accountLength);
-  return !hasControlCharacter(account, accountLength);
+bool promptAnswerUsable(const AccountingContext* context, const PromptAnswer* answer) {
+  if (!identifierUsable(answer->user, answer->userLength)) return false;
+  if (accountIDRequired(context->accountingMode, context->accountType))
+    return identifierUsable(answer->account, answer->accountLength);
+  return !hasControlCharacter(answer->account, answer->accountLength);
 }
 
 void showCancelAlert(const AccountingContext* context) {
-  CFStringRef message = CFBundleCopyLocalizedString(context->bundle, kCancelAlertKey, kCancelAlertKey, NULL);
+  ScopedRelease<CFStringRef> message(
+      CFBundleCopyLocalizedString(context->bundle, kCancelAlertKey, kCancelAlertKey, NULL));
   DialogRef alert = NULL;
-  if (CreateStandardAlert(kAlertStopAlert, message, NULL, NULL, &alert) == noErr && alert != NULL) {
+  if (CreateStandardAlert(kAlertStopAlert, message.get(), NULL, NULL, &alert) == noErr && alert != NULL) {
     DialogItemIndex itemHit = 0;
     RunStandardAlert(alert, NULL, &itemHit);
   }
-  if (message != NULL) CFRelease(message);
 }
 
-OSStatus promptForIdentifiers(AccountingContext* context) {
+// Shows the prompt window and runs its modal loop. On OK, *answer receives the fields; when the loop
+// ends otherwise, *loopStatus is what it returned. The window and all it was given are gone on return.
+PromptOutcome runPrompt(AccountingContext* context, PromptAnswer* answer, OSStatus* loopStatus) {
   IBNibRef nib = NULL;
-  if (CreateNibReferenceWithCFBundle(context->bundle, kAccountingNibName, &nib) != noErr || nib == NULL) return noErr;
+  if (CreateNibReferenceWithCFBundle(context->bundle, kAccountingNibName, &nib) != noErr || nib == NULL)
+    return kPromptNotShown;
 
-  PromptWindow prompt = {NULL, NULL, NULL, NULL};
+  PromptWindow prompt(context);
   CFStringRef windowName =
       context->accountingMode == kAccountingTallydex ? kTallydexPromptWindowName : kExtendedPromptWindowName;
   OSStatus status = CreateWindowFromNib(nib, windowName, &prompt.window);
   DisposeNibReference(nib);
-  if (status != noErr || prompt.window == NULL) {
-    context->promptWindow = NULL;
-    return noErr;
-  }
+  if (status != noErr || prompt.window == NULL) return kPromptNotShown;
   context->promptWindow = prompt.window;
   WindowRef window = prompt.window;
 
@@ -151,38 +162,31 @@ OSStatus promptForIdentifiers(AccountingContext* context) {
                           sizeof(kPromptEvents) / sizeof(kPromptEvents[0]), kPromptEvents, context,
                           &prompt.handlerRef) != noErr) {
     prompt.handlerRef = NULL;
-    closePrompt(context, &prompt);
-    return noErr;
+    return kPromptNotShown;
   }
 
-  ControlRef userField = windowControl(window, kPromptUserIDFieldID);
-  ControlRef accountField = windowControl(window, kPromptAccountIDFieldID);
+  ControlRef userField = accountingControl(window, kPromptUserIDFieldID);
+  ControlRef accountField = accountingControl(window, kPromptAccountIDFieldID);
 
   // A masked identifier is never typed into a field that shows it; without a password field there is no
   // prompt.
   if (context->maskUserID != 0) {
     userField = replaceWithPasswordField(window, userField, kPromptUserIDFieldID, kReplacedUserIDFieldID);
-    if (userField == NULL) {
-      closePrompt(context, &prompt);
-      return noErr;
-    }
+    if (userField == NULL) return kPromptNotShown;
   }
   if (context->maskAccountID != 0) {
     accountField =
         replaceWithPasswordField(window, accountField, kPromptAccountIDFieldID, kReplacedAccountIDFieldID);
-    if (accountField == NULL) {
-      closePrompt(context, &prompt);
-      return noErr;
-    }
+    if (accountField == NULL) return kPromptNotShown;
   }
 
-  // The popup starts at the context's account type, and in Tallydex mode the account ID is asked for
-  // only for the types that carry one, so the window agrees with what OK will require.
-  ControlRef typePopup = windowControl(window, kPromptAccountTypePopupID);
+  // The popup starts at the context's account type, and the account ID is asked for only where the job
+  // needs one, so the window agrees with what OK will require.
+  ControlRef typePopup = accountingControl(window, kPromptAccountTypePopupID);
   if (typePopup != NULL) SetControl32BitValue(typePopup, context->accountType);
-  if (context->accountingMode == kAccountingTallydex && (typePopup == NULL || GetControl32BitValue(typePopup) < 2)) {
+  if (!accountIDRequired(context->accountingMode, context->accountType)) {
     DisableControl(accountField);
-    DisableControl(windowControl(window, kPromptAccountIDLabelID));
+    DisableControl(accountingControl(window, kPromptAccountIDLabelID));
   }
 
   SetKeyboardFocus(window, userField, kControlFocusNextPart);
@@ -193,35 +197,36 @@ OSStatus promptForIdentifiers(AccountingContext* context) {
   SetControlData(accountField, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(prompt.keyFilterUPP),
                  &prompt.keyFilterUPP);
 
-  DisableControl(windowControl(window, kPromptOKButtonID));
+  DisableControl(accountingControl(window, kPromptOKButtonID));
 
   ShowWindow(window);
-  OSStatus loopStatus = RunAppModalLoopForWindow(window);
+  *loopStatus = RunAppModalLoopForWindow(window);
 
   // Only OK and Cancel end the loop; a loop that failed counts as Cancel, since nobody confirmed what the
   // fields hold.
-  if (context->cancelled || loopStatus != noErr) {
-    closePrompt(context, &prompt);
-    showCancelAlert(context);
-    // Whatever the loop reported, a cancelled prompt must not let the dialog print.
-    return loopStatus == eventNotHandledErr ? noErr : loopStatus;
-  }
+  if (context->cancelled || *loopStatus != noErr) return kPromptCancelled;
 
   Size limit = promptFieldByteLimit(context);
-  char user[kIdentifierFieldSize];
-  char account[kIdentifierFieldSize];
-  size_t userLength = readPromptField(userField, context->maskUserID, limit, user);
-  size_t accountLength = readPromptField(accountField, context->maskAccountID, limit, account);
-  closePrompt(context, &prompt);
+  answer->userLength = readPromptField(userField, context->maskUserID, limit, answer->user);
+  answer->accountLength = readPromptField(accountField, context->maskAccountID, limit, answer->account);
+  return kPromptConfirmed;
+}
+
+OSStatus promptForIdentifiers(AccountingContext* context) {
+  PromptAnswer answer;
+  OSStatus loopStatus = noErr;
+  PromptOutcome outcome = runPrompt(context, &answer, &loopStatus);
+  if (outcome == kPromptNotShown) return noErr;
   // Text pasted past the key filter, or blanks alone, gives no identifier a job can carry: the prompt
   // ends as a cancelled one does, and the identifiers captured before stay.
-  if (!promptAnswerUsable(context, user, userLength, account, accountLength)) {
-    showCancelAlert(context);
-    return noErr;
+  if (outcome == kPromptConfirmed && promptAnswerUsable(context, &answer)) {
+    memcpy(context->userID, answer.user, answer.userLength + 1);
+    memcpy(context->accountID, answer.account, answer.accountLength + 1);
+    return eventNotHandledErr;
   }
-  memcpy(context->userID, user, userLength + 1);
-  memcpy(context->accountID, account, accountLength + 1);
-  return eventNotHandledErr;
+  showCancelAlert(context);
+  // Whatever the loop reported, a cancelled prompt must not let the dialog print.
+  return loopStatus == eventNotHandledErr ? noErr : loopStatus;
 }
 
 enum IdentifierState { kIdentifierMissing, kIdentifierPresent };
@@ -237,59 +242,49 @@ bool stringHasControlCharacter(CFStringRef text) {
   return false;
 }
 
-// Refreshes a default identifier from its panel field. *text receives the field's string, which the
-// caller releases. A field that yields no string leaves the stored identifier to decide; text that is
-// no usable identifier, or does not convert into an identifier field, is bad and leaves the stored
-// identifier alone.
-IdentifierState readDefaultIdentifier(ControlRef field, char* identifier, CFStringRef* text) {
-  *text = NULL;
-  if (GetControlData(field, kControlEntireControl, kControlEditTextCFStringTag, sizeof(*text), text, NULL) != noErr)
-    *text = NULL;
-  if (*text == NULL)
+// Refreshes a default identifier from its panel field. A field that yields no string leaves the stored
+// identifier to decide; text that is no usable identifier, or does not convert into an identifier
+// field, is bad and leaves the stored identifier alone.
+IdentifierState readDefaultIdentifier(ControlRef field, char* identifier) {
+  CFStringRef copied = NULL;
+  if (GetControlData(field, kControlEntireControl, kControlEditTextCFStringTag, sizeof(copied), &copied, NULL) !=
+      noErr)
+    copied = NULL;
+  ScopedRelease<CFStringRef> text(copied);
+  if (text.get() == NULL)
     return identifierUsable(identifier, strnlen(identifier, kIdentifierMaxBytes)) ? kIdentifierPresent
                                                                                    : kIdentifierMissing;
-  if (CFStringGetLength(*text) == 0 || stringHasControlCharacter(*text)) return kIdentifierMissing;
+  if (CFStringGetLength(text.get()) == 0 || stringHasControlCharacter(text.get())) return kIdentifierMissing;
 
   char converted[kIdentifierFieldSize];
-  if (!CFStringGetCString(*text, converted, sizeof(converted), CFStringGetSystemEncoding())) return kIdentifierMissing;
+  if (!CFStringGetCString(text.get(), converted, sizeof(converted), CFStringGetSystemEncoding()))
+    return kIdentifierMissing;
   if (!identifierUsable(converted, strlen(converted))) return kIdentifierMissing;
   copyIdentifier(identifier, converted);
   return kIdentifierPresent;
 }
 
 OSStatus checkDefaultIdentifiers(AccountingContext* context) {
-  CFStringRef userText = NULL;
-  CFStringRef accountText = NULL;
-  IdentifierState user = readDefaultIdentifier(context->userIDField, context->defaultUserID, &userText);
+  bool accountRequired = accountIDRequired(context->accountingMode, context->accountType);
+  IdentifierState user = readDefaultIdentifier(context->userIDField, context->defaultUserID);
   IdentifierState account = kIdentifierPresent;
-  if (context->accountType != 1)
-    account = readDefaultIdentifier(context->accountIDField, context->defaultAccountID, &accountText);
+  if (accountRequired) account = readDefaultIdentifier(context->accountIDField, context->defaultAccountID);
 
-  OSStatus result;
   if (user == kIdentifierMissing || account == kIdentifierMissing) {
-    CFStringRef header = CFBundleCopyLocalizedString(context->bundle, kTitleStringKey, kTitleStringKey, NULL);
-    CFStringRef message = CFBundleCopyLocalizedString(context->bundle, kBadDefaultCodesKey, kBadDefaultCodesKey, NULL);
-    CFUserNotificationDisplayNotice(0, kCFUserNotificationStopAlertLevel, NULL, NULL, NULL, header, message, NULL);
-    if (header != NULL) CFRelease(header);
-    if (message != NULL) CFRelease(message);
-    result = noErr;
-  } else {
-    copyIdentifier(context->userID, context->defaultUserID);
-    if (context->accountType != 1) copyIdentifier(context->accountID, context->defaultAccountID);
-    result = eventNotHandledErr;
+    ScopedRelease<CFStringRef> header(
+        CFBundleCopyLocalizedString(context->bundle, kTitleStringKey, kTitleStringKey, NULL));
+    ScopedRelease<CFStringRef> message(
+        CFBundleCopyLocalizedString(context->bundle, kBadDefaultCodesKey, kBadDefaultCodesKey, NULL));
+    CFUserNotificationDisplayNotice(0, kCFUserNotificationStopAlertLevel, NULL, NULL, NULL, header.get(),
+                                    message.get(), NULL);
+    return noErr;
   }
-
-  if (userText != NULL) CFRelease(userText);
-  if (accountText != NULL) CFRelease(accountText);
-  return result;
+  copyIdentifier(context->userID, context->defaultUserID);
+  if (accountRequired) copyIdentifier(context->accountID, context->defaultAccountID);
+  return eventNotHandledErr;
 }
 
 }  // namespace
-
-bool promptAccountIDRequired(const AccountingContext* context) {
-  return context->accountingMode == kAccountingExtended ||
-         (context->accountingMode == kAccountingTallydex && (context->accountType == 2 || context->accountType == 3));
-}
 
 Size promptFieldByteLimit(const AccountingContext* context) {
   Size limit = gMaxChars;

@@ -1,7 +1,7 @@
 // The check made when Print is pressed with accounting on.
 #pragma once
 
-#include "../plugin/context.h"
+#include "plugin/context.h"
 
 OSStatus gatherAccountingInformation(AccountingContext* context);
 
@@ -9,6 +9,4 @@ OSStatus gatherAccountingInformation(AccountingContext* context);
 // before any panel has been laid out in this process, the number the layout gives the context's mode.
 // Never more than an identifier field holds before its terminating zero.
 Size promptFieldByteLimit(const AccountingContext* context);
-// Whether the prompt asks for an account ID: always in extended mode, and in Tallydex mode for the
-// account types 2 and 3, which charge an account.
-bool promptAccountIDRequired(const AccountingContext* context);
+

@@ -329,6 +329,36 @@ TEST_F(PromptTest, PopupStartsFromAccountType) {
   expectBalancedLedger();
 }
 
+// The account ID field starts enabled exactly where OK will ask for it, also for a type the popup
+// cannot show (it shows the nearest one).
+TEST_F(PromptTest, AccountFieldStartsEnabledWhereOKNeedsIt) {
+  struct Case {
+    SInt32 mode;
+    SInt32 accountType;
+    bool accountEnabled;
+  };
+  const Case cases[] = {
+      {kAccountingTallydex, 1, false}, {kAccountingTallydex, 3, true}, {kAccountingTallydex, 4, false},
+      {kAccountingExtended, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", type " + std::to_string(c.accountType));
+    context.accountingMode = c.mode;
+    context.accountType = c.accountType;
+    bool accountEnabled = !c.accountEnabled, labelEnabled = !c.accountEnabled;
+    Action look = [&](WindowRef window) {
+      accountEnabled = stateOf(window, 503).enabled;
+      labelEnabled = stateOf(window, 502).enabled;
+    };
+    // Typing the user ID alone enables OK only where no account ID is needed.
+    EXPECT_EQ(gather({look, typeInto(501, "user"), click(1000)}), c.accountEnabled ? noErr : eventNotHandledErr);
+    EXPECT_EQ(accountEnabled, c.accountEnabled);
+    EXPECT_EQ(labelEnabled, c.accountEnabled);
+    platform::driver::takeFeedback();
+  }
+  expectBalancedLedger();
+}
+
 // A prompt cancelled after type 2 was chosen leaves type 2 in the context. The next prompt starts from
 // it and asks for the account ID, so it can be answered without touching the popup again.
 TEST_F(PromptTest, NextPromptStartsFromTheTypeChosenInACancelledOne) {
@@ -647,13 +677,49 @@ TEST_F(DefaultCheckTest, TheAccountFieldIsReadAlsoWhenTheUserIDIsMissing) {
   EXPECT_EQ(shown[0].kind, UserFeedback::Kind::Notice);
 }
 
-// Extended mode is checked as Tallydex mode is: with type 1 the account ID is neither needed nor copied.
-TEST_F(DefaultCheckTest, ModeDoesNotMatter) {
-  context.accountingMode = kAccountingExtended;
-  context.userIDField = panelField("alice");
-  context.accountIDField = panelField("");
-  EXPECT_EQ(checkDefaults(), eventNotHandledErr);
-  EXPECT_STREQ(context.accountID, "earlier account");
+// The account ID is checked and copied where the job needs one: in extended accounting whatever the
+// account type, in Tallydex accounting for the types 2 and 3 alone. A job without it would print as
+// sent and bill no account.
+TEST_F(DefaultCheckTest, TheAccountIDIsCheckedWhereTheJobNeedsOne) {
+  struct Case {
+    SInt32 mode;
+    SInt32 accountType;
+    const char* accountField;
+    bool passes;
+    const char* accountID;  // after a pass
+  };
+  const Case cases[] = {
+      {kAccountingExtended, 1, "", false, ""},
+      {kAccountingExtended, 1, "PRJ-7", true, "PRJ-7"},
+      {kAccountingExtended, 2, "", false, ""},
+      {kAccountingExtended, 0, "", false, ""},
+      {kAccountingExtended, 4, "", false, ""},
+      {kAccountingTallydex, 0, "", true, "earlier account"},
+      {kAccountingTallydex, 4, "", true, "earlier account"},
+      {4, 2, "", true, "earlier account"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", type " + std::to_string(c.accountType) + ", account \"" +
+                 c.accountField + "\"");
+    context.accountingMode = c.mode;
+    context.accountType = c.accountType;
+    context.defaultAccountID[0] = '\0';
+    strcpy(context.accountID, "earlier account");
+    context.userIDField = panelField("alice");
+    context.accountIDField = panelField(c.accountField);
+    OSStatus result = checkDefaults();
+    std::vector<UserFeedback> shown = platform::driver::takeFeedback();
+    if (c.passes) {
+      EXPECT_EQ(result, eventNotHandledErr);
+      EXPECT_THAT(shown, IsEmpty());
+      EXPECT_STREQ(context.accountID, c.accountID);
+    } else {
+      EXPECT_EQ(result, noErr);
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].kind, UserFeedback::Kind::Notice);
+      EXPECT_STREQ(context.accountID, "earlier account");
+    }
+  }
 }
 
 // Text that reaches the field without keystrokes is not cut by the key filter. 79 bytes fit an identifier

@@ -1,26 +1,21 @@
 // The prompt window's events: OK and Cancel end the modal loop, the account type popup decides
 // whether an account ID is asked for, each key release decides whether OK can be pressed, and the
 // help button opens the accounting page.
-#include "input_events.h"
+#include "prompt/input_events.h"
 
 #include <string.h>
 
-#include "../panel/help.h"
-#include "gather.h"
+#include "panel/help.h"
+#include "plugin/controls.h"
+#include "prompt/gather.h"
+#include "settings/account_id_rule.h"
 
 namespace {
-
-ControlRef promptControl(WindowRef window, SInt32 number) {
-  ControlID id = {kAccountingControlSignature, number};
-  ControlRef control = NULL;
-  if (GetControlByID(window, &id, &control) != noErr) return NULL;
-  return control;
-}
 
 // Bytes of a prompt field, up to what OK would keep of it. A password field is read through its clear
 // text, the one that OK keeps.
 Size promptTextLength(const AccountingContext* context, SInt32 number, SInt32 masked) {
-  ControlRef field = promptControl(context->promptWindow, number);
+  ControlRef field = accountingControl(context->promptWindow, number);
   char scratch[kIdentifierFieldSize];
   Size length = 0;
   ResType tag = masked != 0 ? kControlEditTextPasswordTag : kControlEditTextTextTag;
@@ -32,35 +27,35 @@ Size promptTextLength(const AccountingContext* context, SInt32 number, SInt32 ma
 // OK may be pressed once the identifiers that the mode and account type ask for have been typed.
 void updateOKButton(const AccountingContext* context) {
   Size userLength = promptTextLength(context, kPromptUserIDFieldID, context->maskUserID);
-  bool accountRequired = promptAccountIDRequired(context);
+  bool accountRequired = accountIDRequired(context->accountingMode, context->accountType);
   Size accountLength = 0;
   if (accountRequired) accountLength = promptTextLength(context, kPromptAccountIDFieldID, context->maskAccountID);
 
-  ControlRef ok = promptControl(context->promptWindow, kPromptOKButtonID);
+  ControlRef ok = accountingControl(context->promptWindow, kPromptOKButtonID);
   if (userLength > 0 && (!accountRequired || accountLength > 0))
     EnableControl(ok);
   else
     DisableControl(ok);
 }
 
-// Type 1 carries no account ID: its field is emptied and disabled, and OK needs nothing more. Types 2
-// and 3 ask for one, so OK waits for the next key release to look at both fields.
+// A type that carries no account ID empties and disables its field, and OK needs nothing more. A type
+// that asks for one makes OK wait for the next key release to look at both fields.
 void accountTypeChosen(AccountingContext* context, ControlRef popup) {
   WindowRef window = context->promptWindow;
-  if (GetControlValue(popup) < 2) {
-    ControlRef field = promptControl(window, kPromptAccountIDFieldID);
+  context->accountType = GetControl32BitValue(popup);
+  if (!accountIDRequired(context->accountingMode, context->accountType)) {
+    ControlRef field = accountingControl(window, kPromptAccountIDFieldID);
     CFStringRef empty = CFSTR("");
     ResType tag = context->maskAccountID != 0 ? kControlEditTextPasswordCFStringTag : kControlEditTextCFStringTag;
     SetControlData(field, kControlEntireControl, tag, sizeof(empty), &empty);
     DisableControl(field);
-    DisableControl(promptControl(window, kPromptAccountIDLabelID));
-    EnableControl(promptControl(window, kPromptOKButtonID));
+    DisableControl(accountingControl(window, kPromptAccountIDLabelID));
+    EnableControl(accountingControl(window, kPromptOKButtonID));
   } else {
-    EnableControl(promptControl(window, kPromptAccountIDLabelID));
-    EnableControl(promptControl(window, kPromptAccountIDFieldID));
-    DisableControl(promptControl(window, kPromptOKButtonID));
+    EnableControl(accountingControl(window, kPromptAccountIDLabelID));
+    EnableControl(accountingControl(window, kPromptAccountIDFieldID));
+    DisableControl(accountingControl(window, kPromptOKButtonID));
   }
-  context->accountType = GetControl32BitValue(popup);
 }
 
 OSStatus controlHit(AccountingContext* context, EventRef event) {

@@ -1,6 +1,6 @@
 // Which keystrokes reach the four identifier fields: a length limit by accounting mode, then a fixed
 // set of accepted characters. A key turned away beeps.
-#include "key_filter.h"
+#include "prompt/key_filter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Which keystrokes reach an identifier field.
 #pragma once
 
-#include "../plugin/context.h"
+#include "plugin/context.h"
 
 ControlKeyFilterResult accountKeyFilter(ControlRef control, SInt16* keyCode, SInt16* charCode,
                                         EventModifiers* modifiers);

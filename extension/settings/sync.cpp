@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "panel/layout.h"
+#include "plugin/controls.h"
 
 namespace {
 
@@ -38,25 +39,16 @@ void writeTicketIdentifier(PMTicketRef ticket, CFStringRef key, const char* iden
   PMTicketSetCString(ticket, kTicketClientID, key, value, false);
 }
 
-// The dialog window's control with the accounting signature and number id, or NULL.
-ControlRef findControl(WindowRef window, SInt32 id) {
-  if (!window) return NULL;
-  ControlID controlID = {kAccountingControlSignature, id};
-  ControlRef control = NULL;
-  if (GetControlByID(window, &controlID, &control) != noErr) return NULL;
-  return control;
-}
-
 // Sets the value of the dialog window's control id, if it has one; control values are 16 bits wide.
 void setFoundControlValue(WindowRef window, SInt32 id, SInt32 value) {
-  ControlRef control = findControl(window, id);
+  ControlRef control = accountingControl(window, id);
   if (control) SetControlValue(control, (SInt16)value);
 }
 
 // Refreshes identifier (an 80-byte field) from the text of the dialog window's field id: at most 79
 // bytes, then a NUL. A field that is missing or gives no text leaves the identifier as it was.
 void refreshIdentifierFromField(WindowRef window, SInt32 id, char* identifier) {
-  ControlRef field = findControl(window, id);
+  ControlRef field = accountingControl(window, id);
   if (!field) return;
   char text[kIdentifierFieldSize];
   Size actualSize = 0;
@@ -69,13 +61,6 @@ void refreshIdentifierFromField(WindowRef window, SInt32 id, char* identifier) {
   if (length > (Size)sizeof(text) - 1) length = sizeof(text) - 1;
   text[length] = '\0';
   memcpy(identifier, text, (size_t)length + 1);
-}
-
-// Shows identifier in the panel's field, when the panel has been built.
-void showIdentifier(ControlRef field, const char* identifier) {
-  if (!field) return;
-  SetControlData(field, kControlEntireControl, kControlEditTextTextTag,
-                 (Size)strnlen(identifier, kIdentifierFieldSize - 1), identifier);
 }
 
 // Writes the context into the ticket; the result is the status of the mode entry's write.
@@ -107,7 +92,7 @@ void restoreSettings(AccountingContext* context, WindowRef window, PMTicketRef t
   setFoundControlValue(window, kModePopupID, context->accountingMode);
 
   context->promptAtPrint = readTicketSInt32(ticket, kTicketKeyPromptAtPrint);
-  ControlRef radio = findControl(window, context->promptAtPrint != 0 ? kPromptRadioID : kDefaultsRadioID);
+  ControlRef radio = accountingControl(window, context->promptAtPrint != 0 ? kPromptRadioID : kDefaultsRadioID);
   if (radio) SetControlValue(radio, 1);
 
   context->maskUserID = readTicketSInt32(ticket, kTicketKeyMaskUserID);
@@ -122,8 +107,8 @@ void restoreSettings(AccountingContext* context, WindowRef window, PMTicketRef t
     readTicketIdentifier(ticket, kTicketKeyAccountID, context->defaultAccountID);
     // Through the references the panel stored: before it is built they are null and only the context
     // changes.
-    showIdentifier(context->userIDField, context->defaultUserID);
-    showIdentifier(context->accountIDField, context->defaultAccountID);
+    setIdentifierText(context->userIDField, context->defaultUserID);
+    setIdentifierText(context->accountIDField, context->defaultAccountID);
   }
 
   setControls(context);

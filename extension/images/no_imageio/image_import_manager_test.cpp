@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/ledger.h"
-#include "images/test_images.h"
 #include "testing/dialog_fixture.h"
+#include "testing/test_images.h"
 
 namespace {
 

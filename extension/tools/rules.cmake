@@ -1,5 +1,5 @@
 # The two status images are drawn at build time by a small generator, straight into the bundle.
-add_executable(accounting_make_status_images ${CMAKE_CURRENT_SOURCE_DIR}/resources/tools/make_status_images.cpp)
+add_executable(accounting_make_status_images ${CMAKE_CURRENT_LIST_DIR}/make_status_images.cpp)
 target_include_directories(accounting_make_status_images PRIVATE ${GIF_INCLUDE_DIR})
 target_link_libraries(accounting_make_status_images PRIVATE ${GIF_LIBRARY})
 set_target_properties(accounting_make_status_images PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
@@ -16,11 +16,3 @@ add_custom_command(
   VERBATIM)
 add_custom_target(accounting_status_images DEPENDS ${accounting_status_images})
 add_dependencies(Accounting accounting_status_images)
-
-# The generator and the resources' own tests sit beside the resources but are no part of the bundle.
-file(REMOVE_RECURSE ${ACCOUNTING_BUNDLE_DIR}/Contents/Resources/tools)
-file(GLOB accounting_resource_tests RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/resources
-     ${CMAKE_CURRENT_SOURCE_DIR}/resources/*_test.cpp)
-foreach(test ${accounting_resource_tests})
-  file(REMOVE ${ACCOUNTING_BUNDLE_DIR}/Contents/Resources/${test})
-endforeach()

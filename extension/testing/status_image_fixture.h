@@ -11,8 +11,8 @@
 #include "driver/ledger.h"
 #include "images/image_import_manager.h"
 #include "images/status_image.h"
-#include "images/test_images.h"
 #include "testing/dialog_fixture.h"
+#include "testing/test_images.h"
 
 namespace image_testing {
 
