@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "actions.h"
+#include "driver/languages.h"
 #include "output.h"
 #include "spooler.h"
 
@@ -18,7 +19,7 @@ struct ValueOption {
 std::string usage() {
   return "usage: print-dialog [--bundle DIR] [--ppd FILE] [--settings FILE | --no-settings-ticket]\n"
          "                    [--ticket-out FILE] [--script FILE|-] [-e ACTION]...\n"
-         "                    [--cups-queue NAME [--document FILE]]\n";
+         "                    [--cups-queue NAME [--document FILE]] [--language LANG]\n";
 }
 
 std::string helpText() {
@@ -40,6 +41,9 @@ std::string helpText() {
          std::to_string(kSpoolerTimeoutSeconds) +
          " seconds to accept the connection and for each answer\n"
          "  --document FILE        the document sent with --cups-queue (default: examples/page.txt)\n"
+         "  --language LANG        the language the dialog speaks (de, fr, fr_CA.UTF-8, or a list such as fr:de),\n"
+         "                         over LANGUAGE, LC_ALL, LC_MESSAGES and LANG; one the extension lacks gives\n"
+         "                         its own region's\n"
          "  -h, --help             this text\n"
          "With neither -e nor --script the actions come from standard input, with a prompt at a terminal.\n"
          "\n" +
@@ -63,6 +67,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
       {"--script", &Options::scriptPath},
       {"--cups-queue", &Options::cupsQueue},
       {"--document", &Options::documentPath},
+      {"--language", &Options::language},
   };
 
   for (size_t i = 0; i < args.size(); ++i) {
@@ -146,6 +151,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
       result.error = "--cups-queue " + quotedExcerpt(*options.cupsQueue) + " cannot be a queue name: " + problem;
       return result;
     }
+  }
+  if (options.language && platform::driver::languagesNamedBy(*options.language).empty()) {
+    result.error = "--language " + quotedExcerpt(*options.language) +
+                   " names no language: give a language code such as de or fr, with a region if wanted (fr_CA)";
+    return result;
   }
   if (options.documentPath && !options.cupsQueue) {
     result.error = "--document needs --cups-queue";

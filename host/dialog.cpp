@@ -91,7 +91,17 @@ void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnin
     warnings << "print-dialog: warning: the help bundle " << path
              << " names no help book (CFBundleHelpBookName, CFBundleHelpBookFolder)\n";
   } else {
-    platform::driver::registerHelpBook(book, (std::filesystem::path(path) / "Contents" / "Resources" / folder).string());
+    // The book's folder in the help bundle's localization, as its other resources are found.
+    CFRef<CFStringRef> folderName = cfString(folder);
+    CFRef<CFURLRef> localized(CFBundleCopyResourceURL(helpBundle_.get(), folderName.get(), nullptr, nullptr));
+    std::string localizedPath;
+    if (localized) {
+      CFRef<CFStringRef> localizedString(CFURLCopyFileSystemPath(localized.get(), kCFURLPOSIXPathStyle));
+      localizedPath = utf8FromCFString(localizedString.get());
+    }
+    platform::driver::registerHelpBook(book, localizedPath.empty()
+                                                 ? (std::filesystem::path(path) / "Contents" / "Resources" / folder).string()
+                                                 : localizedPath);
     helpBookRegistered_ = true;
   }
   // The property holds the bundle reference itself; the bundle is kept alive by helpBundle_.

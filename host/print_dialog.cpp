@@ -8,6 +8,7 @@
 #include "action_source.h"
 #include "bundle_loader.h"
 #include "dialog.h"
+#include "driver/languages.h"
 #include "driver/ledger.h"
 #include "output.h"
 #include "scenario_parser.h"
@@ -111,6 +112,13 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     streams.err << "print-dialog: " << error << '\n';
     return kExitBadAction;
   }
+  // The language asked for holds for this dialog only; the next one listens to the environment again.
+  struct LanguageChoice {
+    explicit LanguageChoice(const std::optional<std::string>& language) {
+      if (language) platform::driver::preferLanguages(platform::driver::languagesNamedBy(*language));
+    }
+    ~LanguageChoice() { platform::driver::preferEnvironmentLanguages(); }
+  } languageChoice(options.language);
   DialogSetup setup;
   setup.ppdPath = options.ppdPath;
   setup.helpBundlePath = defaults.helpBundlePath;

@@ -219,6 +219,46 @@ TEST(PrintDialog, SentTicketIsWrittenAndStartsTheNextDialog) {
   EXPECT_NE(second.out.find(sentLines), std::string::npos) << second.out;
 }
 
+// The ticket carries codes, never texts of a language: one saved from the German dialog restores in the
+// French one with every control where it was, and is saved back byte for byte.
+TEST(PrintDialog, ATicketSavedInGermanRestoresInFrenchUnchanged) {
+  TempDir dir;
+  std::string german = dir.file("german.plist");
+  std::string french = dir.file("french.plist");
+  DialogRun first = runWith({"--language", "de", "--ticket-out", german, "-e", "open", "-e", "select 100 3", "-e",
+                             "click 300", "-e", "click 203", "-e", "type 302 \"jsmith\"", "-e", "type 304 \"4711\"",
+                             "-e", "click print"});
+  ASSERT_EQ(first.status, kExitDone) << first.err;
+  ASSERT_NE(first.out.find("print: sent"), std::string::npos) << first.out;
+
+  const std::vector<std::string> look = {"-e", "open", "-e", "show 100", "-e", "show 300", "-e", "show 203",
+                                         "-e", "show 302", "-e", "show 304"};
+  auto restored = [&](const std::string& language, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--language", language, "--settings", german};
+    args.insert(args.end(), look.begin(), look.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return runWith(args);
+  };
+  DialogRun inGerman = restored("de", {});
+  DialogRun inFrench = restored("fr", {"--ticket-out", french, "-e", "click print"});
+  ASSERT_EQ(inFrench.status, kExitDone) << inFrench.err;
+  auto controlLines = [](const std::string& out) {
+    std::string lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("control ", 0) == 0 && line.find("bounds=") != std::string::npos)
+        lines += line.substr(0, line.find(" bounds=")) + line.substr(line.find(" text=") == std::string::npos
+                                                                         ? line.size() : line.find(" text=")) + "\n";
+    return lines;
+  };
+  EXPECT_NE(controlLines(inGerman.out).find("control 304: visible=1"), std::string::npos) << inGerman.out;
+  EXPECT_EQ(controlLines(inFrench.out), controlLines(inGerman.out));
+  std::ifstream a(german, std::ios::binary), b(french, std::ios::binary);
+  std::string germanBytes((std::istreambuf_iterator<char>(a)), {}), frenchBytes((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_FALSE(germanBytes.empty());
+  EXPECT_EQ(frenchBytes, germanBytes);
+}
+
 TEST(PrintDialog, UnwritableTicketOutExitsWithOneAndSaysWhy) {
   TempDir dir;
   const std::pair<std::string, const char*> cases[] = {

@@ -8,6 +8,9 @@
 #   # args: OPTIONS     the command line besides --script (default: none)
 #   # exit: N           the expected exit status (default 0)
 #   # stderr: TEXT      text that standard error must contain (may be given more than once)
+#   # env: NAME=VALUE   an environment variable of the run (may be given more than once)
+# Every run starts from the "C" locale with no LANGUAGE, whatever the machine's, so that what a scenario
+# shows does not follow the language of the machine it runs on; `# env:` sets a scenario's own.
 # In args and stderr, @EXAMPLES@, @BUNDLES@, @WORK@ and @SCENARIO@ stand for those paths.
 cmake_minimum_required(VERSION 3.25)
 
@@ -37,7 +40,8 @@ endfunction()
 set(arguments "")
 set(expected_exit 0)
 set(expected_errors "")
-file(STRINGS ${SCENARIO} header REGEX "^# (args|exit|stderr):")
+set(environment --unset=LANGUAGE --unset=LC_ALL --unset=LC_MESSAGES LANG=C)
+file(STRINGS ${SCENARIO} header REGEX "^# (args|exit|stderr|env):")
 foreach(line IN LISTS header)
   if(line MATCHES "^# args: *(.*)$")
     substitute("${CMAKE_MATCH_1}" value)
@@ -48,11 +52,13 @@ foreach(line IN LISTS header)
   elseif(line MATCHES "^# stderr: *(.*)$")
     substitute("${CMAKE_MATCH_1}" value)
     list(APPEND expected_errors "${value}")
+  elseif(line MATCHES "^# env: *([A-Za-z_][A-Za-z0-9_]*=.*)$")
+    list(APPEND environment "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 
 execute_process(
-  COMMAND ${PROGRAM} ${arguments} --script ${SCENARIO}
+  COMMAND ${CMAKE_COMMAND} -E env ${environment} ${PROGRAM} ${arguments} --script ${SCENARIO}
   WORKING_DIRECTORY ${WORK}
   INPUT_FILE /dev/null
   OUTPUT_VARIABLE output

@@ -317,12 +317,28 @@ PLATFORM_API CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, 
 PLATFORM_API CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
 PLATFORM_API CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle);
 PLATFORM_API CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle);
-// Looks in Resources/<development region>.lproj/ then Resources/ for resourceName.resourceType.
+// Looks in Resources/<localization>.lproj/ (the bundle's localization for the user's preferred
+// languages), then Resources/<development region>.lproj/, then Resources/ for resourceName.resourceType.
 PLATFORM_API CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
                                               CFStringRef resourceType, CFStringRef subDirName);
-// tableName NULL means "Localizable". A missing key gives value, or key when value is NULL or empty.
+// tableName NULL means "Localizable". The table is the localization's, or the development region's when
+// the localization has none, then the one in Resources/. A key missing from both gives value, or key when
+// value is NULL or empty; it is not looked for in another localization's table.
 PLATFORM_API CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
                                                      CFStringRef tableName);
+
+// ---- Localizations ----
+// The user's preferred languages, best first ("de", "fr-CA"): from LANGUAGE's list, then the locale of
+// LC_ALL, LC_MESSAGES or LANG, whichever is set first; "C" and "POSIX" name none.
+PLATFORM_API CFArrayRef CFLocaleCopyPreferredLanguages(void);
+// The names of the bundle's .lproj folders ("English", "de"), in name order.
+PLATFORM_API CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle);
+// The localization of locArray that suits prefArray best (the user's preferred languages when NULL):
+// the same language and region, else the language alone, else the language in another region. A
+// one-element array; the first of locArray when none suits; NULL when locArray is not an array.
+PLATFORM_API CFArrayRef CFBundleCopyLocalizationsForPreferences(CFArrayRef locArray, CFArrayRef prefArray);
+// CFBundleCopyLocalizationsForPreferences for the user's preferred languages.
+PLATFORM_API CFArrayRef CFBundleCopyPreferredLocalizationsFromArray(CFArrayRef locArray);
 
 #define CFCopyLocalizedStringFromTableInBundle(key, tbl, bundle, comment) \
   CFBundleCopyLocalizedString((bundle), (key), (key), (tbl))

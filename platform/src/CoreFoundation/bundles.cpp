@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CoreFoundation/localization.h"
 #include "CoreFoundation/property_list.h"
 #include "internal/cf_util.h"
 #include "internal/file_bytes.h"
@@ -34,6 +35,7 @@ class BundleObject : public Object {
   }
   ~BundleObject() override {
     std::erase(liveBundles(), this);
+    for (auto& [where, value] : localizedInfo_) CFRelease(value);
     CFRelease(info_);
   }
 
@@ -48,17 +50,34 @@ class BundleObject : public Object {
     return value && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value) : nullptr;
   }
   std::string resourcesPath() const { return path_ + "/Contents/Resources"; }
-  // Where resources are looked for, in order: the development region's folder, then Resources itself.
+  // The localized folders resources are looked for in, best first (see localization.h).
+  std::vector<std::string> localizedFolders() const {
+    return platform::internal::localizedFolders(
+        resourcesPath(), platform::internal::toUTF8(stringValue(kCFBundleDevelopmentRegionKey)));
+  }
+  // Where resources are looked for, in order: the localized folders, then Resources itself.
   std::vector<std::string> resourceFolders() const {
+    std::vector<std::string> folders = localizedFolders();
+    folders.push_back(resourcesPath());
+    return folders;
+  }
+  // Where a strings table is looked for: the first localized folder that has it, then Resources itself.
+  std::vector<std::string> tableFolders(const std::string& file) const {
     std::vector<std::string> folders;
-    std::string region = platform::internal::toUTF8(stringValue(kCFBundleDevelopmentRegionKey));
-    if (!region.empty() && region.find('/') == std::string::npos)
-      folders.push_back(resourcesPath() + "/" + region + ".lproj");
+    for (const std::string& folder : localizedFolders()) {
+      std::error_code error;
+      if (!fs::exists(folder + "/" + file, error)) continue;
+      folders.push_back(folder);
+      break;
+    }
     folders.push_back(resourcesPath());
     return folders;
   }
   std::string path_;
   CFDictionaryRef info_;
+  // Information values translated by a localization's InfoPlist.strings, by table path and key; kept
+  // for the bundle's life, since the caller of a Get function does not own what it is given.
+  std::unordered_map<std::string, CFStringRef> localizedInfo_;
 };
 
 std::u16string unitsOf(CFStringRef string) {
@@ -161,9 +180,23 @@ CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle) {
   return object ? object->info_ : nullptr;
 }
 
+// A string value comes translated when the localization's InfoPlist.strings has the key.
 CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key) {
   BundleObject* object = bundleFrom(bundle);
-  return object && key ? CFDictionaryGetValue(object->info_, key) : nullptr;
+  if (!object || !key) return nullptr;
+  CFTypeRef value = CFDictionaryGetValue(object->info_, key);
+  if (!value || CFGetTypeID(value) != CFStringGetTypeID() || CFGetTypeID(key) != CFStringGetTypeID()) return value;
+  std::vector<std::string> folders = object->localizedFolders();
+  if (folders.empty()) return value;
+  std::string table = folders.front() + "/InfoPlist.strings";
+  std::shared_ptr<const StringsTable> strings = stringsTable(table);
+  auto found = strings ? strings->find(unitsOf(key)) : StringsTable::const_iterator();
+  if (!strings || found == strings->end()) return value;
+  CFStringRef& kept = object->localizedInfo_[table + "\n" + platform::internal::toUTF8(key)];
+  if (!kept)
+    kept = CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(found->second.data()),
+                                        static_cast<CFIndex>(found->second.size()));
+  return kept ? kept : value;
 }
 
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
@@ -210,9 +243,9 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
   std::string table = isEmpty(tableName) ? "Localizable" : platform::internal::toUTF8(tableName);
   // Only a string can be a strings table's key.
   if (table.find('/') == std::string::npos && CFGetTypeID(key) == CFStringGetTypeID()) {
-    // A key missing from the development region's table is looked for in the one beside it.
+    // A key missing from the localization's table is looked for in the one beside it.
     std::u16string wanted = unitsOf(key);
-    for (const std::string& folder : object->resourceFolders()) {
+    for (const std::string& folder : object->tableFolders(table + ".strings")) {
       std::shared_ptr<const StringsTable> strings = stringsTable(folder + "/" + table + ".strings");
       auto found = strings ? strings->find(wanted) : StringsTable::const_iterator();
       if (!strings || found == strings->end()) continue;

@@ -324,7 +324,8 @@ struct OpaqueIBNibRef {
 
 using namespace platform::internal;
 
-// Opens Name.nib from the bundle's Resources/<development region>.lproj/, else Resources/.
+// Opens Name.nib as the bundle finds its resources: in its localization's folder, then its development
+// region's, then Resources/.
 OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibName, IBNibRef* outNibRef) {
   if (!outNibRef || !isA(inBundle, CFBundleGetTypeID()) || !isA(inNibName, CFStringGetTypeID())) return paramErr;
   CFURLRef url = CFBundleCopyResourceURL(inBundle, inNibName, CFSTR("nib"), nullptr);
