@@ -142,8 +142,8 @@ class BinaryScreen {
     }
     if (span > end_ - payload) return fail(kMalformedBinary);
     extents_.push_back({offset, payload + span});
-    if (type == 0x1 || type == 0x8) {
-      survey(type, payload, span);
+    if (type == 0x1) {
+      survey(payload, span);
       return error_.empty() ? sizes_[index] = 1 : 0;
     }
     if (type == 0x5 || type == 0x6) {
@@ -167,10 +167,10 @@ class BinaryScreen {
     return error_.empty() ? sizes_[index] = total : 0;
   }
 
-  // An integer or UID of size bytes at payload. Integers of 16 bytes hold what 64 bits do not, which
-  // libplist would cut to their low half.
-  void survey(int type, uint64_t payload, uint64_t size) {
-    if (type == 0x1 && size == 16) {
+  // An integer of size bytes at payload. Integers of 16 bytes hold what 64 bits do not, which libplist
+  // would cut to their low half.
+  void survey(uint64_t payload, uint64_t size) {
+    if (size == 16) {
       const uint64_t high = bigEndian(bytes_ + payload, 8), low = bigEndian(bytes_ + payload + 8, 8);
       if (high == (low >> 63 ? ~uint64_t{0} : 0)) {
         if (survey_) survey_->values.push_back(static_cast<SInt64>(low));
@@ -564,8 +564,6 @@ struct Reader {
         uint64_t raw = 0;
         plist_get_uid_val(node, &raw);
         SInt64 value = static_cast<SInt64>(raw);
-        // An XML dictionary of a single "CF$UID" integer is read as a UID.
-        if (standsIn(value, depth)) return nullptr;
         return CFNumberCreate(nullptr, kCFNumberSInt64Type, &value);
       }
       default:
