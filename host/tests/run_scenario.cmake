@@ -8,7 +8,8 @@
 #   # args: OPTIONS     the command line besides --script (default: none)
 #   # exit: N           the expected exit status (default 0)
 #   # stderr: TEXT      text that standard error must contain (may be given more than once)
-# In args and stderr, @EXAMPLES@, @BUNDLES@, @WORK@ and @SCENARIO@ stand for those paths.
+# In args and stderr, @EXAMPLES@, @BUNDLES@, @WORK@ and @SCENARIO@ stand for those paths, and @TESTS@ for
+# the folder that holds the scenario (and the files it reads beside it).
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable PROGRAM SCENARIO EXPECTED EXAMPLES BUNDLES WORK)
@@ -18,6 +19,7 @@ foreach(variable PROGRAM SCENARIO EXPECTED EXAMPLES BUNDLES WORK)
 endforeach()
 
 get_filename_component(name ${SCENARIO} NAME_WE)
+get_filename_component(tests ${SCENARIO} DIRECTORY)
 set(expected_file ${EXPECTED})
 if(NOT EXISTS ${expected_file})
   message(FATAL_ERROR "${name}: no expected output ${expected_file}")
@@ -31,6 +33,7 @@ function(substitute text out)
   string(REPLACE "@BUNDLES@" "${BUNDLES}" text "${text}")
   string(REPLACE "@WORK@" "${WORK}" text "${text}")
   string(REPLACE "@SCENARIO@" "${SCENARIO}" text "${text}")
+  string(REPLACE "@TESTS@" "${tests}" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
