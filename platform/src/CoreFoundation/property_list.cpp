@@ -41,7 +41,8 @@ struct Unreadable {
   SInt64 standIn = 0;
 };
 
-// The integers a screen saw: the unreadable ones in the order of their bytes, and the values of the others.
+// The integers a screen saw: the unreadable ones in the order of their bytes, each once, and the values of
+// the others.
 struct IntegerSurvey {
   std::vector<Unreadable> unreadable;
   std::vector<SInt64> values;
@@ -89,6 +90,12 @@ class BinaryScreen {
     visiting_.assign(count, false);
     unfold(top, 0);
     if (error_.empty() && survey_ && !survey_->unreadable.empty()) {
+      // In the order of their bytes, each once, though the offset table may name one more than once.
+      std::vector<Unreadable>& unreadable = survey_->unreadable;
+      auto byBegin = [](const Unreadable& a, const Unreadable& b) { return a.begin < b.begin; };
+      auto sameBegin = [](const Unreadable& a, const Unreadable& b) { return a.begin == b.begin; };
+      std::sort(unreadable.begin(), unreadable.end(), byBegin);
+      unreadable.erase(std::unique(unreadable.begin(), unreadable.end(), sameBegin), unreadable.end());
       extents_.push_back({table, table + count * offsetSize_});
       if (!unreadableStandAlone()) return kMalformedBinary;
     }

@@ -336,6 +336,10 @@ TEST(PropertyLists, UnreadIntegersAreLeftOutOfTheirContainersWhenTheReaderAsks) 
   std::string overlapping = binaryList({arrayOf({1, 2}), sixteenBytes(1, uint64_t{0x08} << 56), kFalse});
   const size_t table = overlapping.size() - 32 - 3 * 4, inside = 8 + arrayOf({1, 2}).size() + 9;
   overlapping.replace(table + 8, 4, std::string{0, 0, 0, static_cast<char>(inside)});
+  // Integers beyond 64 bits met out of the order of their bytes, the first named twice in the offset table.
+  std::string unordered = binaryList({arrayOf({2, 1, 3}), sixteenBytes(1, 0), sixteenBytes(2, 0), kFalse});
+  const size_t first = 8 + arrayOf({2, 1, 3}).size();
+  unordered.replace(unordered.size() - 32 - 4, 4, std::string{0, 0, 0, static_cast<char>(first)});
   const Case cases[] = {
       {"array item", xml("<array><integer>1</integer><integer>2abc</integer><integer>3</integer></array>"),
        "<array><integer>1</integer><integer>3</integer></array>", {{{"1"}, "the integer text \"2abc\""}}},
@@ -358,6 +362,10 @@ TEST(PropertyLists, UnreadIntegersAreLeftOutOfTheirContainersWhenTheReaderAsks) 
        {{{"0"}, "the integer 18446744073709551615"}, {{"1"}, "the integer 18446744073709551615"}}},
       {"binary, beside others", binaryList({dictionary, key, "\x52" "On", sixteenBytes(~uint64_t{0} - 1, 0), one}),
        "<dict><key>On</key><integer>1</integer></dict>", {{{"AT"}, "the integer -36893488147419103232"}}},
+      {"binary, out of order", unordered, "<array/>",
+       {{{"0"}, "the integer 36893488147419103232"},
+        {{"1"}, "the integer 18446744073709551616"},
+        {{"2"}, "the integer 18446744073709551616"}}},
       {"binary, sharing its bytes", overlapping, nullptr, {}, "malformed binary property list"},
   };
   for (const Case& c : cases) {
