@@ -679,7 +679,7 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
     plist_from_bin(bytes, static_cast<uint32_t>(length), &root);
   else
     plist_from_xml(bytes, static_cast<uint32_t>(length), &root);
-  if (!root) return failed(binary ? "malformed binary property list" : "malformed XML property list");
+  if (!root) return failed(binary ? kMalformedBinary : "malformed XML property list");
   PlistPtr owner(root);
   Reader reader;
   reader.options = options;
