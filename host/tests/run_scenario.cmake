@@ -11,7 +11,8 @@
 #   # env: NAME=VALUE   an environment variable of the run (may be given more than once)
 # Every run starts from the "C" locale with no LANGUAGE, whatever the machine's, so that what a scenario
 # shows does not follow the language of the machine it runs on; `# env:` sets a scenario's own.
-# In args and stderr, @EXAMPLES@, @BUNDLES@, @WORK@ and @SCENARIO@ stand for those paths.
+# In args and stderr, @EXAMPLES@, @BUNDLES@, @WORK@ and @SCENARIO@ stand for those paths, and @TESTS@ for
+# the folder that holds the scenario (and the files it reads beside it).
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable PROGRAM SCENARIO EXPECTED EXAMPLES BUNDLES WORK)
@@ -21,6 +22,7 @@ foreach(variable PROGRAM SCENARIO EXPECTED EXAMPLES BUNDLES WORK)
 endforeach()
 
 get_filename_component(name ${SCENARIO} NAME_WE)
+get_filename_component(tests ${SCENARIO} DIRECTORY)
 set(expected_file ${EXPECTED})
 if(NOT EXISTS ${expected_file})
   message(FATAL_ERROR "${name}: no expected output ${expected_file}")
@@ -34,6 +36,7 @@ function(substitute text out)
   string(REPLACE "@BUNDLES@" "${BUNDLES}" text "${text}")
   string(REPLACE "@WORK@" "${WORK}" text "${text}")
   string(REPLACE "@SCENARIO@" "${SCENARIO}" text "${text}")
+  string(REPLACE "@TESTS@" "${tests}" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "driver/printing.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "AppleHelp/help_books.h"
@@ -50,6 +51,12 @@ void storeTicketNumber(PMPrintSession session, CFStringRef key, PMTicketRef tick
   CFRelease(number);
 }
 
+// The line that names an item left out of a loaded ticket, and what it is instead.
+std::string leftOutLine(const std::string& key, const std::string& problem) {
+  return internal::quotedForMessage(key) + " is left out: a ticket item is a 32-bit integer or a string, not " +
+         problem;
+}
+
 }  // namespace
 
 PMTicketRef createTicket() { return internal::addTicket(); }
@@ -66,9 +73,11 @@ std::vector<TicketItem> ticketItems(PMTicketRef ticket) {
 }
 
 // Items read from a file belong to no client and are not locked, as a fresh job's settings are. An item the
-// ticket cannot hold is left out, so that asking for it finds no such item, and the rest are kept.
+// ticket cannot hold is left out, so that asking for it finds no such item, and the rest are kept: an
+// integer whose text is no number of 64 bits as well, never read as another number.
 std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* error, std::vector<std::string>* leftOut) {
-  CFPropertyListRef plist = internal::readPropertyListFile(path, error, internal::FileKinds::anyReadable);
+  std::vector<cf::UnreadInteger> unread;
+  CFPropertyListRef plist = internal::readPropertyListFile(path, error, internal::FileKinds::anyReadable, &unread);
   if (!plist) return std::nullopt;
   if (CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
     CFRelease(plist);
@@ -83,6 +92,7 @@ std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* erro
 
   const PMTicketRef ticket = internal::addTicket();
   Ticket* store = internal::findTicket(ticket);
+  const size_t named = leftOut ? leftOut->size() : 0;
   // Property-list keys are always strings.
   for (size_t i = 0; i < keys.size(); ++i) {
     const std::string key = internal::toUTF8(static_cast<CFStringRef>(keys[i]));
@@ -91,9 +101,14 @@ std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* erro
     if (problem.empty())
       internal::setTicketItem(store, key, std::move(item));
     else if (leftOut)
-      leftOut->push_back(internal::quotedForMessage(key) +
-                         " is left out: a ticket item is a 32-bit integer or a string, not " + problem);
+      leftOut->push_back(leftOutLine(key, problem));
   }
+  // One inside an array or a dictionary went with its container, left out above.
+  for (const cf::UnreadInteger& integer : unread) {
+    if (leftOut && integer.path.size() == 1) leftOut->push_back(leftOutLine(integer.path[0], integer.what));
+  }
+  // In the order of their keys, as the ticket lists its items.
+  if (leftOut) std::sort(leftOut->begin() + static_cast<std::ptrdiff_t>(named), leftOut->end());
   CFRelease(plist);
   return ticket;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include "Files/test_files.h"
@@ -101,16 +102,12 @@ TEST(TicketFile, BadFilesGiveAMessageAndNoTicket) {
       {"truncated", dir.write("cut.plist", head + "<dict><key>a</key><integer>1</int"), "it is not a property list"},
       {"array", dir.write("array.plist", head + "<array><integer>1</integer></array></plist>"),
        "it is not a dictionary of settings"},
-      // libplist read these texts as 2, 0, 16, 2 and wrapped the last two to -1 and 1.
-      {"letters after digits", dir.write("2abc.plist", settingsFile(integer + "2abc</integer>")),
+      // An integer text the ticket cannot read is left out (below), but not one in a comment, where the
+      // ticket could not tell it from the text around it, nor one that holds more than text.
+      {"bad integer in a comment", dir.write("comment.plist", settingsFile("<!-- <integer>2abc</integer> -->")),
        "it is not a property list (the integer \"2abc\" is no decimal number of 64 bits)"},
-      {"no digits", dir.write("none.plist", settingsFile(integer + "</integer>")), "the integer \"\""},
-      {"hexadecimal", dir.write("hex.plist", settingsFile(integer + "0x10</integer>")), "the integer \"0x10\""},
-      {"fraction", dir.write("frac.plist", settingsFile(integer + "2.9</integer>")), "the integer \"2.9\""},
-      {"above 64 bits", dir.write("above.plist", settingsFile(integer + "18446744073709551615</integer>")),
-       "the integer \"18446744073709551615\""},
-      {"below 64 bits", dir.write("below.plist", settingsFile(integer + "-99999999999999999999</integer>")),
-       "the integer \"-99999999999999999999\""},
+      {"integer holding a comment", dir.write("inner.plist", settingsFile(integer + "x<!-- 6 --></integer>")),
+       "the integer \"x\" is no decimal number of 64 bits"},
   };
   const auto before = platform::driver::readLedger();
   for (const Case& c : cases) {
@@ -167,6 +164,89 @@ TEST(TicketFile, ItemsNeitherAThirtyTwoBitIntegerNorAStringAreLeftOutAndTheRestK
   EXPECT_NE(std::find(leftOut.begin(), leftOut.end(), above), leftOut.end());
   platform::driver::disposeTicket(*ticket);
   EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
+}
+
+// The text of an integer is decimal, a sign before it and blanks around it allowed. libplist read "2abc" as 2,
+// "" as 0, "0x10" as 16 and "2.9" as 2, and wrapped 18446744073709551615 to -1 and -99999999999999999999 to
+// 1; any text that is no 32-bit number is left out, as a number too large is, and the rest of the ticket kept.
+TEST(TicketFile, IntegerTextsThatAreNoThirtyTwoBitNumberAreLeftOutAndTheRestKept) {
+  platform::testing::TempDir dir;
+  struct Case {
+    const char* element;
+    std::optional<SInt32> kept;  // else left out, not this
+    const char* instead;
+  } cases[] = {
+      {"<integer>2abc</integer>", {}, "the integer text \"2abc\""},
+      {"<integer></integer>", {}, "the integer text \"\""},
+      {"<integer/>", {}, "the integer text \"\""},
+      {"<integer>0x10</integer>", {}, "the integer text \"0x10\""},
+      {"<integer>2.9</integer>", {}, "the integer text \"2.9\""},
+      {"<integer>18446744073709551615</integer>", {}, "the integer text \"18446744073709551615\""},
+      {"<integer>-99999999999999999999</integer>", {}, "the integer text \"-99999999999999999999\""},
+      {"<integer>9223372036854775807</integer>", {}, "the integer 9223372036854775807"},
+      {"<integer>2147483648</integer>", {}, "the integer 2147483648"},
+      {"<integer>-2147483649</integer>", {}, "the integer -2147483649"},
+      {"<integer>2147483647</integer>", 2147483647, nullptr},
+      {"<integer>-2147483648</integer>", -2147483647 - 1, nullptr},
+      {"<integer>+5</integer>", 5, nullptr},
+      {"<integer> 7\n</integer>", 7, nullptr},
+  };
+  const auto before = platform::driver::readLedger();
+  for (const Case& c : cases) {
+    const std::string path = dir.write("ticket.plist", settingsFile("<key>com.orvan.Act.On</key><integer>2</integer>"
+                                                                    "<key>com.orvan.Act.AT</key>" +
+                                                                    std::string(c.element) +
+                                                                    "<key>com.orvan.Act.UID</key><string>jdoe</string>"));
+    std::string error;
+    std::vector<std::string> leftOut;
+    std::optional<PMTicketRef> ticket = loadTicket(path, &error, &leftOut);
+    ASSERT_TRUE(ticket) << c.element << ": " << error;
+    SInt32 mode = 0, type = 7;
+    EXPECT_EQ(PMTicketGetSInt32(*ticket, 0, 0, CFSTR("com.orvan.Act.On"), &mode), noErr) << c.element;
+    EXPECT_EQ(mode, 2) << c.element;
+    char user[80] = {};
+    EXPECT_EQ(PMTicketGetCString(*ticket, 0, 0, CFSTR("com.orvan.Act.UID"), sizeof(user), kCFStringEncodingUTF8, user),
+              noErr);
+    EXPECT_STREQ(user, "jdoe") << c.element;
+    const OSStatus status = PMTicketGetSInt32(*ticket, 0, 0, CFSTR("com.orvan.Act.AT"), &type);
+    if (c.kept) {
+      EXPECT_EQ(status, noErr) << c.element;
+      EXPECT_EQ(type, *c.kept) << c.element;
+      EXPECT_TRUE(leftOut.empty()) << c.element;
+    } else {
+      EXPECT_EQ(status, kPMKeyNotFound) << c.element;
+      EXPECT_EQ(type, 7) << c.element;
+      EXPECT_EQ(leftOut, std::vector<std::string>{std::string("\"com.orvan.Act.AT\" is left out: a ticket item is a "
+                                                              "32-bit integer or a string, not ") + c.instead})
+          << c.element;
+    }
+    platform::driver::disposeTicket(*ticket);
+  }
+  EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
+}
+
+// Bad texts beside each other are each named, in the order of their keys with the other items left out; one
+// inside an array goes with the array, named once.
+TEST(TicketFile, EveryItemLeftOutIsNamedOnceInTheOrderOfTheKeys) {
+  platform::testing::TempDir dir;
+  const std::string path = dir.write("ticket.plist",
+                                     settingsFile("<key>d</key><integer>0x10</integer>"
+                                                  "<key>c</key><real>1.5</real>"
+                                                  "<key>b</key><array><integer>2abc</integer></array>"
+                                                  "<key>a</key><integer>2.9</integer>"
+                                                  "<key>com.orvan.Act.On</key><integer>3</integer>"));
+  std::string error;
+  std::vector<std::string> leftOut;
+  std::optional<PMTicketRef> ticket = loadTicket(path, &error, &leftOut);
+  ASSERT_TRUE(ticket) << error;
+  const std::string because = " is left out: a ticket item is a 32-bit integer or a string, not ";
+  EXPECT_EQ(leftOut, (std::vector<std::string>{"\"a\"" + because + "the integer text \"2.9\"",
+                                               "\"b\"" + because + "an array",
+                                               "\"c\"" + because + "a real number or a date",
+                                               "\"d\"" + because + "the integer text \"0x10\""}));
+  ASSERT_EQ(ticketItems(*ticket).size(), 1u);
+  EXPECT_EQ(ticketItems(*ticket)[0].number, 3);
+  platform::driver::disposeTicket(*ticket);
 }
 
 // A ticket may come through a pipe; one nobody writes to reads as empty at once, and one that never ends

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,17 +31,50 @@ uint64_t bigEndian(const UInt8* bytes, size_t size) {
   return value;
 }
 
+// An integer a property list holds that the platform cannot read, when the caller leaves such integers out:
+// a copy of the bytes holds, in its place, a stand-in value that no other integer of the list has, by which
+// the Reader knows it.
+struct Unreadable {
+  size_t begin = 0, end = 0;  // what the stand-in replaces: an XML element, or a binary integer's value
+  std::string what;           // as a message names it: the integer text "2abc"
+  std::string refusal;        // why the list is refused when the integer cannot be left out
+  SInt64 standIn = 0;
+};
+
+// The integers a screen saw: the unreadable ones in the order of their bytes, each once, and the values of
+// the others.
+struct IntegerSurvey {
+  std::vector<Unreadable> unreadable;
+  std::vector<SInt64> values;
+};
+
+constexpr char kMalformedBinary[] = "malformed binary property list";
+
+// A 128-bit two's-complement integer in decimal.
+std::string decimalOf(uint64_t high, uint64_t low) {
+  const __int128 value = static_cast<__int128>(static_cast<unsigned __int128>(high) << 64 | low);
+  unsigned __int128 magnitude = value < 0 ? -static_cast<unsigned __int128>(value) : value;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return value < 0 ? "-" + digits : digits;
+}
+
 // Measures what a binary property list unfolds to before libplist unfolds it: libplist copies an object
 // once for every reference to it and recurses for each level of nesting, so a file of a few hundred bytes
 // can grow to billions of nodes, and a long chain of nested arrays overflows its stack.
 class BinaryScreen {
  public:
-  BinaryScreen(const UInt8* bytes, size_t length) : bytes_(bytes), length_(length) {}
+  // With survey given, an integer beyond 64 bits is recorded there rather than refused.
+  BinaryScreen(const UInt8* bytes, size_t length, IntegerSurvey* survey)
+      : bytes_(bytes), length_(length), survey_(survey) {}
 
   // Empty when the graph is within bounds; else what is wrong with it.
   std::string problem() {
     constexpr size_t kHeader = 8, kTrailer = 32;
-    if (length_ < kHeader + kTrailer) return "malformed binary property list";
+    if (length_ < kHeader + kTrailer) return kMalformedBinary;
     const UInt8* trailer = bytes_ + length_ - kTrailer;
     offsetSize_ = trailer[6];
     refSize_ = trailer[7];
@@ -50,67 +84,134 @@ class BinaryScreen {
     end_ = length_ - kTrailer;
     if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8 || count == 0 || top >= count ||
         table < kHeader || table > end_ || count > (end_ - table) / offsetSize_)
-      return "malformed binary property list";
+      return kMalformedBinary;
     table_ = table;
     sizes_.assign(count, 0);
     visiting_.assign(count, false);
     unfold(top, 0);
+    if (error_.empty() && survey_ && !survey_->unreadable.empty()) {
+      // In the order of their bytes, each once, though the offset table may name one more than once.
+      std::vector<Unreadable>& unreadable = survey_->unreadable;
+      auto byBegin = [](const Unreadable& a, const Unreadable& b) { return a.begin < b.begin; };
+      auto sameBegin = [](const Unreadable& a, const Unreadable& b) { return a.begin == b.begin; };
+      std::sort(unreadable.begin(), unreadable.end(), byBegin);
+      unreadable.erase(std::unique(unreadable.begin(), unreadable.end(), sameBegin), unreadable.end());
+      extents_.push_back({table, table + count * offsetSize_});
+      if (!unreadableStandAlone()) return kMalformedBinary;
+    }
     return error_;
   }
 
  private:
+  struct Extent {
+    uint64_t begin, end;
+  };
+
   // The nodes the object unfolds to, itself included; 0 once a problem is found.
   uint64_t unfold(uint64_t index, int depth) {
     if (!error_.empty()) return 0;
     if (depth > kMaxDepth) return fail("property list nested too deeply");
     if (sizes_[index] != 0) return sizes_[index];
-    if (visiting_[index]) return fail("malformed binary property list");
+    if (visiting_[index]) return fail(kMalformedBinary);
     const uint64_t offset = bigEndian(bytes_ + table_ + index * offsetSize_, offsetSize_);
-    if (offset < 8 || offset >= end_) return fail("malformed binary property list");
+    if (offset < 8 || offset >= end_) return fail(kMalformedBinary);
     const UInt8 marker = bytes_[offset];
     const int type = marker >> 4;
-    // Integers (0x1) of 16 bytes hold what 64 bits do not, which libplist would cut to their low half.
-    if (type == 0x1 && (marker & 0xF) == 4) {
-      if (offset + 17 > end_) return fail("malformed binary property list");
-      const uint64_t high = bigEndian(bytes_ + offset + 1, 8), low = bigEndian(bytes_ + offset + 9, 8);
-      if (high != (low >> 63 ? ~uint64_t{0} : 0)) return fail("an integer is beyond 64 bits");
-    }
-    // Arrays (0xA), sets (0xC) and dictionaries (0xD, keys then values) hold references; ASCII (0x5) and
-    // UTF-16 (0x6) strings hold characters. Everything else is a leaf of no interest here.
-    if (type != 0xA && type != 0xC && type != 0xD && type != 0x5 && type != 0x6) return sizes_[index] = 1;
+    // Data (0x4), ASCII (0x5) and UTF-16 (0x6) strings, arrays (0xA), sets (0xC) and dictionaries (0xD, keys
+    // then values) hold a count of units; integers (0x1), reals (0x2), dates (0x3) and UIDs (0x8) a value
+    // of a size their marker gives; everything else is its marker alone.
+    const bool counted = type == 0x4 || type == 0x5 || type == 0x6 || type == 0xA || type == 0xC || type == 0xD;
+    const bool container = type == 0xA || type == 0xC || type == 0xD;
     uint64_t count = marker & 0xF;
-    uint64_t refs = offset + 1;
-    if (count == 0xF) {
-      if (refs >= end_ || bytes_[refs] >> 4 != 0x1) return fail("malformed binary property list");
-      const size_t size = size_t{1} << (bytes_[refs] & 0xF);
-      if (size > 8 || size > end_ - refs - 1) return fail("malformed binary property list");
-      count = bigEndian(bytes_ + refs + 1, size);
-      refs += 1 + size;
+    uint64_t payload = offset + 1;
+    if (counted && count == 0xF) {
+      if (payload >= end_ || bytes_[payload] >> 4 != 0x1) return fail(kMalformedBinary);
+      const size_t size = size_t{1} << (bytes_[payload] & 0xF);
+      if (size > 8 || size > end_ - payload - 1) return fail(kMalformedBinary);
+      count = bigEndian(bytes_ + payload + 1, size);
+      payload += 1 + size;
+    }
+    if (type == 0xD) {
+      if (count > end_) return fail(kMalformedBinary);
+      count *= 2;
+    }
+    uint64_t span = 0;
+    if (counted) {
+      const uint64_t unit = container ? refSize_ : type == 0x6 ? 2 : 1;
+      if (payload > end_ || count > (end_ - payload) / unit) return fail(kMalformedBinary);
+      span = count * unit;
+    } else if (type == 0x1 || type == 0x2) {
+      span = uint64_t{1} << (marker & 0xF);
+    } else if (type == 0x3) {
+      span = 8;
+    } else if (type == 0x8) {
+      span = (marker & 0xF) + 1;
+    }
+    if (span > end_ - payload) return fail(kMalformedBinary);
+    extents_.push_back({offset, payload + span});
+    if (type == 0x1) {
+      survey(payload, span);
+      return error_.empty() ? sizes_[index] = 1 : 0;
     }
     if (type == 0x5 || type == 0x6) {
       const uint64_t unit = type == 0x5 ? 1 : 2;
-      if (refs > end_ || count > (end_ - refs) / unit) return fail("malformed binary property list");
       // libplist aborts the process on a string with a NUL character in it.
       for (uint64_t i = 0; i < count; ++i) {
-        if (bigEndian(bytes_ + refs + i * unit, unit) == 0) return fail("property list holds a NUL character");
+        if (bigEndian(bytes_ + payload + i * unit, unit) == 0) return fail("property list holds a NUL character");
       }
       return sizes_[index] = 1;
     }
-    if (type == 0xD) {
-      if (count > end_) return fail("malformed binary property list");
-      count *= 2;
-    }
-    if (refs > end_ || count > (end_ - refs) / refSize_) return fail("malformed binary property list");
+    if (!container) return sizes_[index] = 1;
     visiting_[index] = true;
     uint64_t total = 1;
     for (uint64_t i = 0; i < count && error_.empty(); ++i) {
-      const uint64_t child = bigEndian(bytes_ + refs + i * refSize_, refSize_);
-      if (child >= sizes_.size()) return fail("malformed binary property list");
+      const uint64_t child = bigEndian(bytes_ + payload + i * refSize_, refSize_);
+      if (child >= sizes_.size()) return fail(kMalformedBinary);
       total += unfold(child, depth + 1);
       if (total > kMaxNodes) return fail("property list holds too many objects");
     }
     visiting_[index] = false;
     return error_.empty() ? sizes_[index] = total : 0;
+  }
+
+  // An integer of size bytes at payload. Integers of 16 bytes hold what 64 bits do not, which libplist
+  // would cut to their low half.
+  void survey(uint64_t payload, uint64_t size) {
+    if (size == 16) {
+      const uint64_t high = bigEndian(bytes_ + payload, 8), low = bigEndian(bytes_ + payload + 8, 8);
+      if (high == (low >> 63 ? ~uint64_t{0} : 0)) {
+        if (survey_) survey_->values.push_back(static_cast<SInt64>(low));
+        return;
+      }
+      constexpr char kRefusal[] = "an integer is beyond 64 bits";
+      if (!survey_) {
+        fail(kRefusal);
+        return;
+      }
+      survey_->unreadable.push_back({payload, payload + 16, "the integer " + decimalOf(high, low), kRefusal});
+      return;
+    }
+    // Other sizes libplist refuses.
+    if (survey_ && size <= 8) survey_->values.push_back(static_cast<SInt64>(bigEndian(bytes_ + payload, size)));
+  }
+
+  // Whether no other object, nor the offset table, shares a byte with an unreadable integer, so that its
+  // stand-in changes nothing else.
+  bool unreadableStandAlone() {
+    std::sort(extents_.begin(), extents_.end(), [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
+    // The furthest end of the extents up to each one.
+    std::vector<uint64_t> furthest(extents_.size());
+    for (size_t i = 0; i < extents_.size(); ++i)
+      furthest[i] = std::max(extents_[i].end, i > 0 ? furthest[i - 1] : 0);
+    for (const Unreadable& integer : survey_->unreadable) {
+      const uint64_t begin = integer.begin - 1, end = integer.end;  // the marker and the value
+      auto byBegin = [](const Extent& extent, uint64_t at) { return extent.begin < at; };
+      const size_t before = std::lower_bound(extents_.begin(), extents_.end(), begin, byBegin) - extents_.begin();
+      const size_t after = std::lower_bound(extents_.begin(), extents_.end(), begin + 1, byBegin) - extents_.begin();
+      if (before > 0 && furthest[before - 1] > begin) return false;
+      if (after < extents_.size() && extents_[after].begin < end) return false;
+    }
+    return true;
   }
 
   uint64_t fail(const char* message) {
@@ -120,34 +221,38 @@ class BinaryScreen {
 
   const UInt8* bytes_;
   size_t length_;
+  IntegerSurvey* survey_;
   size_t end_ = 0;  // where the offset table and trailer begin; objects lie before
   uint64_t table_ = 0;
   size_t offsetSize_ = 0;
   size_t refSize_ = 0;
   std::vector<uint64_t> sizes_;
   std::vector<bool> visiting_;
+  std::vector<Extent> extents_;  // the bytes of each object visited
   std::string error_;
 };
 
-// Whether text, the whole content of an <integer> element, is a decimal integer of 64 bits (blanks
-// around it allowed). libplist reads such text by itself and takes "2abc" for 2, "" for 0,
-// "0x10" for 16 and wraps what does not fit, so the text is checked before libplist sees it.
-bool isDecimalInteger(std::string_view text) {
+// The value of text, the whole content of an <integer> element, when it is a decimal integer of 64 bits
+// (a sign before it and blanks around it allowed). libplist reads such text by itself and takes "2abc" for 2,
+// "" for 0, "0x10" for 16 and wraps what does not fit, so the text is checked before libplist sees it.
+std::optional<SInt64> decimalInteger(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   const bool negative = !text.empty() && text.front() == '-';
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  if (text.empty()) return false;
+  if (text.empty()) return std::nullopt;
   // Gathered as a negative number, whose range reaches one further than the positive one.
   SInt64 gathered = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') return std::nullopt;
     const int digit = c - '0';
-    if (gathered < (INT64_MIN + digit) / 10) return false;
+    if (gathered < (INT64_MIN + digit) / 10) return std::nullopt;
     gathered = gathered * 10 - digit;
   }
-  return negative || gathered != INT64_MIN;
+  if (negative) return gathered;
+  if (gathered == INT64_MIN) return std::nullopt;
+  return -gathered;
 }
 
 // libplist decodes each character reference ("&amp;", "&#233;") of a text by moving the rest of the text,
@@ -160,8 +265,9 @@ constexpr uint64_t kMaxReferenceWork = uint64_t{1} << 33;
 // walk through the keys before, so a dictionary of a million keys takes it half a minute; and it reads
 // integers and references as described above. The scan looks at every element of a property list; a
 // comment holding such tags can only make it stricter. Empty when the bytes are within bounds; else what
-// is wrong.
-std::string xmlProblem(const char* bytes, size_t length) {
+// is wrong. With survey given, an integer element of text that is no decimal number of 64 bits is recorded
+// there rather than refused, when the text is all it holds.
+std::string xmlProblem(const char* bytes, size_t length, IntegerSurvey* survey) {
   static constexpr std::string_view kValues[] = {"array", "dict", "key",  "string", "integer",
                                                  "real",  "true", "false", "data",  "date"};
   int depth = 0;
@@ -176,6 +282,7 @@ std::string xmlProblem(const char* bytes, size_t length) {
     if (referenceWork > kMaxReferenceWork) return "property list holds too many character references";
     references = 0;
     textStart = i;
+    const size_t element = i;
     const bool closing = bytes[i + 1] == '/';
     const size_t name = i + 1 + (closing ? 1 : 0);
     size_t nameEnd = name;
@@ -198,8 +305,18 @@ std::string xmlProblem(const char* bytes, size_t length) {
       const char* text = close + 1;
       const char* textEnd = empty ? nullptr : static_cast<const char*>(std::memchr(text, '<', bytes + length - text));
       const std::string_view digits(text, textEnd ? static_cast<size_t>(textEnd - text) : 0);
-      if (!textEnd || !isDecimalInteger(digits))
-        return "the integer " + platform::internal::quotedForMessage(digits) + " is no decimal number of 64 bits";
+      const std::optional<SInt64> value = textEnd ? decimalInteger(digits) : std::nullopt;
+      if (value) {
+        if (survey) survey->values.push_back(*value);
+        continue;
+      }
+      const std::string quoted = platform::internal::quotedForMessage(digits);
+      std::string refusal = "the integer " + quoted + " is no decimal number of 64 bits";
+      constexpr std::string_view kEnd = "</integer>";
+      const bool plain = empty || (textEnd && std::string_view(textEnd, bytes + length - textEnd).starts_with(kEnd));
+      if (!survey || !plain) return refusal;
+      const size_t end = empty ? i + 1 : static_cast<size_t>(textEnd - bytes) + kEnd.size();
+      survey->unreadable.push_back({element, end, "the integer text " + quoted, std::move(refusal)});
     }
   }
   referenceWork += references * (length - textStart);
@@ -232,18 +349,80 @@ bool inUTF8(const char** bytes, size_t* length, std::string* utf8) {
   return true;
 }
 
+// Gives each unreadable integer a stand-in that no other integer of the list has, and writes it in its place
+// into a copy of the bytes.
+std::string withStandIns(const char* bytes, size_t length, bool binary, IntegerSurvey* survey) {
+  std::vector<SInt64>& taken = survey->values;
+  std::sort(taken.begin(), taken.end());
+  auto next = taken.begin();
+  SInt64 candidate = INT64_MIN;
+  for (Unreadable& integer : survey->unreadable) {
+    for (;; ++candidate) {
+      while (next != taken.end() && *next < candidate) ++next;
+      if (next == taken.end() || *next != candidate) break;
+    }
+    integer.standIn = candidate++;
+  }
+  std::string copy;
+  size_t from = 0;
+  for (const Unreadable& integer : survey->unreadable) {
+    copy.append(bytes + from, integer.begin - from);
+    if (binary) {
+      // Sixteen bytes, as the integer had, so that no offset moves.
+      const uint64_t high = integer.standIn < 0 ? ~uint64_t{0} : 0, low = static_cast<uint64_t>(integer.standIn);
+      for (const uint64_t half : {high, low})
+        for (int i = 7; i >= 0; --i) copy.push_back(static_cast<char>(half >> (8 * i)));
+    } else {
+      copy += "<integer>" + std::to_string(integer.standIn) + "</integer>";
+    }
+    from = integer.end;
+  }
+  copy.append(bytes + from, length - from);
+  return copy;
+}
+
 struct PlistFree {
   void operator()(plist_t node) const { plist_free(node); }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 struct Reader {
-  CFOptionFlags options;
+  CFOptionFlags options = kCFPropertyListImmutable;
+  // Integers that stand in for unreadable ones, in the order of their stand-ins, with the times each was met;
+  // and where those left out are named.
+  const std::vector<Unreadable>* unreadable = nullptr;
+  std::vector<int> met;
+  std::vector<UnreadInteger>* leftOut = nullptr;
   std::string error;
+  std::vector<std::string> path;        // the keys and item numbers down to the object being read
+  const Unreadable* omitted = nullptr;  // the integer just read, when it is to be left out
 
   CFTypeRef fail(const std::string& message) {
     if (error.empty()) error = message;
     return nullptr;
+  }
+
+  // Whether an integer of the value given stands in for an unreadable one, which is then left out of its
+  // container, or refused when it is the whole list.
+  bool standsIn(SInt64 value, int depth) {
+    if (!unreadable) return false;
+    auto found = std::lower_bound(unreadable->begin(), unreadable->end(), value,
+                                  [](const Unreadable& integer, SInt64 v) { return integer.standIn < v; });
+    if (found == unreadable->end() || found->standIn != value) return false;
+    ++met[static_cast<size_t>(found - unreadable->begin())];
+    if (depth == 0)
+      fail(found->refusal);
+    else
+      omitted = &*found;
+    return true;
+  }
+
+  // Whether the item just read, at the end of path, was left out; it is named so.
+  bool leftOutItem() {
+    if (!omitted) return false;
+    leftOut->push_back({path, omitted->what});
+    omitted = nullptr;
+    return true;
   }
 
   CFTypeRef read(plist_t node, int depth) {
@@ -260,6 +439,7 @@ struct Reader {
         // libplist keeps negative integers in their two's complement form; integers beyond 64 bits were
         // refused before it read them.
         SInt64 value = static_cast<SInt64>(raw);
+        if (standsIn(value, depth)) return nullptr;
         if (value >= INT32_MIN && value <= INT32_MAX) {
           SInt32 small = static_cast<SInt32>(value);
           return CFNumberCreate(nullptr, kCFNumberSInt32Type, &small);
@@ -317,7 +497,11 @@ struct Reader {
         uint32_t count = plist_array_get_size(node);
         items.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
+          path.push_back(std::to_string(i));
           CFTypeRef item = read(plist_array_get_item(node, i), depth + 1);
+          const bool omittedItem = !item && leftOutItem();
+          path.pop_back();
+          if (omittedItem) continue;
           if (!item) {
             releaseAll(items);
             return nullptr;
@@ -350,8 +534,15 @@ struct Reader {
             break;
           }
           CFStringRef keyString = key ? platform::internal::createCFString(key) : nullptr;
+          path.emplace_back(keyString ? key : "");
           std::free(key);
           CFTypeRef item = keyString ? read(value, depth + 1) : nullptr;
+          const bool omittedItem = !item && leftOutItem();
+          path.pop_back();
+          if (omittedItem) {
+            CFRelease(keyString);
+            continue;
+          }
           if (!keyString) fail("dictionary key is not UTF-8");
           ok = item != nullptr;
           if (ok) {
@@ -454,7 +645,8 @@ struct Writer {
 }  // namespace
 
 CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOptionFlags options,
-                                        CFPropertyListFormat* format, std::string* error) {
+                                        CFPropertyListFormat* format, std::string* error,
+                                        std::vector<UnreadInteger>* unread) {
   auto failed = [error](const char* message) -> CFPropertyListRef {
     if (error) *error = message;
     return nullptr;
@@ -465,24 +657,49 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
   if (length > UINT32_MAX) return failed("property list too large");
   plist_t root = nullptr;
   bool binary = plist_is_binary(bytes, static_cast<uint32_t>(length));
+  IntegerSurvey integers;
+  IntegerSurvey* survey = unread ? &integers : nullptr;
   if (binary) {
-    std::string problem = BinaryScreen(reinterpret_cast<const UInt8*>(bytes), length).problem();
+    std::string problem = BinaryScreen(reinterpret_cast<const UInt8*>(bytes), length, survey).problem();
     if (!problem.empty()) return failed(problem.c_str());
   } else if (std::memchr(bytes, 0, length)) {
     // XML has no NUL character, and libplist aborts the process on a string or key that holds one.
     return failed("property list holds a NUL character");
-  } else if (std::string problem = xmlProblem(bytes, length); !problem.empty()) {
+  } else if (std::string problem = xmlProblem(bytes, length, survey); !problem.empty()) {
     return failed(problem.c_str());
+  }
+  std::string standIns;
+  if (!integers.unreadable.empty()) {
+    standIns = withStandIns(bytes, length, binary, &integers);
+    bytes = standIns.data();
+    length = standIns.size();
+    if (length > UINT32_MAX) return failed("property list too large");
   }
   if (binary)
     plist_from_bin(bytes, static_cast<uint32_t>(length), &root);
   else
     plist_from_xml(bytes, static_cast<uint32_t>(length), &root);
-  if (!root) return failed(binary ? "malformed binary property list" : "malformed XML property list");
+  if (!root) return failed(binary ? kMalformedBinary : "malformed XML property list");
   PlistPtr owner(root);
-  Reader reader{options, {}};
+  Reader reader;
+  reader.options = options;
+  std::vector<UnreadInteger> leftOut;
+  if (!integers.unreadable.empty()) {
+    reader.unreadable = &integers.unreadable;
+    reader.met.assign(integers.unreadable.size(), 0);
+    reader.leftOut = &leftOut;
+  }
   CFPropertyListRef result = reader.read(root, 0);
   if (!result) return failed(reader.error.c_str());
+  // A stand-in libplist did not read as an integer was in a comment or a string's character data, which it
+  // changed, or lost to a later item of the same key: the list is refused for it as it would be without one.
+  for (size_t i = 0; i < reader.met.size(); ++i) {
+    if (reader.met[i] == 0) {
+      CFRelease(result);
+      return failed(integers.unreadable[i].refusal.c_str());
+    }
+  }
+  if (unread) *unread = std::move(leftOut);
   if (format) *format = binary ? kCFPropertyListBinaryFormat_v1_0 : kCFPropertyListXMLFormat_v1_0;
   return result;
 }

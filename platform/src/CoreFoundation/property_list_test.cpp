@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreFoundation/property_list.h"
 #include "CoreFoundation/testing/cf_ref.h"
 #include "internal/cf_util.h"
 
@@ -303,6 +304,92 @@ TEST(PropertyLists, AnIntegerIsDecimalTextOfSixtyFourBits) {
   EXPECT_EQ(value, -1);
   EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, sixteenBytes(0, ~uint64_t{0}), 0, nullptr, nullptr)));
   EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, sixteenBytes(1, 0), 0, nullptr, nullptr)));
+}
+
+// A reader that accepts unreadable integers (the settings ticket's) gets the list without them, each named
+// by where it was; one that cannot be told from its place, or that is the whole list, still refuses it.
+TEST(PropertyLists, UnreadIntegersAreLeftOutOfTheirContainersWhenTheReaderAsks) {
+  using platform::cf::UnreadInteger;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* read;  // the list as XML holds it without them; NULL when it is refused
+    std::vector<UnreadInteger> unread;
+    const char* refusal = "";
+  };
+  const char* const kRefused = "the integer \"2abc\" is no decimal number of 64 bits";
+  auto xml = [](const std::string& body) { return "<plist version=\"1.0\">" + body + "</plist>"; };
+  auto sixteenBytes = [](uint64_t high, uint64_t low) {
+    std::string object(1, '\x14');
+    appendBigEndian(&object, high, 8);
+    appendBigEndian(&object, low, 8);
+    return object;
+  };
+  const std::string key = "\x52" "AT", one = "\x10\x01";
+  std::string shared = "\xA2";  // an array naming the integer of object 1 twice
+  appendBigEndian(&shared, 1, 4);
+  appendBigEndian(&shared, 1, 4);
+  std::string dictionary = "\xD2";  // {"AT": object 3, "AT": object 4} of keys 1 and 2
+  for (uint32_t reference : {1, 2, 3, 4}) appendBigEndian(&dictionary, reference, 4);
+  // An array of an integer beyond 64 bits and of a false whose byte lies inside the integer: a stand-in
+  // written over the integer would change the false.
+  std::string overlapping = binaryList({arrayOf({1, 2}), sixteenBytes(1, uint64_t{0x08} << 56), kFalse});
+  const size_t table = overlapping.size() - 32 - 3 * 4, inside = 8 + arrayOf({1, 2}).size() + 9;
+  overlapping.replace(table + 8, 4, std::string{0, 0, 0, static_cast<char>(inside)});
+  // Integers beyond 64 bits met out of the order of their bytes, the first named twice in the offset table.
+  std::string unordered = binaryList({arrayOf({2, 1, 3}), sixteenBytes(1, 0), sixteenBytes(2, 0), kFalse});
+  const size_t first = 8 + arrayOf({2, 1, 3}).size();
+  unordered.replace(unordered.size() - 32 - 4, 4, std::string{0, 0, 0, static_cast<char>(first)});
+  const Case cases[] = {
+      {"array item", xml("<array><integer>1</integer><integer>2abc</integer><integer>3</integer></array>"),
+       "<array><integer>1</integer><integer>3</integer></array>", {{{"1"}, "the integer text \"2abc\""}}},
+      {"nested value", xml("<dict><key>a</key><dict><key>b</key><integer>0x10</integer></dict></dict>"),
+       "<dict><key>a</key><dict/></dict>", {{{"a", "b"}, "the integer text \"0x10\""}}},
+      {"nested dictionary", xml("<dict><key>u</key><dict><key>CF$UID</key><integer/></dict></dict>"),
+       "<dict><key>u</key><dict/></dict>", {{{"u", "CF$UID"}, "the integer text \"\""}}},
+      {"whole list", xml("<integer>2.9</integer>"), nullptr, {}, "the integer \"2.9\" is no decimal number of 64 bits"},
+      // libplist reads no integer for these texts, so the list is refused for them as before.
+      {"in a comment", xml("<array><!-- <integer>2abc</integer> --></array>"), nullptr, {}, kRefused},
+      {"in a string", xml("<array><string><![CDATA[<integer>2abc</integer>]]></string></array>"), nullptr, {},
+       kRefused},
+      {"replaced by a later key", xml("<dict><key>a</key><integer>2abc</integer><key>a</key><integer>1</integer>"
+                                      "</dict>"),
+       nullptr, {}, kRefused},
+      {"replacing an earlier key", xml("<dict><key>a</key><integer>1</integer><key>a</key><integer>2abc</integer>"
+                                       "</dict>"),
+       "<dict/>", {{{"a"}, "the integer text \"2abc\""}}},
+      {"binary, shared", binaryList({shared, sixteenBytes(0, ~uint64_t{0})}), "<array/>",
+       {{{"0"}, "the integer 18446744073709551615"}, {{"1"}, "the integer 18446744073709551615"}}},
+      {"binary, beside others", binaryList({dictionary, key, "\x52" "On", sixteenBytes(~uint64_t{0} - 1, 0), one}),
+       "<dict><key>On</key><integer>1</integer></dict>", {{{"AT"}, "the integer -36893488147419103232"}}},
+      {"binary, out of order", unordered, "<array/>",
+       {{{"0"}, "the integer 36893488147419103232"},
+        {{"1"}, "the integer 18446744073709551616"},
+        {{"2"}, "the integer 18446744073709551616"}}},
+      {"binary, sharing its bytes", overlapping, nullptr, {}, "malformed binary property list"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::vector<UnreadInteger> unread;
+    auto plist = adopt(platform::cf::propertyListFromBytes(c.bytes.data(), c.bytes.size(), kCFPropertyListImmutable,
+                                                           nullptr, &error, &unread));
+    if (!c.read) {
+      EXPECT_FALSE(plist) << c.name;
+      EXPECT_EQ(error, c.refusal) << c.name;
+      EXPECT_TRUE(unread.empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(plist) << c.name << ": " << error;
+    const std::string expected = xml(c.read);
+    auto wanted = adopt(platform::cf::propertyListFromBytes(expected.data(), expected.size(),
+                                                            kCFPropertyListImmutable, nullptr, nullptr));
+    EXPECT_TRUE(CFEqual(plist, wanted)) << c.name;
+    ASSERT_EQ(unread.size(), c.unread.size()) << c.name;
+    for (size_t i = 0; i < unread.size(); ++i) {
+      EXPECT_EQ(unread[i].path, c.unread[i].path) << c.name;
+      EXPECT_EQ(unread[i].what, c.unread[i].what) << c.name;
+    }
+  }
 }
 
 // libplist finds each key of a dictionary by walking the keys before it: a million keys took it half a

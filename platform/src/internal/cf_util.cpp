@@ -35,7 +35,8 @@ CFStringRef createCFString(std::string_view utf8) {
                                  static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false);
 }
 
-CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error, FileKinds kinds) {
+CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error, FileKinds kinds,
+                                       std::vector<cf::UnreadInteger>* unread) {
   std::string bytes, why;
   if (!readFileBytes(path, kMaxPropertyListFileBytes, &bytes, &why, kinds)) {
     if (error) *error = why;
@@ -47,7 +48,7 @@ CFPropertyListRef readPropertyListFile(const std::string& path, std::string* err
   }
   std::string message;
   CFPropertyListRef plist =
-      cf::propertyListFromBytes(bytes.data(), bytes.size(), kCFPropertyListImmutable, nullptr, &message);
+      cf::propertyListFromBytes(bytes.data(), bytes.size(), kCFPropertyListImmutable, nullptr, &message, unread);
   if (!plist && error) *error = "it is not a property list (" + message + ")";
   return plist;
 }

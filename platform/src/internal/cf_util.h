@@ -3,7 +3,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "CoreFoundation/property_list.h"
 #include "internal/file_bytes.h"
 #include "platform/CoreFoundation.h"
 
@@ -18,9 +20,11 @@ std::string toUTF8(CFStringRef string);
 CFStringRef createCFString(std::string_view utf8);
 // Reads an XML or binary property-list file, of at most kMaxPropertyListFileBytes, into platform objects
 // (the caller releases the result). NULL with *error saying why when the file is missing, unreadable, too
-// large, empty or no property list; the message does not repeat the path.
+// large, empty or no property list; the message does not repeat the path. With unread given, integers the
+// platform cannot read are left out and named there (see propertyListFromBytes).
 CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error,
-                                       FileKinds kinds = FileKinds::regularOnly);
+                                       FileKinds kinds = FileKinds::regularOnly,
+                                       std::vector<cf::UnreadInteger>* unread = nullptr);
 // Text from a file as a one-line message shows it: in double quotes, cut after 40 bytes, any byte but
 // printable ASCII as "?".
 std::string quotedForMessage(std::string_view text);
