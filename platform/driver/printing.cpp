@@ -10,8 +10,8 @@
 namespace platform::driver {
 namespace {
 
-using internal::Ticket;
-using internal::TicketValue;
+using printing::Ticket;
+using printing::TicketValue;
 
 void setError(std::string* error, const std::string& message) {
   if (error) *error = message;
@@ -21,7 +21,7 @@ void setError(std::string* error, const std::string& message) {
 bool itemFromPlist(CFTypeRef value, TicketValue* item) {
   if (value && CFGetTypeID(value) == CFStringGetTypeID()) {
     item->isString = true;
-    item->text = internal::toUTF8(static_cast<CFStringRef>(value));
+    item->text = cf::toUTF8(static_cast<CFStringRef>(value));
     return true;
   }
   if (value && CFGetTypeID(value) == CFNumberGetTypeID()) {
@@ -44,13 +44,13 @@ void storeTicketNumber(PMPrintSession session, CFStringRef key, PMTicketRef tick
 
 }  // namespace
 
-PMTicketRef createTicket() { return internal::addTicket(); }
+PMTicketRef createTicket() { return printing::addTicket(); }
 
-void disposeTicket(PMTicketRef ticket) { internal::removeTicket(ticket); }
+void disposeTicket(PMTicketRef ticket) { printing::removeTicket(ticket); }
 
 std::vector<TicketItem> ticketItems(PMTicketRef ticket) {
   std::vector<TicketItem> items;
-  const Ticket* found = internal::findTicket(ticket);
+  const Ticket* found = printing::findTicket(ticket);
   if (!found) return items;
   for (const auto& [key, value] : found->items)
     items.push_back({key, value.isString, value.number, value.text, value.clientID, value.locked});
@@ -59,7 +59,7 @@ std::vector<TicketItem> ticketItems(PMTicketRef ticket) {
 
 // Items read from a file belong to no client and are not locked, as a fresh job's settings are.
 std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* error) {
-  CFPropertyListRef plist = internal::readPropertyListFile(path, error);
+  CFPropertyListRef plist = cf::readPropertyListFile(path, error);
   if (!plist) return std::nullopt;
   if (CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
     CFRelease(plist);
@@ -72,29 +72,29 @@ std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* erro
   std::vector<const void*> values(static_cast<size_t>(count));
   CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
 
-  const PMTicketRef ticket = internal::addTicket();
-  Ticket* store = internal::findTicket(ticket);
+  const PMTicketRef ticket = printing::addTicket();
+  Ticket* store = printing::findTicket(ticket);
   for (CFIndex i = 0; i < count; ++i) {
     CFTypeRef key = keys[static_cast<size_t>(i)];
     TicketValue item;
     const bool stringKey = key && CFGetTypeID(key) == CFStringGetTypeID();
     if (!stringKey || !itemFromPlist(values[static_cast<size_t>(i)], &item)) {
       setError(error, path + ": " +
-                          (stringKey ? "the value of \"" + internal::toUTF8(static_cast<CFStringRef>(key)) +
+                          (stringKey ? "the value of \"" + cf::toUTF8(static_cast<CFStringRef>(key)) +
                                            "\" is neither a 32-bit integer nor a string"
                                      : std::string("a key is not a string")));
-      internal::removeTicket(ticket);
+      printing::removeTicket(ticket);
       CFRelease(plist);
       return std::nullopt;
     }
-    internal::setTicketItem(store, internal::toUTF8(static_cast<CFStringRef>(key)), std::move(item));
+    printing::setTicketItem(store, cf::toUTF8(static_cast<CFStringRef>(key)), std::move(item));
   }
   CFRelease(plist);
   return ticket;
 }
 
 bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error) {
-  const Ticket* found = internal::findTicket(ticket);
+  const Ticket* found = printing::findTicket(ticket);
   if (!found) {
     setError(error, "no such ticket");
     return false;
@@ -102,42 +102,42 @@ bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error)
   CFMutableDictionaryRef dictionary =
       CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   for (const auto& [key, value] : found->items) {
-    CFStringRef cfKey = internal::createCFString(key);
-    CFTypeRef cfValue = value.isString ? static_cast<CFTypeRef>(internal::createCFString(value.text))
+    CFStringRef cfKey = cf::createCFString(key);
+    CFTypeRef cfValue = value.isString ? static_cast<CFTypeRef>(cf::createCFString(value.text))
                                        : static_cast<CFTypeRef>(CFNumberCreate(nullptr, kCFNumberSInt32Type, &value.number));
     if (cfKey && cfValue) CFDictionarySetValue(dictionary, cfKey, cfValue);
     if (cfKey) CFRelease(cfKey);
     if (cfValue) CFRelease(cfValue);
   }
-  const bool written = internal::writePropertyListFile(dictionary, path, error);
+  const bool written = cf::writePropertyListFile(dictionary, path, error);
   CFRelease(dictionary);
   return written;
 }
 
 PMTicketRef createPrinterInfoTicket(const std::string& ppdPath) {
-  const PMTicketRef ticket = internal::addTicket();
+  const PMTicketRef ticket = printing::addTicket();
   TicketValue item;
   item.isString = true;
   item.text = ppdPath;
   item.clientID = "com.platform.print";
   item.locked = true;
-  internal::setTicketItem(internal::findTicket(ticket), internal::toUTF8(kPMPPDFileNameKey), std::move(item));
+  printing::setTicketItem(printing::findTicket(ticket), cf::toUTF8(kPMPPDFileNameKey), std::move(item));
   return ticket;
 }
 
 PMPrintSession createSession(std::optional<PMTicketRef> printSettings, std::optional<PMTicketRef> printerInfo) {
-  PMPrintSession session = internal::addSession();
+  PMPrintSession session = printing::addSession();
   if (printSettings) storeTicketNumber(session, kPDE_PMPrintSettingsRef, *printSettings);
   if (printerInfo) storeTicketNumber(session, kPDE_PMPrinterInfoRef, *printerInfo);
   return session;
 }
 
-void disposeSession(PMPrintSession session) { internal::removeSession(session); }
+void disposeSession(PMPrintSession session) { printing::removeSession(session); }
 
 void registerHelpBook(const std::string& name, const std::string& folder) {
-  internal::registerHelpBookFolder(name, folder);
+  help::registerHelpBookFolder(name, folder);
 }
 
-void unregisterAllHelpBooks() { internal::unregisterHelpBooks(); }
+void unregisterAllHelpBooks() { help::unregisterHelpBooks(); }
 
 }  // namespace platform::driver

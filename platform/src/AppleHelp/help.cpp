@@ -10,9 +10,11 @@
 #include "internal/cf_util.h"
 #include "platform/AppleHelp.h"
 
+using platform::cf::toUTF8;
+
 namespace fs = std::filesystem;
 
-namespace platform::internal {
+namespace platform::help {
 namespace {
 
 std::map<std::string, std::string>& helpBooks() {
@@ -64,9 +66,9 @@ std::optional<std::string> helpBookFolder(const std::string& name) {
   return found->second;
 }
 
-}  // namespace platform::internal
+}  // namespace platform::help
 
-using namespace platform::internal;
+using namespace platform::help;
 
 extern "C" {
 

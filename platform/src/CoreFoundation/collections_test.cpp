@@ -4,7 +4,7 @@
 #include "CoreFoundation/testing/cf_ref.h"
 #include "internal/cf_util.h"
 
-using platform::internal::toUTF8;
+using platform::cf::toUTF8;
 using platform::testing::adopt;
 
 TEST(Arrays, HoldValuesInOrderAndRetainThem) {

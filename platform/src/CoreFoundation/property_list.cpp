@@ -202,7 +202,7 @@ struct Reader {
           plist_get_string_val(node, &text);
         else
           plist_get_key_val(node, &text);
-        CFStringRef string = text ? platform::internal::createCFString(text) : nullptr;
+        CFStringRef string = text ? platform::cf::createCFString(text) : nullptr;
         std::free(text);
         if (!string) return fail("string is not UTF-8");
         if (options == kCFPropertyListMutableContainersAndLeaves) {
@@ -266,7 +266,7 @@ struct Reader {
             std::free(key);
             break;
           }
-          CFStringRef keyString = key ? platform::internal::createCFString(key) : nullptr;
+          CFStringRef keyString = key ? platform::cf::createCFString(key) : nullptr;
           std::free(key);
           CFTypeRef item = keyString ? read(value, depth + 1) : nullptr;
           if (!keyString) fail("dictionary key is not UTF-8");
@@ -322,7 +322,7 @@ struct Writer {
     if (depth > kMaxDepth) return fail("property list nested too deeply");
     CFTypeID type = CFGetTypeID(object);
     if (type == CFStringGetTypeID())
-      return plist_new_string(platform::internal::toUTF8(static_cast<CFStringRef>(object)).c_str());
+      return plist_new_string(platform::cf::toUTF8(static_cast<CFStringRef>(object)).c_str());
     if (type == CFBooleanGetTypeID()) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(object)));
     if (type == CFNumberGetTypeID()) {
       auto number = static_cast<CFNumberRef>(object);
@@ -360,7 +360,7 @@ struct Writer {
         if (!keys[i] || CFGetTypeID(keys[i]) != CFStringGetTypeID()) return fail("dictionary key is not a string");
         plist_t item = write(values[i], depth + 1);
         if (!item) return nullptr;
-        plist_dict_set_item(node.get(), platform::internal::toUTF8(static_cast<CFStringRef>(keys[i])).c_str(), item);
+        plist_dict_set_item(node.get(), platform::cf::toUTF8(static_cast<CFStringRef>(keys[i])).c_str(), item);
       }
       return node.release();
     }
@@ -473,7 +473,7 @@ CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data, C
     result = platform::cf::propertyListFromBytes(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
                                                  static_cast<size_t>(CFDataGetLength(data)), options, format,
                                                  &message);
-  if (!result && error) *error = platform::internal::createCFString(message);
+  if (!result && error) *error = platform::cf::createCFString(message);
   return result;
 }
 
@@ -482,7 +482,7 @@ CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef propertyLis
   if (error) *error = nullptr;
   std::string bytes, message;
   if (!platform::cf::propertyListToBytes(propertyList, format, &bytes, &message)) {
-    if (error) *error = platform::internal::createCFString(message);
+    if (error) *error = platform::cf::createCFString(message);
     return nullptr;
   }
   return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size()));

@@ -9,7 +9,7 @@
 #include "CoreFoundation/testing/cf_ref.h"
 #include "internal/cf_util.h"
 
-using platform::internal::toUTF8;
+using platform::cf::toUTF8;
 using platform::testing::adopt;
 using platform::testing::CFRef;
 
@@ -39,7 +39,7 @@ const char kEveryType[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 template <typename T>
 T valueOf(CFDictionaryRef dictionary, const char* key) {
-  auto name = adopt(platform::internal::createCFString(key));
+  auto name = adopt(platform::cf::createCFString(key));
   return static_cast<T>(CFDictionaryGetValue(dictionary, name));
 }
 
@@ -245,10 +245,10 @@ TEST(PropertyLists, FilesReadAndWriteThroughTheHelpers) {
   std::string path = ::testing::TempDir() + "/platform_plist_helper.plist";
   auto original = adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), 0, nullptr, nullptr));
   std::string error;
-  ASSERT_TRUE(platform::internal::writePropertyListFile(original, path, &error)) << error;
-  auto back = adopt(platform::internal::readPropertyListFile(path, &error));
+  ASSERT_TRUE(platform::cf::writePropertyListFile(original, path, &error)) << error;
+  auto back = adopt(platform::cf::readPropertyListFile(path, &error));
   EXPECT_TRUE(CFEqual(back, original));
   std::remove(path.c_str());
-  EXPECT_EQ(platform::internal::readPropertyListFile(path, &error), nullptr);
+  EXPECT_EQ(platform::cf::readPropertyListFile(path, &error), nullptr);
   EXPECT_NE(error.find(path), std::string::npos) << "the message names the file";
 }

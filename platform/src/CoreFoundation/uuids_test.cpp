@@ -22,7 +22,7 @@ TEST(UUIDs, StringAndBytesFormsAreEqual) {
   EXPECT_TRUE(CFEqual(fromString, constant));
   EXPECT_EQ(CFHash(fromString), CFHash(constant));
   auto text = adopt(CFUUIDCreateString(nullptr, fromString));
-  EXPECT_EQ(platform::internal::toUTF8(text), kFactoryString);
+  EXPECT_EQ(platform::cf::toUTF8(text), kFactoryString);
 }
 
 TEST(UUIDs, BytesRoundTrip) {

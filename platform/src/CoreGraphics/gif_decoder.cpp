@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace platform::internal {
+namespace platform::images {
 namespace {
 
 // A port's coordinates are 16-bit, and a bound on the area keeps a forged header from costing gigabytes.
@@ -130,4 +130,4 @@ GifDecodeStatus decodeGifFile(const std::string& path, DecodedImage* image) {
   }
 }
 
-}  // namespace platform::internal
+}  // namespace platform::images

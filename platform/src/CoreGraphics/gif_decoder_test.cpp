@@ -9,9 +9,9 @@
 
 namespace {
 
-using platform::internal::decodeGifFile;
-using platform::internal::DecodedImage;
-using platform::internal::GifDecodeStatus;
+using platform::images::decodeGifFile;
+using platform::images::DecodedImage;
+using platform::images::GifDecodeStatus;
 using platform::testing::GifColor;
 using platform::testing::opaque;
 
@@ -132,7 +132,7 @@ TEST(CGImage, KeepsSizeAndIsCountedUntilReleased) {
   pixels.width = 3;
   pixels.height = 2;
   pixels.pixels.assign(6, 0xFF00FF00u);
-  CGImageRef image = platform::internal::createImage(pixels);
+  CGImageRef image = platform::images::createImage(pixels);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(CGImageGetWidth(image), 3u);
   EXPECT_EQ(CGImageGetHeight(image), 2u);
@@ -155,7 +155,7 @@ TEST(CGImage, NullAndOtherObjectsAreSafe) {
   EXPECT_EQ(CFGetRetainCount(notAnImage), 1);
   CFRelease(notAnImage);
   DecodedImage empty;
-  EXPECT_EQ(platform::internal::createImage(empty), nullptr);
+  EXPECT_EQ(platform::images::createImage(empty), nullptr);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "Files/file_table.h"
 
-namespace platform::internal {
+namespace platform::files {
 namespace {
 
 constexpr OSErr kNotAFolder = -1407;
@@ -186,9 +186,9 @@ OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directo
 
 }  // namespace
 
-}  // namespace platform::internal
+}  // namespace platform::files
 
-using namespace platform::internal;
+using namespace platform::files;
 
 extern "C" {
 

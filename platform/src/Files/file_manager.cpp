@@ -16,9 +16,14 @@
 #include "Files/file_table.h"
 #include "internal/cf_util.h"
 
+using platform::cf::createCFString;
+using platform::cf::createFileURL;
+using platform::cf::pathOf;
+using platform::cf::toUTF8;
+
 namespace fs = std::filesystem;
 
-namespace platform::internal {
+namespace platform::files {
 namespace {
 
 constexpr UInt32 kRefMark = 0x46535266;  // 'FSRf'
@@ -499,9 +504,9 @@ void specForPath(const std::string& path, FSSpec* fsSpec) {
   if (!systemPascalName(name, fsSpec->name)) mangledName(name, nodeIDFor(path), fsSpec->name);
 }
 
-}  // namespace platform::internal
+}  // namespace platform::files
 
-using namespace platform::internal;
+using namespace platform::files;
 
 extern "C" {
 

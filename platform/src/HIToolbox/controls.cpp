@@ -1,17 +1,20 @@
 // Controls: creation by kind, IDs, values, visibility, enabling, bounds, embedding, titles, commands,
 // keyboard focus and disposal.
 #include <algorithm>
-#include <unordered_set>
 
 #include "HIToolbox/toolkit_internal.h"
 #include "internal/cf_util.h"
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
 
-namespace platform::internal {
+using platform::cf::createCFString;
+using platform::cf::toUTF8;
+
+namespace platform::toolbox {
 namespace {
 
-std::unordered_set<Control*>& liveControls() {
-  static std::unordered_set<Control*> controls;
+// Never destroyed, so that a control disposed of during exit still finds it.
+objects::LiveRegistry<Control, ControlRef>& liveControls() {
+  static auto& controls = *new objects::LiveRegistry<Control, ControlRef>("Control");
   return controls;
 }
 
@@ -48,10 +51,7 @@ SInt16 to16(SInt32 value) {
 
 }  // namespace
 
-Control* controlFrom(ControlRef control) {
-  Control* candidate = reinterpret_cast<Control*>(control);
-  return candidate && liveControls().count(candidate) ? candidate : nullptr;
-}
+Control* controlFrom(ControlRef control) { return liveControls().find(control); }
 
 Control* newControl(Window* window, OSType kind, const Rect& bounds) {
   Control* control = new Control;
@@ -61,8 +61,7 @@ Control* newControl(Window* window, OSType kind, const Rect& bounds) {
   if (kind == kControlKindCheckBox || kind == kControlKindRadioButton) control->maximum = 1;
   control->target = newTarget(EventTarget::Owner::Control);
   control->target->control = control;
-  liveControls().insert(control);
-  ledgerAdd("Control");
+  liveControls().add(control);
   if (window && window->root) {
     control->embedder = window->root;
     window->root->embedded.push_back(control);
@@ -99,8 +98,7 @@ void disposeControlTree(Control* control) {
     Control* each = *it;
     retireTarget(*each->target);
     each->target->control = nullptr;
-    liveControls().erase(each);
-    ledgerRemove("Control");
+    liveControls().remove(refOf(each));
     delete each;
   }
 }
@@ -126,9 +124,9 @@ void clampValue(Control* control) {
   control->value = std::max(control->minimum, std::min(control->value, control->maximum));
 }
 
-}  // namespace platform::internal
+}  // namespace platform::toolbox
 
-using namespace platform::internal;
+using namespace platform::toolbox;
 
 namespace {
 

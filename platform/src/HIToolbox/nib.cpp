@@ -4,16 +4,19 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "CoreFoundation/property_list.h"
 #include "HIToolbox/toolkit_internal.h"
 #include "internal/cf_util.h"
-#include "internal/ledger.h"
 #include "internal/parsed_file_cache.h"
+#include "objects/live_registry.h"
 
-namespace platform::internal {
+using platform::cf::createCFString;
+using platform::cf::pathOf;
+using platform::cf::toUTF8;
+
+namespace platform::toolbox {
 namespace {
 
 // A nib that does not follow the format.
@@ -21,8 +24,9 @@ constexpr OSStatus kMalformedNib = kIBCarbonRuntimeObjectNotOfRequestedType;
 // What a help button sends unless its nib says otherwise.
 constexpr OSType kHelpButtonCommand = 'help';
 
-std::unordered_set<IBNibRef>& liveNibs() {
-  static std::unordered_set<IBNibRef> nibs;
+// Never destroyed, so that a nib disposed of during exit still finds it.
+objects::LiveRegistry<OpaqueIBNibRef, IBNibRef>& liveNibs() {
+  static auto& nibs = *new objects::LiveRegistry<OpaqueIBNibRef, IBNibRef>("NibRef");
   return nibs;
 }
 
@@ -311,18 +315,18 @@ std::shared_ptr<const NibContents> parseNib(const std::string& bytes) {
 // The contents of the nib file at path; nullptr when it cannot be read or is no nib.
 std::shared_ptr<const NibContents> nibContents(const std::string& path) {
   // Never destroyed, so that a nib opened during exit still finds it.
-  static auto& cache = *new ParsedFileCache<NibContents>(parseNib);
+  static auto& cache = *new internal::ParsedFileCache<NibContents>(parseNib);
   return cache.get(path);
 }
 
 }  // namespace
-}  // namespace platform::internal
+}  // namespace platform::toolbox
 
 struct OpaqueIBNibRef {
-  std::shared_ptr<const platform::internal::NibContents> windows;
+  std::shared_ptr<const platform::toolbox::NibContents> windows;
 };
 
-using namespace platform::internal;
+using namespace platform::toolbox;
 
 // Opens Name.nib from the bundle's Resources/<development region>.lproj/, else Resources/.
 OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibName, IBNibRef* outNibRef) {
@@ -334,22 +338,18 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibN
   // The file is there: it does not read as a nib (a directory or a pipe by its name does not either).
   std::shared_ptr<const NibContents> contents = nibContents(path);
   if (!contents) return kMalformedNib;
-  IBNibRef nib = new OpaqueIBNibRef{std::move(contents)};
-  liveNibs().insert(nib);
-  ledgerAdd("NibRef");
-  *outNibRef = nib;
+  *outNibRef = liveNibs().add(new OpaqueIBNibRef{std::move(contents)});
   return noErr;
 }
 
 void DisposeNibReference(IBNibRef inNibRef) {
-  if (!inNibRef || !liveNibs().erase(inNibRef)) return;
-  ledgerRemove("NibRef");
+  if (!liveNibs().remove(inNibRef)) return;
   delete inNibRef;
 }
 
 // Builds the named window, hidden, with its controls, default and cancel buttons.
 OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* outWindow) {
-  if (!inNibRef || !liveNibs().count(inNibRef) || !outWindow || !isA(inName, CFStringGetTypeID())) return paramErr;
+  if (!liveNibs().find(inNibRef) || !outWindow || !isA(inName, CFStringGetTypeID())) return paramErr;
   auto found = inNibRef->windows->find(unitsOf(inName));
   if (found == inNibRef->windows->end()) return kIBCarbonRuntimeCantFindObject;
   if (!found->second) return kMalformedNib;

@@ -1,9 +1,8 @@
 // Relocatable blocks: a handle points at a master pointer, which points at the block.
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
 #include "platform/MemoryManager.h"
 
 namespace {
@@ -19,15 +18,13 @@ static_assert(offsetof(Block, data) == 0);
 OSErr lastError = noErr;
 
 // Handles alive, so that a handle the Memory Manager never gave out is refused rather than followed.
-std::set<Handle>& liveHandles() {
-  static auto* handles = new std::set<Handle>;
-  return *handles;
+// Never destroyed, so that a handle disposed of during exit still finds it.
+platform::objects::LiveRegistry<Block, Handle>& liveHandles() {
+  static auto& handles = *new platform::objects::LiveRegistry<Block, Handle>("Handle");
+  return handles;
 }
 
-Block* blockOf(Handle h) {
-  if (!h || !liveHandles().count(h)) return nullptr;
-  return reinterpret_cast<Block*>(h);
-}
+Block* blockOf(Handle h) { return liveHandles().find(h); }
 
 // Never NULL, even for an empty block, so that a master pointer always points somewhere.
 Ptr allocate(Size size) { return static_cast<Ptr>(std::calloc(static_cast<size_t>(size > 0 ? size : 1), 1)); }
@@ -48,11 +45,8 @@ Handle NewHandle(Size byteCount) {
     lastError = memFullErr;
     return nullptr;
   }
-  Handle h = reinterpret_cast<Handle>(block);
-  liveHandles().insert(h);
-  platform::internal::ledgerAdd("Handle");
   lastError = noErr;
-  return h;
+  return liveHandles().add(block);
 }
 
 void DisposeHandle(Handle h) {
@@ -61,10 +55,9 @@ void DisposeHandle(Handle h) {
     lastError = nilHandleErr;
     return;
   }
-  liveHandles().erase(h);
+  liveHandles().remove(h);
   std::free(block->data);
   delete block;
-  platform::internal::ledgerRemove("Handle");
   lastError = noErr;
 }
 

@@ -9,7 +9,7 @@
 #include "CoreFoundation/string_object.h"
 #include "internal/atomic_file.h"
 
-namespace platform::internal {
+namespace platform::cf {
 
 std::string describeElement(CFStringRef (*copyDescription)(const void* value), const void* value) {
   if (copyDescription) {
@@ -57,7 +57,7 @@ bool writePropertyListFile(CFPropertyListRef plist, const std::string& path, std
     if (error) *error = message;
     return false;
   }
-  return writeFileAtomically(path, bytes, error);
+  return internal::writeFileAtomically(path, bytes, error);
 }
 
-}  // namespace platform::internal
+}  // namespace platform::cf

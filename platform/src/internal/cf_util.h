@@ -6,7 +6,7 @@
 
 #include "platform/CoreFoundation.h"
 
-namespace platform::internal {
+namespace platform::cf {
 
 // A collection element's description through its copy-description callback, or its address when the
 // callback is absent or gives nothing.
@@ -25,4 +25,4 @@ std::string pathOf(CFURLRef url);
 // A new file URL for a path (the caller releases it).
 CFURLRef createFileURL(const std::string& path, bool isDirectory);
 
-}  // namespace platform::internal
+}  // namespace platform::cf
