@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "platform/PPDLib.h"
 

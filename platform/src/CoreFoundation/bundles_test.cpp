@@ -8,14 +8,14 @@
 #include <fstream>
 #include <string>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "driver/ledger.h"
 #include "internal/cf_util.h"
 
 namespace fs = std::filesystem;
 using platform::cf::toUTF8;
-using platform::testing::adopt;
-using platform::testing::CFRef;
+using platform::driver::adopt;
+using platform::driver::CFRef;
 
 namespace {
 

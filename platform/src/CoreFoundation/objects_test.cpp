@@ -4,11 +4,11 @@
 #include <climits>
 #include <functional>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "driver/ledger.h"
 #include "internal/cf_util.h"
 
-using platform::testing::adopt;
+using platform::driver::adopt;
 
 namespace {
 

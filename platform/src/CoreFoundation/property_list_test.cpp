@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "internal/cf_util.h"
 
 using platform::cf::toUTF8;
-using platform::testing::adopt;
-using platform::testing::CFRef;
+using platform::driver::adopt;
+using platform::driver::CFRef;
 
 namespace {
 

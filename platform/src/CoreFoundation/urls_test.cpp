@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "internal/cf_util.h"
 
 using platform::cf::toUTF8;
-using platform::testing::adopt;
+using platform::driver::adopt;
 
 TEST(URLs, PathRoundTrips) {
   auto url =

@@ -4,7 +4,7 @@
 
 #include "CoreGraphics/image_internal.h"
 #include "CoreGraphics/test_gif.h"
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/ledger.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "internal/cf_util.h"
 #include "platform/Files.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/test_gif.h"
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "internal/cf_util.h"
 #include "platform/ImageIO.h"

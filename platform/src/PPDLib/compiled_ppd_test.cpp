@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "driver/printing.h"
 #include "platform/PPDLib.h"

@@ -4,7 +4,7 @@
 #include <cairo.h>
 
 #include "CoreGraphics/test_gif.h"
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "QuickDraw/port_internal.h"
 #include "driver/ledger.h"
 #include "platform/QuickTime.h"
