@@ -12,11 +12,7 @@ using platform::cf::toUTF8;
 namespace platform::toolbox {
 namespace {
 
-// Never destroyed, so that a control disposed of during exit still finds it.
-objects::LiveRegistry<Control, ControlRef>& liveControls() {
-  static auto& controls = *new objects::LiveRegistry<Control, ControlRef>("Control");
-  return controls;
-}
+constinit objects::LiveRegistry<Control, ControlRef> gControls("Control");
 
 bool contains(const Control* ancestor, const Control* control) {
   for (const Control* each = control; each; each = each->embedder) {
@@ -51,7 +47,7 @@ SInt16 to16(SInt32 value) {
 
 }  // namespace
 
-Control* controlFrom(ControlRef control) { return liveControls().find(control); }
+Control* controlFrom(ControlRef control) { return gControls.find(control); }
 
 Control* newControl(Window* window, OSType kind, const Rect& bounds) {
   Control* control = new Control;
@@ -61,7 +57,7 @@ Control* newControl(Window* window, OSType kind, const Rect& bounds) {
   if (kind == kControlKindCheckBox || kind == kControlKindRadioButton) control->maximum = 1;
   control->target = newTarget(EventTarget::Owner::Control);
   control->target->control = control;
-  liveControls().add(control);
+  gControls.add(control);
   if (window && window->root) {
     control->embedder = window->root;
     window->root->embedded.push_back(control);
@@ -98,7 +94,7 @@ void disposeControlTree(Control* control) {
     Control* each = *it;
     retireTarget(*each->target);
     each->target->control = nullptr;
-    liveControls().remove(refOf(each));
+    gControls.remove(refOf(each));
     delete each;
   }
 }

@@ -8,22 +8,12 @@
 namespace platform::toolbox {
 namespace {
 
-// Never destroyed, so that what is disposed of during exit still finds them.
-objects::LiveRegistry<Event, EventRef>& liveEvents() {
-  static auto& events = *new objects::LiveRegistry<Event, EventRef>("Event");
-  return events;
-}
+constinit objects::LiveRegistry<Event, EventRef> gEvents("Event");
 
 // A target is part of its window, control or the application, which the ledger counts.
-objects::LiveRegistry<EventTarget, EventTargetRef>& liveTargets() {
-  static auto& targets = *new objects::LiveRegistry<EventTarget, EventTargetRef>(nullptr);
-  return targets;
-}
+constinit objects::LiveRegistry<EventTarget, EventTargetRef> gTargets(nullptr);
 
-objects::LiveRegistry<EventHandler, EventHandlerRef>& liveHandlers() {
-  static auto& handlers = *new objects::LiveRegistry<EventHandler, EventHandlerRef>("EventHandler");
-  return handlers;
-}
+constinit objects::LiveRegistry<EventHandler, EventHandlerRef> gHandlers("EventHandler");
 
 const std::shared_ptr<EventTarget>& applicationTarget() {
   static const std::shared_ptr<EventTarget> target = newTarget(EventTarget::Owner::Application);
@@ -110,38 +100,38 @@ bool EventHandler::handles(UInt32 eventClass, UInt32 eventKind) const {
   return false;
 }
 
-Event* eventFrom(EventRef event) { return liveEvents().find(event); }
+Event* eventFrom(EventRef event) { return gEvents.find(event); }
 
-EventTarget* targetFrom(EventTargetRef target) { return liveTargets().find(target); }
+EventTarget* targetFrom(EventTargetRef target) { return gTargets.find(target); }
 
 std::shared_ptr<EventTarget> newTarget(EventTarget::Owner owner) {
   auto target = std::make_shared<EventTarget>();
   target->owner = owner;
-  liveTargets().add(target.get());
+  gTargets.add(target.get());
   return target;
 }
 
 void retireTarget(EventTarget& target) {
   for (const std::shared_ptr<EventHandler>& handler : target.handlers) {
     handler->alive = false;
-    liveHandlers().remove(refOf(handler.get()));
+    gHandlers.remove(refOf(handler.get()));
   }
   target.handlers.clear();
   target.alive = false;
-  liveTargets().remove(refOf(&target));
+  gTargets.remove(refOf(&target));
 }
 
 Event* newEvent(UInt32 eventClass, UInt32 eventKind) {
   Event* event = new Event;
   event->eventClass = eventClass;
   event->eventKind = eventKind;
-  liveEvents().add(event);
+  gEvents.add(event);
   return event;
 }
 
 void releaseEvent(Event* event) {
   if (!event || --event->retainCount > 0) return;
-  liveEvents().remove(refOf(event));
+  gEvents.remove(refOf(event));
   delete event;
 }
 
@@ -267,17 +257,17 @@ OSStatus InstallEventHandler(EventTargetRef inTarget, EventHandlerUPP inHandler,
   else if (target->owner == EventTarget::Owner::Window) handler->target = target->window->target;
   else handler->target = target->control->target;
   target->handlers.push_back(handler);
-  EventHandlerRef ref = liveHandlers().add(handler.get());
+  EventHandlerRef ref = gHandlers.add(handler.get());
   if (outRef) *outRef = ref;
   return noErr;
 }
 
 // Removes a handler; an unknown or already removed one is an error.
 OSStatus RemoveEventHandler(EventHandlerRef inHandlerRef) {
-  EventHandler* handler = liveHandlers().find(inHandlerRef);
+  EventHandler* handler = gHandlers.find(inHandlerRef);
   if (!handler) return paramErr;
   std::shared_ptr<EventTarget> target = handler->target.lock();
-  liveHandlers().remove(inHandlerRef);
+  gHandlers.remove(inHandlerRef);
   handler->alive = false;
   if (target) {
     auto& handlers = target->handlers;

@@ -27,11 +27,7 @@ std::function<void(WindowRef)>& modalWatcher() {
   return observer;
 }
 
-// Never destroyed, so that an alert run during exit still finds it.
-objects::LiveRegistry<OpaqueDialogPtr, DialogRef>& liveAlerts() {
-  static auto& alerts = *new objects::LiveRegistry<OpaqueDialogPtr, DialogRef>("Alert");
-  return alerts;
-}
+constinit objects::LiveRegistry<OpaqueDialogPtr, DialogRef> gAlerts("Alert");
 
 }  // namespace
 
@@ -107,16 +103,16 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
   if (param && param->defaultButton >= kAlertStdAlertOKButton && param->defaultButton <= kAlertStdAlertOtherButton) {
     alert->defaultItem = param->defaultButton;
   }
-  *outAlert = liveAlerts().add(alert);
+  *outAlert = gAlerts.add(alert);
   return noErr;
 }
 
 // The user sees the alert (the host logs its message) and dismisses it with its default button.
 OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* outItemHit) {
-  if (!liveAlerts().find(inAlert)) return paramErr;
+  if (!gAlerts.find(inAlert)) return paramErr;
   platform::driver::recordFeedback({platform::driver::UserFeedback::Kind::Alert, std::string(), inAlert->message});
   if (outItemHit) *outItemHit = inAlert->defaultItem;
-  liveAlerts().remove(inAlert);
+  gAlerts.remove(inAlert);
   delete inAlert;
   return noErr;
 }

@@ -24,11 +24,7 @@ constexpr OSStatus kMalformedNib = kIBCarbonRuntimeObjectNotOfRequestedType;
 // What a help button sends unless its nib says otherwise.
 constexpr OSType kHelpButtonCommand = 'help';
 
-// Never destroyed, so that a nib disposed of during exit still finds it.
-objects::LiveRegistry<OpaqueIBNibRef, IBNibRef>& liveNibs() {
-  static auto& nibs = *new objects::LiveRegistry<OpaqueIBNibRef, IBNibRef>("NibRef");
-  return nibs;
-}
+constinit objects::LiveRegistry<OpaqueIBNibRef, IBNibRef> gNibs("NibRef");
 
 bool isA(CFTypeRef value, CFTypeID type) { return value && CFGetTypeID(value) == type; }
 
@@ -338,18 +334,18 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibN
   // The file is there: it does not read as a nib (a directory or a pipe by its name does not either).
   std::shared_ptr<const NibContents> contents = nibContents(path);
   if (!contents) return kMalformedNib;
-  *outNibRef = liveNibs().add(new OpaqueIBNibRef{std::move(contents)});
+  *outNibRef = gNibs.add(new OpaqueIBNibRef{std::move(contents)});
   return noErr;
 }
 
 void DisposeNibReference(IBNibRef inNibRef) {
-  if (!liveNibs().remove(inNibRef)) return;
+  if (!gNibs.remove(inNibRef)) return;
   delete inNibRef;
 }
 
 // Builds the named window, hidden, with its controls, default and cancel buttons.
 OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* outWindow) {
-  if (!liveNibs().find(inNibRef) || !outWindow || !isA(inName, CFStringGetTypeID())) return paramErr;
+  if (!gNibs.find(inNibRef) || !outWindow || !isA(inName, CFStringGetTypeID())) return paramErr;
   auto found = inNibRef->windows->find(unitsOf(inName));
   if (found == inNibRef->windows->end()) return kIBCarbonRuntimeCantFindObject;
   if (!found->second) return kMalformedNib;

@@ -15,11 +15,7 @@ using platform::drawing::portIsLive;
 namespace platform::toolbox {
 namespace {
 
-// Never destroyed, so that a window disposed of during exit still finds it.
-objects::LiveRegistry<Window, WindowRef>& liveWindows() {
-  static auto& windows = *new objects::LiveRegistry<Window, WindowRef>("Window");
-  return windows;
-}
+constinit objects::LiveRegistry<Window, WindowRef> gWindows("Window");
 
 std::vector<Window*>& showOrder() {
   static std::vector<Window*> order;
@@ -33,7 +29,7 @@ void forgetShown(Window* window) {
 
 }  // namespace
 
-Window* windowFrom(WindowRef window) { return liveWindows().find(window); }
+Window* windowFrom(WindowRef window) { return gWindows.find(window); }
 
 const std::vector<Window*>& shownWindows() { return showOrder(); }
 
@@ -47,7 +43,7 @@ Window* newWindow(const std::string& title, const Rect& bounds) {
   int width = std::clamp(bounds.right - bounds.left, 0, 32767);
   int height = std::clamp(bounds.bottom - bounds.top, 0, 32767);
   window->port = createOffscreenPort(width, height);
-  liveWindows().add(window);
+  gWindows.add(window);
   window->root = newControl(window, kControlKindUserPane, Rect{0, 0, static_cast<SInt16>(height),
                                                                  static_cast<SInt16>(width)});
   window->root->isRoot = true;
@@ -78,7 +74,7 @@ void DisposeWindow(WindowRef inWindow) {
   retireTarget(*window->target);
   window->target->window = nullptr;
   disposeOffscreenPort(window->port);
-  liveWindows().remove(inWindow);
+  gWindows.remove(inWindow);
   delete window;
 }
 

@@ -38,11 +38,7 @@ bool isIconFamily(const UInt8* bytes, size_t size) {
   return true;
 }
 
-// Never destroyed, so that an icon released during exit still finds it.
-platform::objects::LiveRegistry<OpaqueIconRef, IconRef>& liveIcons() {
-  static auto& icons = *new platform::objects::LiveRegistry<OpaqueIconRef, IconRef>("IconRef");
-  return icons;
-}
+constinit platform::objects::LiveRegistry<OpaqueIconRef, IconRef> gIcons("IconRef");
 
 }  // namespace
 
@@ -86,12 +82,12 @@ OSStatus GetIconRefFromIconFamilyPtr(const IconFamilyResource* inIconFamilyPtr, 
   if (!isIconFamily(bytes, static_cast<size_t>(inSize))) return invalidIconRefErr;
   auto* icon = new OpaqueIconRef;
   icon->family.assign(bytes, bytes + inSize);
-  *outIconRef = liveIcons().add(icon);
+  *outIconRef = gIcons.add(icon);
   return noErr;
 }
 
 OSErr ReleaseIconRef(IconRef theIconRef) {
-  if (!liveIcons().remove(theIconRef)) return invalidIconRefErr;
+  if (!gIcons.remove(theIconRef)) return invalidIconRefErr;
   delete theIconRef;
   return noErr;
 }

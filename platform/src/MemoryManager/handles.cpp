@@ -18,13 +18,9 @@ static_assert(offsetof(Block, data) == 0);
 OSErr lastError = noErr;
 
 // Handles alive, so that a handle the Memory Manager never gave out is refused rather than followed.
-// Never destroyed, so that a handle disposed of during exit still finds it.
-platform::objects::LiveRegistry<Block, Handle>& liveHandles() {
-  static auto& handles = *new platform::objects::LiveRegistry<Block, Handle>("Handle");
-  return handles;
-}
+constinit platform::objects::LiveRegistry<Block, Handle> gHandles("Handle");
 
-Block* blockOf(Handle h) { return liveHandles().find(h); }
+Block* blockOf(Handle h) { return gHandles.find(h); }
 
 // Never NULL, even for an empty block, so that a master pointer always points somewhere.
 Ptr allocate(Size size) { return static_cast<Ptr>(std::calloc(static_cast<size_t>(size > 0 ? size : 1), 1)); }
@@ -46,7 +42,7 @@ Handle NewHandle(Size byteCount) {
     return nullptr;
   }
   lastError = noErr;
-  return liveHandles().add(block);
+  return gHandles.add(block);
 }
 
 void DisposeHandle(Handle h) {
@@ -55,7 +51,7 @@ void DisposeHandle(Handle h) {
     lastError = nilHandleErr;
     return;
   }
-  liveHandles().remove(h);
+  gHandles.remove(h);
   std::free(block->data);
   delete block;
   lastError = noErr;

@@ -39,11 +39,7 @@ namespace {
 // What an open leaves in the caller's record: a mark and the id of the compiled PPD.
 constexpr UInt32 kRecordMark = 0x50504452;  // 'PPDR'
 
-// Never destroyed, so that a PPD closed during exit still finds it.
-platform::objects::LiveRegistry<OpaquePPDRef, PPDRef>& livePPDs() {
-  static auto& ppds = *new platform::objects::LiveRegistry<OpaquePPDRef, PPDRef>("PPD");
-  return ppds;
-}
+constinit platform::objects::LiveRegistry<OpaquePPDRef, PPDRef> gPPDs("PPD");
 
 // The id the next compiled PPD gets for its open record.
 UInt32 nextRecordID = 1;
@@ -146,12 +142,12 @@ OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfoTicket, PPDRef* ppd
   if (status != noErr) return status;
   compiled->id = nextRecordID++;
   writeRecord(openRecord, compiled->id);
-  *ppdRef = livePPDs().add(compiled.release());
+  *ppdRef = gPPDs.add(compiled.release());
   return noErr;
 }
 
 SInt16 ppdGetMainIndex(PPDRef ppdRef, ConstStr255Param keyword) {
-  OpaquePPDRef* ppd = livePPDs().find(ppdRef);
+  OpaquePPDRef* ppd = gPPDs.find(ppdRef);
   if (!ppd || !keyword) return kPPDKeywordNotFound;
   const std::string name(reinterpret_cast<const char*>(keyword + 1), keyword[0]);
   for (size_t i = 0; i < ppd->keywords.size() && i < 0x7FFF; ++i)
@@ -164,7 +160,7 @@ SInt16 ppdGetMainIndex(PPDRef ppdRef, ConstStr255Param keyword) {
 OSStatus ppdGetInvocationString(PPDRef ppdRef, SInt16 mainIndex, SInt16 optionIndex, StringPtr buffer,
                                 SInt16 bufferSize) {
   (void)optionIndex;
-  OpaquePPDRef* ppd = livePPDs().find(ppdRef);
+  OpaquePPDRef* ppd = gPPDs.find(ppdRef);
   if (!ppd) return kPPDNotOpenErr;
   if (!buffer || bufferSize < 1) return paramErr;
   if (mainIndex < 0 || static_cast<size_t>(mainIndex) >= ppd->keywords.size()) return paramErr;
@@ -177,11 +173,11 @@ OSStatus ppdGetInvocationString(PPDRef ppdRef, SInt16 mainIndex, SInt16 optionIn
 }
 
 OSStatus ppdCloseCompiledPPDFromTicket(PPDRef ppdRef, PPDOpenRecord* openRecord) {
-  OpaquePPDRef* ppd = livePPDs().find(ppdRef);
+  OpaquePPDRef* ppd = gPPDs.find(ppdRef);
   if (!ppd) return kPPDNotOpenErr;
   if (!openRecord || !recordNames(openRecord, ppd->id)) return paramErr;
   std::memset(openRecord->opaque, 0, sizeof(openRecord->opaque));
-  livePPDs().remove(ppdRef);
+  gPPDs.remove(ppdRef);
   delete ppd;
   return noErr;
 }

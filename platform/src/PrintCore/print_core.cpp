@@ -16,17 +16,10 @@ struct OpaquePMPrintSession {
 namespace platform::printing {
 namespace {
 
-// Never destroyed, so that a ticket or session disposed of during exit still finds them.
-objects::LiveRegistry<Ticket, PMTicketRef>& liveTickets() {
-  // Numbers start well away from 0 and small numbers, so that a zeroed or made-up reference is not a ticket.
-  static auto& tickets = *new objects::LiveRegistry<Ticket, PMTicketRef>("Ticket", 0x5000);
-  return tickets;
-}
+// Numbers start well away from 0 and small numbers, so that a zeroed or made-up reference is not a ticket.
+constinit objects::LiveRegistry<Ticket, PMTicketRef> gTickets("Ticket", 0x5000);
 
-objects::LiveRegistry<OpaquePMPrintSession, PMPrintSession>& liveSessions() {
-  static auto& sessions = *new objects::LiveRegistry<OpaquePMPrintSession, PMPrintSession>("PrintSession");
-  return sessions;
-}
+constinit objects::LiveRegistry<OpaquePMPrintSession, PMPrintSession> gSessions("PrintSession");
 
 void releaseCachedString(Ticket* ticket, const std::string& key) {
   auto cached = ticket->stringCache.find(key);
@@ -68,15 +61,15 @@ OSStatus setItem(PMTicketRef ref, CFStringRef clientID, CFStringRef key, TicketV
 
 }  // namespace
 
-PMTicketRef addTicket() { return liveTickets().add(new Ticket); }
+PMTicketRef addTicket() { return gTickets.add(new Ticket); }
 
-Ticket* findTicket(PMTicketRef ref) { return liveTickets().find(ref); }
+Ticket* findTicket(PMTicketRef ref) { return gTickets.find(ref); }
 
 void removeTicket(PMTicketRef ref) {
   Ticket* ticket = findTicket(ref);
   if (!ticket) return;
   for (auto& cached : ticket->stringCache) CFRelease(cached.second);
-  liveTickets().remove(ref);
+  gTickets.remove(ref);
   delete ticket;
 }
 
@@ -93,13 +86,13 @@ OSStatus setTicketItem(Ticket* ticket, const std::string& key, TicketValue value
 PMPrintSession addSession() {
   auto* session = new OpaquePMPrintSession;
   session->data = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  return liveSessions().add(session);
+  return gSessions.add(session);
 }
 
-bool isLiveSession(PMPrintSession session) { return liveSessions().find(session) != nullptr; }
+bool isLiveSession(PMPrintSession session) { return gSessions.find(session) != nullptr; }
 
 void removeSession(PMPrintSession session) {
-  if (!liveSessions().remove(session)) return;
+  if (!gSessions.remove(session)) return;
   if (session->data) CFRelease(session->data);
   delete session;
 }

@@ -18,18 +18,14 @@ namespace platform::drawing {
 namespace {
 
 // A port is part of its window, which the ledger counts, or a drawing surface of the driver's.
-// Never destroyed, so that a port disposed of during exit still finds it.
-objects::LiveRegistry<OpaqueGrafPtr, GrafPtr>& livePorts() {
-  static auto& ports = *new objects::LiveRegistry<OpaqueGrafPtr, GrafPtr>(nullptr);
-  return ports;
-}
+constinit objects::LiveRegistry<OpaqueGrafPtr, GrafPtr> gPorts(nullptr);
 
 GrafPtr& currentPort() {
   static GrafPtr port = nullptr;
   return port;
 }
 
-bool isLive(GrafPtr port) { return livePorts().find(port) != nullptr; }
+bool isLive(GrafPtr port) { return gPorts.find(port) != nullptr; }
 
 // A surface showing its background, as a freshly erased window does: opaque white, which in ARGB32 is
 // every byte 0xFF, so one fill of our own buffer makes it (cairo would clear it and then paint it).
@@ -71,14 +67,14 @@ GrafPtr createOffscreenPort(int width, int height) {
   GrafPtr port = new OpaqueGrafPtr;
   port->width = std::clamp(width, 0, kMaxPortSide);
   port->height = std::clamp(height, 0, kMaxPortSide);
-  return livePorts().add(port);
+  return gPorts.add(port);
 }
 
 void disposeOffscreenPort(GrafPtr port) {
   if (!isLive(port)) return;
   // A port that goes away cannot stay current: later drawing would land nowhere.
   if (currentPort() == port) currentPort() = nullptr;
-  livePorts().remove(port);
+  gPorts.remove(port);
   if (port->surface) cairo_surface_destroy(port->surface);
   delete port;
 }

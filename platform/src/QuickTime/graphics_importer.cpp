@@ -17,13 +17,9 @@ namespace {
 
 using platform::images::GifDecodeStatus;
 
-// Never destroyed, so that an importer closed during exit still finds it.
-platform::objects::LiveRegistry<ComponentInstanceRecord, ComponentInstance>& liveImporters() {
-  static auto& importers = *new platform::objects::LiveRegistry<ComponentInstanceRecord, ComponentInstance>("Component");
-  return importers;
-}
+constinit platform::objects::LiveRegistry<ComponentInstanceRecord, ComponentInstance> gImporters("Component");
 
-ComponentInstanceRecord* importerFrom(ComponentInstance ci) { return liveImporters().find(ci); }
+ComponentInstanceRecord* importerFrom(ComponentInstance ci) { return gImporters.find(ci); }
 
 Rect naturalBounds(const platform::images::DecodedImage& image) {
   return Rect{0, 0, static_cast<SInt16>(image.height), static_cast<SInt16>(image.width)};
@@ -59,7 +55,7 @@ OSErr GetGraphicsImporterForFileWithFlags(const FSSpec* theFile, ComponentInstan
   auto* importer = new ComponentInstanceRecord;
   importer->image = std::move(image);
   importer->destination = naturalBounds(importer->image);
-  *gi = liveImporters().add(importer);
+  *gi = gImporters.add(importer);
   return noErr;
 }
 
@@ -125,7 +121,7 @@ ComponentResult GraphicsImportDraw(GraphicsImportComponent ci) {
 OSErr CloseComponent(ComponentInstance aComponentInstance) {
   ComponentInstanceRecord* importer = importerFrom(aComponentInstance);
   if (!importer) return invalidComponentID;
-  liveImporters().remove(aComponentInstance);
+  gImporters.remove(aComponentInstance);
   delete importer;
   return noErr;
 }

@@ -21,6 +21,14 @@ using ThingRef = OpaqueThingRef*;
 constexpr const char* kThings = "LiveRegistryTest.Thing";
 constexpr const char* kNumbered = "LiveRegistryTest.Numbered";
 
+// Registries are constants, as the platform's are: what they hold lasts as long as the process. Each
+// test has its own.
+constinit LiveRegistry<Thing, ThingRef> gNamed(kThings);
+constinit LiveRegistry<Thing, ThingRef> gInvented(kThings);
+constinit LiveRegistry<Thing, ThingRef> gCounted(kThings);
+constinit LiveRegistry<Thing, ThingRef> gUncounted(nullptr);
+constinit LiveRegistry<Thing, int> gNumbered(kNumbered, 0x5000);
+
 long counted(const char* kind) {
   auto counts = ledgerCounts();
   auto found = counts.find(kind);
@@ -28,7 +36,7 @@ long counted(const char* kind) {
 }
 
 TEST(LiveRegistry, AReferenceNamesItsObjectUntilItIsRemovedAndThenNothing) {
-  LiveRegistry<Thing, ThingRef> registry(kThings);
+  auto& registry = gNamed;
   Thing thing{7};
   ThingRef ref = registry.add(&thing);
   EXPECT_EQ(reinterpret_cast<void*>(ref), static_cast<void*>(&thing));
@@ -42,7 +50,8 @@ TEST(LiveRegistry, AReferenceNamesItsObjectUntilItIsRemovedAndThenNothing) {
 }
 
 TEST(LiveRegistry, NullAndInventedReferencesNameNothingAndAreNeverReadThrough) {
-  LiveRegistry<Thing, ThingRef> registry(kThings);
+  auto& registry = gInvented;
+  EXPECT_EQ(registry.find(nullptr), nullptr) << "before anything is registered";
   Thing thing;
   registry.add(&thing);
   // Addresses that hold no Thing: reading through either would be caught by the sanitizers.
@@ -58,7 +67,7 @@ TEST(LiveRegistry, NullAndInventedReferencesNameNothingAndAreNeverReadThrough) {
 
 TEST(LiveRegistry, EachLiveObjectCountsInTheLedgerUnderItsKind) {
   const long before = counted(kThings);
-  LiveRegistry<Thing, ThingRef> registry(kThings);
+  auto& registry = gCounted;
   Thing first, second;
   ThingRef a = registry.add(&first);
   ThingRef b = registry.add(&second);
@@ -75,7 +84,7 @@ TEST(LiveRegistry, EachLiveObjectCountsInTheLedgerUnderItsKind) {
 
 TEST(LiveRegistry, ObjectsWithoutAKindAreCheckedButNotCounted) {
   const auto before = ledgerCounts();
-  LiveRegistry<Thing, ThingRef> registry(nullptr);
+  auto& registry = gUncounted;
   Thing thing;
   ThingRef ref = registry.add(&thing);
   EXPECT_EQ(registry.find(ref), &thing);
@@ -84,7 +93,7 @@ TEST(LiveRegistry, ObjectsWithoutAKindAreCheckedButNotCounted) {
 }
 
 TEST(LiveRegistry, NumberedReferencesCountUpFromTheFirstAndAreNeverHandedOutAgain) {
-  LiveRegistry<Thing, int> registry(kNumbered, 0x5000);
+  auto& registry = gNumbered;
   Thing first, second;
   const int a = registry.add(&first);
   EXPECT_EQ(a, 0x5000);
