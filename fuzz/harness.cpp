@@ -12,6 +12,7 @@
 #include "driver/ledger.h"
 #include "output.h"
 #include "scenario_runner.h"
+#include "test_support/test_files.h"
 
 namespace fuzzing {
 namespace {
@@ -24,25 +25,8 @@ namespace fs = std::filesystem;
 }
 
 // Removed when the process exits normally; libFuzzer's own exits go through exit() too.
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/accounting-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) fatal("cannot make a temporary folder");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-TempFolder& tempFolder() {
-  static TempFolder folder;
+platform::testing::TempDir& tempFolder() {
+  static platform::testing::TempDir folder;
   return folder;
 }
 

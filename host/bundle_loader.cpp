@@ -1,8 +1,11 @@
 #include "bundle_loader.h"
 
-#include "cf_ref.h"
+#include "driver/cf_ref.h"
 
 namespace host {
+
+using platform::driver::CFRef;
+
 namespace {
 
 // The interface version this host drives.

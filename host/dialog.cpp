@@ -6,6 +6,9 @@
 #include "text_encoding.h"
 
 namespace host {
+
+using platform::driver::CFRef;
+
 namespace {
 
 constexpr OSType kHelpBundlePropertyCreator = 'OPDE';

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "cf_ref.h"
+#include "driver/cf_ref.h"
 #include "driver/printing.h"
 #include "driver/toolkit.h"
 
@@ -85,7 +85,7 @@ class PrintDialog {
   OwnedTicket printSettings_;
   OwnedTicket printerInfo_;
   PMPrintSession session_ = nullptr;
-  CFRef<CFBundleRef> helpBundle_;
+  platform::driver::CFRef<CFBundleRef> helpBundle_;
   bool helpBookRegistered_ = false;
 };
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "driver/printing.h"
-#include "src/Files/test_files.h"
+#include "test_support/test_files.h"
 
 namespace host {
 namespace {
@@ -46,21 +46,7 @@ std::string contentsOf(const std::string& path) {
   return bytes.str();
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/print-dialog-test-XXXXXX";
-    path_ = mkdtemp(pattern) ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using platform::testing::TempDir;
 
 TEST(PrintDialog, RefusesBundlesThePlugInServiceCannotUse) {
   const std::pair<const char*, const char*> cases[] = {

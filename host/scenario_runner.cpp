@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
-#include "cf_ref.h"
+#include "driver/cf_ref.h"
 #include "driver/feedback.h"
 #include "driver/toolkit.h"
+#include "platform/Platform.h"
 #include "text_encoding.h"
 
 namespace host {
+
+using platform::driver::CFRef;
+
 namespace {
 
 using platform::driver::ControlState;

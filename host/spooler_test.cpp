@@ -13,11 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "cf_ref.h"
+#include "driver/cf_ref.h"
+#include "test_support/test_files.h"
 #include "command_line.h"
 #include "dialog.h"
 
 namespace host {
+
+using platform::driver::CFRef;
+
 namespace {
 
 // A print-settings ticket with the accounting entries given; a field left empty stays out.
@@ -80,32 +84,13 @@ TEST(SpoolerAccountingAttributes, NoTicketSendsNothing) {
   EXPECT_FALSE(accountingAttributes(std::nullopt).any());
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/spooler-test-XXXXXX";
-    path_ = mkdtemp(pattern) ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name, const std::string& contents) const {
-    std::string path = path_ + "/" + name;
-    std::ofstream(path) << contents;
-    return path;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using platform::testing::TempDir;
 
 // Bad requests fail before any spooler is asked: the server named here does not exist, so an error
 // about it would mean the request went out.
 TEST(SpoolerSubmitJob, RefusesBadRequestsBeforeReachingTheSpooler) {
   TempDir dir;
-  const std::string page = dir.file("page.txt", "a page\n");
+  const std::string page = dir.write("page.txt", "a page\n");
   struct Case {
     const char* name;
     std::string queue;
@@ -120,7 +105,7 @@ TEST(SpoolerSubmitJob, RefusesBadRequestsBeforeReachingTheSpooler) {
       {"missing document", "office", dir.path() + "/none.txt", "4711",
        "cannot read the document " + dir.path() + "/none.txt"},
       {"directory as document", "office", dir.path(), "4711", "cannot read the document " + dir.path()},
-      {"empty document", "office", dir.file("empty.txt", ""), "4711",
+      {"empty document", "office", dir.write("empty.txt", ""), "4711",
        "the document " + dir.path() + "/empty.txt is empty"},
       {"identifier too long for an IPP name", "office", page, std::string(256, 'a'),
        "an accounting identifier is longer than the spooler takes (255 bytes)"},
@@ -136,7 +121,7 @@ TEST(SpoolerSubmitJob, RefusesBadRequestsBeforeReachingTheSpooler) {
 
 TEST(SpoolerSubmitJob, UnreachableSpoolerIsAClearErrorWithoutTheIdentifiers) {
   TempDir dir;
-  SpoolRequest request{dir.path() + "/no-spooler.sock", "office", dir.file("page.txt", "a page\n"),
+  SpoolRequest request{dir.path() + "/no-spooler.sock", "office", dir.write("page.txt", "a page\n"),
                        {"jsmith", "4711"}};
   SpoolResult result = submitJob(request);
   EXPECT_EQ(result.error, "cannot reach the spooler at " + dir.path() +
@@ -149,7 +134,7 @@ TEST(SpoolerSubmitJob, UnreachableSpoolerIsAClearErrorWithoutTheIdentifiers) {
 // before anything is sent, as the prompt and the default check refuse it.
 TEST(SpoolerSubmitJob, RefusesIdentifiersWithControlCharactersBeforeReachingTheSpooler) {
   TempDir dir;
-  const std::string page = dir.file("page.txt", "a page\n");
+  const std::string page = dir.write("page.txt", "a page\n");
   const std::pair<std::string, std::string> identifiers[] = {
       {"jsmith\nI [18/Dec/2026] forged", "4711"}, {"jsmith", "47\r11"}, {"js\x1B[2J", "4711"},
       {"jsmith", "4711\x7F"},                     {std::string("js\0x", 4), "4711"}, {"j\ts", "4711"},
@@ -292,7 +277,7 @@ TEST(SpoolerSubmitJob, SilentOrBrokenSpoolerIsToldInTheUsersTerms) {
     TempDir dir;
     const std::string socket = dir.path() + "/spooler.sock";
     FakeSpooler spooler(socket, c.first, c.later);
-    SpoolRequest request{socket, "office", dir.file("page.txt", "a page\n"), {"jsmith", "4711"}, 1};
+    SpoolRequest request{socket, "office", dir.write("page.txt", "a page\n"), {"jsmith", "4711"}, 1};
     SpoolResult result = submitJob(request);
     EXPECT_NE(result.error.find(socket + " " + c.error), std::string::npos) << result.error;
     EXPECT_EQ(result.error.find("jsmith"), std::string::npos) << result.error;

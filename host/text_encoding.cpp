@@ -2,9 +2,11 @@
 
 #include <vector>
 
-#include "cf_ref.h"
+#include "driver/cf_ref.h"
 
 namespace host {
+
+using platform::driver::CFRef;
 
 std::optional<std::string> toSystemEncoding(const std::string& utf8) {
   if (utf8.empty()) return std::string();

@@ -366,7 +366,7 @@ TEST(SetControlsEnabling, ModesBelowTallydexChangeNoEnablingNorValues) {
 // while it dispatches events.
 class PortPixels {
  public:
-  explicit PortPixels(WindowRef window) : surface_(platform::internal::portSurface(GetWindowPort(window))) {}
+  explicit PortPixels(WindowRef window) : surface_(platform::drawing::portSurface(GetWindowPort(window))) {}
   bool valid() const { return surface_ != nullptr; }
   void paintBlack() {
     cairo_t* cr = cairo_create(surface_);

@@ -21,25 +21,6 @@ CFBundleRef accountingBundle() {
   return bundle;
 }
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/accounting-test-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::write(const std::string& relativePath, const std::string& contents) const {
-  std::filesystem::path full = std::filesystem::path(path_) / relativePath;
-  std::filesystem::create_directories(full.parent_path());
-  std::ofstream out(full, std::ios::binary);
-  out << contents;
-  return full.string();
-}
-
 std::string writePPD(const TempDir& dir, const std::string& manufacturerLine) {
   std::string ppd =
       "*PPD-Adobe: \"4.3\"\n"

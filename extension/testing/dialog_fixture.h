@@ -8,26 +8,14 @@
 #include "driver/printing.h"
 #include "driver/toolkit.h"
 #include "plugin/context.h"
+#include "test_support/test_files.h"
 
 namespace accounting_testing {
 
 // The built Accounting.plugin, created in this process so that lookups by identifier find it.
 CFBundleRef accountingBundle();
 
-// A directory removed with everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // Writes a file (creating folders on the way) and returns its full path.
-  std::string write(const std::string& relativePath, const std::string& contents) const;
-
- private:
-  std::string path_;
-};
+using platform::testing::TempDir;
 
 // A small PPD whose *Manufacturer line is manufacturerLine (written as it stands, such as
 // "*Manufacturer: \"Orvan\""); an empty line leaves the keyword out.

@@ -1,6 +1,6 @@
 #include "driver/ledger.h"
 
-#include "internal/ledger.h"
+#include "objects/ledger.h"
 
 namespace platform::driver {
 
@@ -10,7 +10,7 @@ long LedgerSnapshot::total() const {
   return sum;
 }
 
-LedgerSnapshot readLedger() { return {internal::ledgerCounts()}; }
+LedgerSnapshot readLedger() { return {objects::ledgerCounts()}; }
 
 std::vector<std::string> ledgerDifference(const LedgerSnapshot& before, const LedgerSnapshot& after) {
   std::map<std::string, long> change;

@@ -18,7 +18,7 @@ std::string upper(std::string text) {
 }
 
 bool isUUIDString(const std::string& text) {
-  CFStringRef string = internal::createCFString(text);
+  CFStringRef string = cf::createCFString(text);
   CFUUIDRef uuid = string ? CFUUIDCreateFromString(nullptr, string) : nullptr;
   if (string) CFRelease(string);
   if (uuid) CFRelease(uuid);
@@ -60,7 +60,7 @@ CFPlugInFactoryFunction ownFactoryFunction(void* library, const std::string& nam
 
 std::unique_ptr<PlugInBundle> PlugInBundle::open(const std::string& bundlePath, std::string* error) {
   std::unique_ptr<PlugInBundle> plugIn(new PlugInBundle);
-  CFURLRef url = internal::createFileURL(bundlePath, true);
+  CFURLRef url = cf::createFileURL(bundlePath, true);
   plugIn->bundle_ = url ? CFBundleCreate(nullptr, url) : nullptr;
   if (url) CFRelease(url);
   if (!plugIn->bundle_) {
@@ -79,8 +79,8 @@ std::unique_ptr<PlugInBundle> PlugInBundle::open(const std::string& bundlePath, 
   std::vector<const void*> keys(count), values(count);
   CFDictionaryGetKeysAndValues(factoryDictionary, keys.data(), values.data());
   for (CFIndex i = 0; i < count; ++i) {
-    std::string factory = upper(internal::toUTF8(static_cast<CFStringRef>(keys[i])));
-    std::string function = internal::toUTF8(static_cast<CFStringRef>(values[i]));
+    std::string factory = upper(cf::toUTF8(static_cast<CFStringRef>(keys[i])));
+    std::string function = cf::toUTF8(static_cast<CFStringRef>(values[i]));
     if (!isUUIDString(factory) || CFGetTypeID(values[i]) != CFStringGetTypeID() || function.empty()) {
       fail(error, bundlePath + ": CFPlugInFactories entry \"" + factory + "\" is not a UUID and a function name");
       return nullptr;
@@ -94,14 +94,14 @@ std::unique_ptr<PlugInBundle> PlugInBundle::open(const std::string& bundlePath, 
   values.assign(count, nullptr);
   CFDictionaryGetKeysAndValues(typeDictionary, keys.data(), values.data());
   for (CFIndex i = 0; i < count; ++i) {
-    std::string type = upper(internal::toUTF8(static_cast<CFStringRef>(keys[i])));
+    std::string type = upper(cf::toUTF8(static_cast<CFStringRef>(keys[i])));
     if (!isUUIDString(type) || CFGetTypeID(values[i]) != CFArrayGetTypeID()) {
       fail(error, bundlePath + ": CFPlugInTypes entry \"" + type + "\" is not a UUID and an array of factories");
       return nullptr;
     }
     auto list = static_cast<CFArrayRef>(values[i]);
     for (CFIndex j = 0; j < CFArrayGetCount(list); ++j) {
-      std::string factory = upper(internal::toUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(list, j))));
+      std::string factory = upper(cf::toUTF8(static_cast<CFStringRef>(CFArrayGetValueAtIndex(list, j))));
       if (!isUUIDString(factory)) {
         fail(error, bundlePath + ": CFPlugInTypes entry \"" + type + "\" names a factory that is not a UUID");
         return nullptr;
@@ -138,7 +138,7 @@ void* PlugInBundle::createInstance(const std::string& factoryUUID, const std::st
   if (!library_) {
     CFURLRef executable = CFBundleCopyExecutableURL(bundle_);
     if (!executable) return fail(error, "the bundle has no executable in Contents/MacOS"), nullptr;
-    std::string path = internal::pathOf(executable);
+    std::string path = cf::pathOf(executable);
     CFRelease(executable);
     if (!checkSharedObjectFile(path, error)) return nullptr;
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -150,7 +150,7 @@ void* PlugInBundle::createInstance(const std::string& factoryUUID, const std::st
   CFPlugInFactoryFunction factoryFunction = ownFactoryFunction(library_, function, error);
   if (!factoryFunction) return nullptr;
 
-  CFStringRef typeString = internal::createCFString(typeUUID);
+  CFStringRef typeString = cf::createCFString(typeUUID);
   CFUUIDRef type = typeString ? CFUUIDCreateFromString(nullptr, typeString) : nullptr;
   if (typeString) CFRelease(typeString);
   if (!type) return fail(error, "\"" + typeUUID + "\" is not a UUID"), nullptr;

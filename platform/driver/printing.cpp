@@ -11,8 +11,8 @@
 namespace platform::driver {
 namespace {
 
-using internal::Ticket;
-using internal::TicketValue;
+using printing::Ticket;
+using printing::TicketValue;
 
 void setError(std::string* error, const std::string& message) {
   if (error) *error = message;
@@ -24,7 +24,7 @@ std::string itemFromPlist(CFTypeRef value, TicketValue* item) {
   const CFTypeID type = CFGetTypeID(value);
   if (type == CFStringGetTypeID()) {
     item->isString = true;
-    item->text = internal::toUTF8(static_cast<CFStringRef>(value));
+    item->text = cf::toUTF8(static_cast<CFStringRef>(value));
     return {};
   }
   if (type != CFNumberGetTypeID()) {
@@ -53,19 +53,19 @@ void storeTicketNumber(PMPrintSession session, CFStringRef key, PMTicketRef tick
 
 // The line that names an item left out of a loaded ticket, and what it is instead.
 std::string leftOutLine(const std::string& key, const std::string& problem) {
-  return internal::quotedForMessage(key) + " is left out: a ticket item is a 32-bit integer or a string, not " +
+  return cf::quotedForMessage(key) + " is left out: a ticket item is a 32-bit integer or a string, not " +
          problem;
 }
 
 }  // namespace
 
-PMTicketRef createTicket() { return internal::addTicket(); }
+PMTicketRef createTicket() { return printing::addTicket(); }
 
-void disposeTicket(PMTicketRef ticket) { internal::removeTicket(ticket); }
+void disposeTicket(PMTicketRef ticket) { printing::removeTicket(ticket); }
 
 std::vector<TicketItem> ticketItems(PMTicketRef ticket) {
   std::vector<TicketItem> items;
-  const Ticket* found = internal::findTicket(ticket);
+  const Ticket* found = printing::findTicket(ticket);
   if (!found) return items;
   for (const auto& [key, value] : found->items)
     items.push_back({key, value.isString, value.number, value.text, value.clientID, value.locked});
@@ -77,7 +77,7 @@ std::vector<TicketItem> ticketItems(PMTicketRef ticket) {
 // integer whose text is no number of 64 bits as well, never read as another number.
 std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* error, std::vector<std::string>* leftOut) {
   std::vector<cf::UnreadInteger> unread;
-  CFPropertyListRef plist = internal::readPropertyListFile(path, error, internal::FileKinds::anyReadable, &unread);
+  CFPropertyListRef plist = cf::readPropertyListFile(path, error, internal::FileKinds::anyReadable, &unread);
   if (!plist) return std::nullopt;
   if (CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
     CFRelease(plist);
@@ -90,16 +90,16 @@ std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* erro
   std::vector<const void*> values(static_cast<size_t>(count));
   CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
 
-  const PMTicketRef ticket = internal::addTicket();
-  Ticket* store = internal::findTicket(ticket);
+  const PMTicketRef ticket = printing::addTicket();
+  Ticket* store = printing::findTicket(ticket);
   const size_t named = leftOut ? leftOut->size() : 0;
   // Property-list keys are always strings.
   for (size_t i = 0; i < keys.size(); ++i) {
-    const std::string key = internal::toUTF8(static_cast<CFStringRef>(keys[i]));
+    const std::string key = cf::toUTF8(static_cast<CFStringRef>(keys[i]));
     TicketValue item;
     const std::string problem = itemFromPlist(values[i], &item);
     if (problem.empty())
-      internal::setTicketItem(store, key, std::move(item));
+      printing::setTicketItem(store, key, std::move(item));
     else if (leftOut)
       leftOut->push_back(leftOutLine(key, problem));
   }
@@ -114,7 +114,7 @@ std::optional<PMTicketRef> loadTicket(const std::string& path, std::string* erro
 }
 
 bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error) {
-  const Ticket* found = internal::findTicket(ticket);
+  const Ticket* found = printing::findTicket(ticket);
   if (!found) {
     setError(error, "no such ticket");
     return false;
@@ -122,42 +122,42 @@ bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error)
   CFMutableDictionaryRef dictionary =
       CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   for (const auto& [key, value] : found->items) {
-    CFStringRef cfKey = internal::createCFString(key);
-    CFTypeRef cfValue = value.isString ? static_cast<CFTypeRef>(internal::createCFString(value.text))
+    CFStringRef cfKey = cf::createCFString(key);
+    CFTypeRef cfValue = value.isString ? static_cast<CFTypeRef>(cf::createCFString(value.text))
                                        : static_cast<CFTypeRef>(CFNumberCreate(nullptr, kCFNumberSInt32Type, &value.number));
     if (cfKey && cfValue) CFDictionarySetValue(dictionary, cfKey, cfValue);
     if (cfKey) CFRelease(cfKey);
     if (cfValue) CFRelease(cfValue);
   }
-  const bool written = internal::writePropertyListFile(dictionary, path, error);
+  const bool written = cf::writePropertyListFile(dictionary, path, error);
   CFRelease(dictionary);
   return written;
 }
 
 PMTicketRef createPrinterInfoTicket(const std::string& ppdPath) {
-  const PMTicketRef ticket = internal::addTicket();
+  const PMTicketRef ticket = printing::addTicket();
   TicketValue item;
   item.isString = true;
   item.text = ppdPath;
   item.clientID = "com.platform.print";
   item.locked = true;
-  internal::setTicketItem(internal::findTicket(ticket), internal::toUTF8(kPMPPDFileNameKey), std::move(item));
+  printing::setTicketItem(printing::findTicket(ticket), cf::toUTF8(kPMPPDFileNameKey), std::move(item));
   return ticket;
 }
 
 PMPrintSession createSession(std::optional<PMTicketRef> printSettings, std::optional<PMTicketRef> printerInfo) {
-  PMPrintSession session = internal::addSession();
+  PMPrintSession session = printing::addSession();
   if (printSettings) storeTicketNumber(session, kPDE_PMPrintSettingsRef, *printSettings);
   if (printerInfo) storeTicketNumber(session, kPDE_PMPrinterInfoRef, *printerInfo);
   return session;
 }
 
-void disposeSession(PMPrintSession session) { internal::removeSession(session); }
+void disposeSession(PMPrintSession session) { printing::removeSession(session); }
 
 void registerHelpBook(const std::string& name, const std::string& folder) {
-  internal::registerHelpBookFolder(name, folder);
+  help::registerHelpBookFolder(name, folder);
 }
 
-void unregisterAllHelpBooks() { internal::unregisterHelpBooks(); }
+void unregisterAllHelpBooks() { help::unregisterHelpBooks(); }
 
 }  // namespace platform::driver

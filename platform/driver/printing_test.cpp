@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "platform/PPDLib.h"
 

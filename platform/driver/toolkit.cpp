@@ -8,13 +8,13 @@
 
 namespace platform::driver {
 
-using internal::Control;
-using internal::controlFrom;
-using internal::Window;
-using internal::windowFrom;
+using toolbox::Control;
+using toolbox::controlFrom;
+using toolbox::Window;
+using toolbox::windowFrom;
 
 WindowRef makeWindow(const std::string& title, const Rect& bounds) {
-  WindowRef window = internal::refOf(internal::newWindow(title, bounds));
+  WindowRef window = toolbox::refOf(toolbox::newWindow(title, bounds));
   // The dialog is on screen from the start, as the printing system shows it.
   ShowWindow(window);
   return window;
@@ -27,8 +27,8 @@ std::string windowName(WindowRef ref) {
 }
 
 WindowRef frontWindow() {
-  const std::vector<Window*>& shown = internal::shownWindows();
-  return shown.empty() ? nullptr : internal::refOf(shown.back());
+  const std::vector<Window*>& shown = toolbox::shownWindows();
+  return shown.empty() ? nullptr : toolbox::refOf(shown.back());
 }
 
 ControlState readControl(ControlRef ref) {
@@ -37,8 +37,8 @@ ControlState readControl(ControlRef ref) {
   if (!control) return state;
   state.id = control->id;
   state.kind = control->kind;
-  state.visible = internal::controlVisible(control);
-  state.enabled = internal::controlEnabled(control);
+  state.visible = toolbox::controlVisible(control);
+  state.enabled = toolbox::controlEnabled(control);
   state.value = control->value;
   state.minimum = control->minimum;
   state.maximum = control->maximum;
@@ -48,7 +48,7 @@ ControlState readControl(ControlRef ref) {
   state.isEditText = control->kind == kControlKindEditText;
   if (state.isEditText) {
     state.password = control->password;
-    state.text = control->password ? std::string(control->text.size(), '*') : internal::systemToUTF8(control->text);
+    state.text = control->password ? std::string(control->text.size(), '*') : toolbox::systemToUTF8(control->text);
     state.selectionStart = control->selectionStart;
     state.selectionEnd = control->selectionEnd;
   }
@@ -58,34 +58,34 @@ ControlState readControl(ControlRef ref) {
 
 std::vector<ControlRef> allControls(WindowRef ref) {
   std::vector<ControlRef> controls;
-  for (Control* control : internal::windowControls(windowFrom(ref))) controls.push_back(internal::refOf(control));
+  for (Control* control : toolbox::windowControls(windowFrom(ref))) controls.push_back(toolbox::refOf(control));
   return controls;
 }
 
 ControlRef findControl(WindowRef ref, OSType signature, SInt32 number) {
-  for (Control* control : internal::windowControls(windowFrom(ref))) {
-    if (control->id.signature == signature && control->id.id == number) return internal::refOf(control);
+  for (Control* control : toolbox::windowControls(windowFrom(ref))) {
+    if (control->id.signature == signature && control->id.id == number) return toolbox::refOf(control);
   }
   return nullptr;
 }
 
-OSStatus click(ControlRef control) { return internal::clickControl(controlFrom(control)); }
+OSStatus click(ControlRef control) { return toolbox::clickControl(controlFrom(control)); }
 
-OSStatus chooseItem(ControlRef popup, SInt32 item) { return internal::chooseItem(controlFrom(popup), item); }
+OSStatus chooseItem(ControlRef popup, SInt32 item) { return toolbox::chooseItem(controlFrom(popup), item); }
 
 OSStatus typeText(ControlRef field, const std::string& systemEncodedText) {
   if (!controlFrom(field)) return errUnknownControl;
   for (char character : systemEncodedText) {
-    OSStatus status = internal::pressKey(controlFrom(field), static_cast<SInt16>(static_cast<unsigned char>(character)));
+    OSStatus status = toolbox::pressKey(controlFrom(field), static_cast<SInt16>(static_cast<unsigned char>(character)));
     if (status != noErr) return status;
   }
   return noErr;
 }
 
-OSStatus pressKey(ControlRef field, SInt16 charCode) { return internal::pressKey(controlFrom(field), charCode); }
+OSStatus pressKey(ControlRef field, SInt16 charCode) { return toolbox::pressKey(controlFrom(field), charCode); }
 
 OSStatus paste(ControlRef field, const std::string& systemEncodedText) {
-  return internal::pasteText(controlFrom(field), systemEncodedText);
+  return toolbox::pasteText(controlFrom(field), systemEncodedText);
 }
 
 OSStatus setSelection(ControlRef field, SInt16 start, SInt16 end) {
@@ -96,7 +96,7 @@ OSStatus setSelection(ControlRef field, SInt16 start, SInt16 end) {
 OSStatus sendCommand(WindowRef ref, UInt32 commandID) {
   Window* window = windowFrom(ref);
   if (!window) return errInvalidWindowRef;
-  internal::PortScope scope(window->port);
+  toolbox::PortScope scope(window->port);
   EventRef event = nullptr;
   CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, 0, 0, &event);
   HICommand command = {};
@@ -110,12 +110,12 @@ OSStatus sendCommand(WindowRef ref, UInt32 commandID) {
 void drawWindow(WindowRef ref) {
   Window* window = windowFrom(ref);
   if (!window) return;
-  internal::PortScope scope(window->port);
+  toolbox::PortScope scope(window->port);
   Rect whole;
   GetWindowPortBounds(ref, &whole);
   EraseRect(&whole);
   std::vector<ControlRef> topLevel;
-  for (Control* control : window->root->embedded) topLevel.push_back(internal::refOf(control));
+  for (Control* control : window->root->embedded) topLevel.push_back(toolbox::refOf(control));
   for (ControlRef control : topLevel) Draw1Control(control);
 }
 
@@ -140,7 +140,7 @@ bool writeWindowPNG(WindowRef ref, const std::string& path, std::string* error) 
   }
   drawWindow(ref);
   window = windowFrom(ref);  // a draw handler may have disposed of it
-  cairo_surface_t* surface = window ? internal::portSurface(window->port) : nullptr;
+  cairo_surface_t* surface = window ? drawing::portSurface(window->port) : nullptr;
   if (!surface) {
     if (error) *error = "the window has no port to write";
     return false;
@@ -155,8 +155,8 @@ bool writeWindowPNG(WindowRef ref, const std::string& path, std::string* error) 
   return internal::writeFileAtomically(path, png, error);
 }
 
-void setModalInputProvider(ModalInputProvider provider) { internal::setModalInput(std::move(provider)); }
+void setModalInputProvider(ModalInputProvider provider) { toolbox::setModalInput(std::move(provider)); }
 
-void setModalObserver(std::function<void(WindowRef)> observer) { internal::setModalWatcher(std::move(observer)); }
+void setModalObserver(std::function<void(WindowRef)> observer) { toolbox::setModalWatcher(std::move(observer)); }
 
 }  // namespace platform::driver

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include "internal/file_bytes.h"
 #include "platform/AppleHelp.h"
 
+using platform::cf::toUTF8;
+
 namespace fs = std::filesystem;
 
-namespace platform::internal {
+namespace platform::help {
 namespace {
 
 std::map<std::string, std::string>& helpBooks() {
@@ -38,7 +40,7 @@ std::optional<fs::path> pageInFolder(const std::string& folder, const std::strin
 // The page's text; empty when it cannot be read or is larger than any help page.
 std::string fileText(const fs::path& file) {
   std::string text;
-  readFileBytes(file.string(), kMaxHelpPageBytes, &text);
+  internal::readFileBytes(file.string(), internal::kMaxHelpPageBytes, &text);
   return text;
 }
 
@@ -65,9 +67,9 @@ std::optional<std::string> helpBookFolder(const std::string& name) {
   return found->second;
 }
 
-}  // namespace platform::internal
+}  // namespace platform::help
 
-using namespace platform::internal;
+using namespace platform::help;
 
 extern "C" {
 

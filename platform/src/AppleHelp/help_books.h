@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-namespace platform::internal {
+namespace platform::help {
 
 // Registering a name again points it at the new folder.
 void registerHelpBookFolder(const std::string& name, const std::string& folder);
 void unregisterHelpBooks();
 std::optional<std::string> helpBookFolder(const std::string& name);
 
-}  // namespace platform::internal
+}  // namespace platform::help

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/feedback.h"
 #include "driver/printing.h"
 #include "platform/AppleHelp.h"

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "internal/cf_util.h"
-#include "internal/object.h"
+#include "objects/object.h"
 
 namespace {
 
-using platform::internal::Object;
+using platform::objects::Object;
 
 const void* retainValue(CFAllocatorRef, const void* value) { return CFRetain(value); }
 void releaseValue(CFAllocatorRef, const void* value) { CFRelease(value); }
@@ -32,7 +32,7 @@ class ArrayObject : public Object {
     std::string text = "(";
     for (size_t i = 0; i < values_.size(); ++i) {
       if (i > 0) text += ", ";
-      text += platform::internal::describeElement(callBacks_.copyDescription, values_[i]);
+      text += platform::cf::describeElement(callBacks_.copyDescription, values_[i]);
     }
     return text + ")";
   }
@@ -58,7 +58,7 @@ class ArrayObject : public Object {
   std::vector<const void*> values_;
 };
 
-ArrayObject* arrayFrom(CFTypeRef cf) { return platform::internal::objectAs<ArrayObject>(cf, CFArrayGetTypeID()); }
+ArrayObject* arrayFrom(CFTypeRef cf) { return platform::objects::objectAs<ArrayObject>(cf, CFArrayGetTypeID()); }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ extern "C" {
 const CFArrayCallBacks kCFTypeArrayCallBacks = {0, retainValue, releaseValue, CFCopyDescription, CFEqual};
 
 CFTypeID CFArrayGetTypeID(void) {
-  static CFTypeID type = platform::internal::registerType("CFArray");
+  static CFTypeID type = platform::objects::registerType("CFArray");
   return type;
 }
 
@@ -75,12 +75,12 @@ CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues,
   if (numValues < 0 || (!values && numValues > 0)) return nullptr;
   auto* array = new ArrayObject(callBacks, false);
   for (CFIndex i = 0; i < numValues; ++i) array->append(values[i]);
-  return platform::internal::refFrom<CFArrayRef>(array);
+  return platform::objects::refFrom<CFArrayRef>(array);
 }
 
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex capacity, const CFArrayCallBacks* callBacks) {
   if (capacity < 0) return nullptr;
-  return platform::internal::refFrom<CFMutableArrayRef>(new ArrayObject(callBacks, true));
+  return platform::objects::refFrom<CFMutableArrayRef>(new ArrayObject(callBacks, true));
 }
 
 CFIndex CFArrayGetCount(CFArrayRef theArray) {

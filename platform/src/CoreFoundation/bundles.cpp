@@ -10,13 +10,13 @@
 #include "CoreFoundation/property_list.h"
 #include "internal/cf_util.h"
 #include "internal/file_bytes.h"
-#include "internal/object.h"
+#include "objects/object.h"
 #include "internal/parsed_file_cache.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::internal::Object;
+using platform::objects::Object;
 
 class BundleObject;
 
@@ -41,7 +41,7 @@ class BundleObject : public Object {
 
   std::string describe() const override {
     CFStringRef identifier = this->identifier();
-    return "CFBundle " + path_ + (identifier ? " (" + platform::internal::toUTF8(identifier) + ")" : "");
+    return "CFBundle " + path_ + (identifier ? " (" + platform::cf::toUTF8(identifier) + ")" : "");
   }
 
   CFStringRef identifier() const { return stringValue(kCFBundleIdentifierKey); }
@@ -53,7 +53,7 @@ class BundleObject : public Object {
   // The localized folders resources are looked for in, best first (see localization.h).
   std::vector<std::string> localizedFolders() const {
     return platform::internal::localizedFolders(
-        resourcesPath(), platform::internal::toUTF8(stringValue(kCFBundleDevelopmentRegionKey)));
+        resourcesPath(), platform::cf::toUTF8(stringValue(kCFBundleDevelopmentRegionKey)));
   }
   // Where resources are looked for, in order: the localized folders, then Resources itself.
   std::vector<std::string> resourceFolders() const {
@@ -115,7 +115,7 @@ std::shared_ptr<const StringsTable> stringsTable(const std::string& path) {
   return cache.get(path);
 }
 
-BundleObject* bundleFrom(CFTypeRef cf) { return platform::internal::objectAs<BundleObject>(cf, CFBundleGetTypeID()); }
+BundleObject* bundleFrom(CFTypeRef cf) { return platform::objects::objectAs<BundleObject>(cf, CFBundleGetTypeID()); }
 
 bool isEmpty(CFStringRef string) { return !string || CFStringGetLength(string) == 0; }
 
@@ -129,12 +129,12 @@ const CFStringRef kCFBundleDevelopmentRegionKey = CFSTR("CFBundleDevelopmentRegi
 const CFStringRef kCFBundleNameKey = CFSTR("CFBundleName");
 
 CFTypeID CFBundleGetTypeID(void) {
-  static CFTypeID type = platform::internal::registerType("CFBundle");
+  static CFTypeID type = platform::objects::registerType("CFBundle");
   return type;
 }
 
 CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
-  std::string path = platform::internal::pathOf(bundleURL);
+  std::string path = platform::cf::pathOf(bundleURL);
   if (path.empty()) return nullptr;
   std::error_code error;
   fs::path canonical = fs::canonical(path, error);
@@ -143,7 +143,7 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
   for (BundleObject* bundle : liveBundles()) {
     if (bundle->path_ == path) {
       bundle->retain();
-      return platform::internal::refFrom<CFBundleRef>(bundle);
+      return platform::objects::refFrom<CFBundleRef>(bundle);
     }
   }
   // Without a readable information dictionary the directory is not a bundle. It must be a file: a
@@ -159,13 +159,13 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
     CFRelease(info);
     return nullptr;
   }
-  return platform::internal::refFrom<CFBundleRef>(new BundleObject(path, static_cast<CFDictionaryRef>(info)));
+  return platform::objects::refFrom<CFBundleRef>(new BundleObject(path, static_cast<CFDictionaryRef>(info)));
 }
 
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
   if (!bundleID) return nullptr;
   for (BundleObject* bundle : liveBundles()) {
-    if (CFEqual(bundle->identifier(), bundleID)) return platform::internal::refFrom<CFBundleRef>(bundle);
+    if (CFEqual(bundle->identifier(), bundleID)) return platform::objects::refFrom<CFBundleRef>(bundle);
   }
   return nullptr;
 }
@@ -192,7 +192,7 @@ CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef k
   std::shared_ptr<const StringsTable> strings = stringsTable(table);
   auto found = strings ? strings->find(unitsOf(key)) : StringsTable::const_iterator();
   if (!strings || found == strings->end()) return value;
-  CFStringRef& kept = object->localizedInfo_[table + "\n" + platform::internal::toUTF8(key)];
+  CFStringRef& kept = object->localizedInfo_[table + "\n" + platform::cf::toUTF8(key)];
   if (!kept)
     kept = CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(found->second.data()),
                                         static_cast<CFIndex>(found->second.size()));
@@ -201,37 +201,37 @@ CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef k
 
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
   BundleObject* object = bundleFrom(bundle);
-  return object ? platform::internal::createFileURL(object->path_, true) : nullptr;
+  return object ? platform::cf::createFileURL(object->path_, true) : nullptr;
 }
 
 CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle) {
   BundleObject* object = bundleFrom(bundle);
-  return object ? platform::internal::createFileURL(object->resourcesPath(), true) : nullptr;
+  return object ? platform::cf::createFileURL(object->resourcesPath(), true) : nullptr;
 }
 
 CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle) {
   BundleObject* object = bundleFrom(bundle);
   if (!object) return nullptr;
-  std::string name = platform::internal::toUTF8(object->stringValue(kCFBundleExecutableKey));
+  std::string name = platform::cf::toUTF8(object->stringValue(kCFBundleExecutableKey));
   if (name.empty() || name.find('/') != std::string::npos) return nullptr;
   std::string path = object->path_ + "/Contents/MacOS/" + name;
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return nullptr;
-  return platform::internal::createFileURL(path, false);
+  return platform::cf::createFileURL(path, false);
 }
 
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName, CFStringRef resourceType,
                                  CFStringRef subDirName) {
   BundleObject* object = bundleFrom(bundle);
   if (!object || isEmpty(resourceName)) return nullptr;
-  std::string file = platform::internal::toUTF8(resourceName);
-  std::string type = platform::internal::toUTF8(resourceType);
+  std::string file = platform::cf::toUTF8(resourceName);
+  std::string type = platform::cf::toUTF8(resourceType);
   if (!type.empty()) file += (type[0] == '.' ? "" : ".") + type;
-  std::string subfolder = platform::internal::toUTF8(subDirName);
+  std::string subfolder = platform::cf::toUTF8(subDirName);
   for (const std::string& folder : object->resourceFolders()) {
     std::string path = folder + (subfolder.empty() ? "" : "/" + subfolder) + "/" + file;
     std::error_code error;
-    if (fs::exists(path, error)) return platform::internal::createFileURL(path, fs::is_directory(path, error));
+    if (fs::exists(path, error)) return platform::cf::createFileURL(path, fs::is_directory(path, error));
   }
   return nullptr;
 }
@@ -240,7 +240,7 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
                                         CFStringRef tableName) {
   BundleObject* object = bundleFrom(bundle);
   if (!object || !key) return nullptr;
-  std::string table = isEmpty(tableName) ? "Localizable" : platform::internal::toUTF8(tableName);
+  std::string table = isEmpty(tableName) ? "Localizable" : platform::cf::toUTF8(tableName);
   // Only a string can be a strings table's key.
   if (table.find('/') == std::string::npos && CFGetTypeID(key) == CFStringGetTypeID()) {
     // A key missing from the localization's table is looked for in the one beside it.

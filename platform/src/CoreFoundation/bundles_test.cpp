@@ -8,14 +8,14 @@
 #include <fstream>
 #include <string>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "driver/ledger.h"
 #include "internal/cf_util.h"
 
 namespace fs = std::filesystem;
-using platform::internal::toUTF8;
-using platform::testing::adopt;
-using platform::testing::CFRef;
+using platform::cf::toUTF8;
+using platform::driver::adopt;
+using platform::driver::CFRef;
 
 namespace {
 
@@ -45,7 +45,7 @@ class BundleTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   CFRef<CFBundleRef> create(const fs::path& path) {
-    auto url = adopt(platform::internal::createFileURL(path.string(), true));
+    auto url = adopt(platform::cf::createFileURL(path.string(), true));
     return adopt(CFBundleCreate(nullptr, url));
   }
   std::string localized(CFBundleRef bundle, CFStringRef key, CFStringRef value) {
@@ -111,12 +111,12 @@ TEST_F(BundleTest, URLsOfTheBundleItsResourcesAndItsExecutable) {
   std::string canonical = fs::canonical(bundlePath_).string();
   auto bundleURL = adopt(CFBundleCopyBundleURL(bundle));
   auto resources = adopt(CFBundleCopyResourcesDirectoryURL(bundle));
-  EXPECT_EQ(platform::internal::pathOf(bundleURL), canonical);
-  EXPECT_EQ(platform::internal::pathOf(resources), canonical + "/Contents/Resources");
+  EXPECT_EQ(platform::cf::pathOf(bundleURL), canonical);
+  EXPECT_EQ(platform::cf::pathOf(resources), canonical + "/Contents/Resources");
   EXPECT_EQ(CFBundleCopyExecutableURL(bundle), nullptr) << "no executable file yet";
   writeFile(bundlePath_ / "Contents/MacOS/Sample", "");
   auto executable = adopt(CFBundleCopyExecutableURL(bundle));
-  EXPECT_EQ(platform::internal::pathOf(executable), canonical + "/Contents/MacOS/Sample");
+  EXPECT_EQ(platform::cf::pathOf(executable), canonical + "/Contents/MacOS/Sample");
 }
 
 TEST_F(BundleTest, ResourcesAreFoundInTheRegionFolderFirst) {
@@ -125,9 +125,9 @@ TEST_F(BundleTest, ResourcesAreFoundInTheRegionFolderFirst) {
   writeFile(bundlePath_ / "Contents/Resources/on.gif", "image");
   auto bundle = create(bundlePath_);
   auto nib = adopt(CFBundleCopyResourceURL(bundle, CFSTR("Accounting"), CFSTR("nib"), nullptr));
-  EXPECT_NE(platform::internal::pathOf(nib).find("English.lproj/Accounting.nib"), std::string::npos);
+  EXPECT_NE(platform::cf::pathOf(nib).find("English.lproj/Accounting.nib"), std::string::npos);
   auto image = adopt(CFBundleCopyResourceURL(bundle, CFSTR("on"), CFSTR("gif"), nullptr));
-  EXPECT_NE(platform::internal::pathOf(image).find("Resources/on.gif"), std::string::npos);
+  EXPECT_NE(platform::cf::pathOf(image).find("Resources/on.gif"), std::string::npos);
   EXPECT_EQ(CFBundleCopyResourceURL(bundle, CFSTR("absent"), CFSTR("gif"), nullptr), nullptr);
 }
 

@@ -1,11 +1,11 @@
 // Conformance: arrays and dictionaries retain through their callbacks; keys compare with CFEqual, case included.
 #include <gtest/gtest.h>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "internal/cf_util.h"
 
-using platform::internal::toUTF8;
-using platform::testing::adopt;
+using platform::cf::toUTF8;
+using platform::driver::adopt;
 
 TEST(Arrays, HoldValuesInOrderAndRetainThem) {
   auto value = adopt(CFStringCreateWithCString(nullptr, "second", kCFStringEncodingUTF8));

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "internal/object.h"
+#include "objects/object.h"
 
 namespace {
 
-using platform::internal::Object;
+using platform::objects::Object;
 
 class DataObject : public Object {
  public:
@@ -35,26 +35,26 @@ class DataObject : public Object {
   bool mutable_;
 };
 
-DataObject* dataFrom(CFTypeRef cf) { return platform::internal::objectAs<DataObject>(cf, CFDataGetTypeID()); }
+DataObject* dataFrom(CFTypeRef cf) { return platform::objects::objectAs<DataObject>(cf, CFDataGetTypeID()); }
 
 }  // namespace
 
 extern "C" {
 
 CFTypeID CFDataGetTypeID(void) {
-  static CFTypeID type = platform::internal::registerType("CFData");
+  static CFTypeID type = platform::objects::registerType("CFData");
   return type;
 }
 
 CFDataRef CFDataCreate(CFAllocatorRef, const UInt8* bytes, CFIndex length) {
   if (length < 0 || (!bytes && length > 0)) return nullptr;
   std::vector<UInt8> copy(bytes, bytes + length);
-  return platform::internal::refFrom<CFDataRef>(new DataObject(std::move(copy), false));
+  return platform::objects::refFrom<CFDataRef>(new DataObject(std::move(copy), false));
 }
 
 CFMutableDataRef CFDataCreateMutable(CFAllocatorRef, CFIndex capacity) {
   if (capacity < 0) return nullptr;
-  return platform::internal::refFrom<CFMutableDataRef>(new DataObject({}, true));
+  return platform::objects::refFrom<CFMutableDataRef>(new DataObject({}, true));
 }
 
 void CFDataAppendBytes(CFMutableDataRef theData, const UInt8* bytes, CFIndex length) {

@@ -3,11 +3,11 @@
 
 #include "internal/cf_util.h"
 #include "internal/hash_index.h"
-#include "internal/object.h"
+#include "objects/object.h"
 
 namespace {
 
-using platform::internal::Object;
+using platform::objects::Object;
 
 const void* retainObject(CFAllocatorRef, const void* value) { return CFRetain(value); }
 void releaseObject(CFAllocatorRef, const void* value) { CFRelease(value); }
@@ -46,8 +46,8 @@ class DictionaryObject : public Object {
   std::string describe() const override {
     std::string text = "{";
     for (const Entry& entry : entries_) {
-      text += platform::internal::describeElement(keys_.copyDescription, entry.key) + " = " +
-              platform::internal::describeElement(values_.copyDescription, entry.value) + "; ";
+      text += platform::cf::describeElement(keys_.copyDescription, entry.key) + " = " +
+              platform::cf::describeElement(values_.copyDescription, entry.value) + "; ";
     }
     return text + "}";
   }
@@ -144,7 +144,7 @@ class DictionaryObject : public Object {
 };
 
 DictionaryObject* dictionaryFrom(CFTypeRef cf) {
-  return platform::internal::objectAs<DictionaryObject>(cf, CFDictionaryGetTypeID());
+  return platform::objects::objectAs<DictionaryObject>(cf, CFDictionaryGetTypeID());
 }
 
 DictionaryObject* mutableDictionaryFrom(CFTypeRef cf) {
@@ -164,7 +164,7 @@ const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, retainObj
                                                                     CFCopyDescription, CFEqual};
 
 CFTypeID CFDictionaryGetTypeID(void) {
-  static CFTypeID type = platform::internal::registerType("CFDictionary");
+  static CFTypeID type = platform::objects::registerType("CFDictionary");
   return type;
 }
 
@@ -176,14 +176,14 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void
   for (CFIndex i = 0; i < numValues; ++i) {
     if (dictionary->accepts(keys[i], values[i])) dictionary->set(keys[i], values[i], true);
   }
-  return platform::internal::refFrom<CFDictionaryRef>(dictionary);
+  return platform::objects::refFrom<CFDictionaryRef>(dictionary);
 }
 
 CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacity,
                                                  const CFDictionaryKeyCallBacks* keyCallBacks,
                                                  const CFDictionaryValueCallBacks* valueCallBacks) {
   if (capacity < 0) return nullptr;
-  return platform::internal::refFrom<CFMutableDictionaryRef>(new DictionaryObject(keyCallBacks, valueCallBacks, true));
+  return platform::objects::refFrom<CFMutableDictionaryRef>(new DictionaryObject(keyCallBacks, valueCallBacks, true));
 }
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef theDict) {

@@ -176,8 +176,8 @@ std::vector<std::string> localizedFolders(const std::string& resourcesPath, cons
 
 namespace {
 
-using platform::internal::createCFString;
-using platform::internal::toUTF8;
+using platform::cf::createCFString;
+using platform::cf::toUTF8;
 
 // The strings of an array of strings; other elements are skipped.
 std::vector<std::string> stringsOf(CFArrayRef array) {
@@ -213,7 +213,7 @@ CFArrayRef CFLocaleCopyPreferredLanguages(void) { return arrayOf(platform::inter
 CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle) {
   if (!bundle || CFGetTypeID(bundle) != CFBundleGetTypeID()) return nullptr;
   CFURLRef resources = CFBundleCopyResourcesDirectoryURL(bundle);
-  std::string path = platform::internal::pathOf(resources);
+  std::string path = platform::cf::pathOf(resources);
   if (resources) CFRelease(resources);
   return arrayOf(platform::internal::localizationsIn(path));
 }

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "CoreFoundation/localization.h"
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "internal/cf_util.h"
 
 namespace fs = std::filesystem;
-using platform::internal::toUTF8;
-using platform::testing::adopt;
-using platform::testing::CFRef;
+using platform::cf::toUTF8;
+using platform::driver::adopt;
+using platform::driver::CFRef;
 
 namespace {
 
@@ -33,7 +33,7 @@ std::vector<std::string> stringsOf(CFArrayRef array) {
 CFRef<CFArrayRef> arrayOf(const std::vector<std::string>& strings) {
   CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
   for (const std::string& text : strings) {
-    CFStringRef string = platform::internal::createCFString(text);
+    CFStringRef string = platform::cf::createCFString(text);
     CFArrayAppendValue(array, string);
     CFRelease(string);
   }
@@ -83,11 +83,11 @@ class LocalizationTest : public ::testing::Test {
                            "<key>CFBundleDevelopmentRegion</key><string>English</string>"));
     for (const auto& [folder, body] : tables)
       writeFile(path / "Contents/Resources" / (folder + ".lproj") / "Localizable.strings", stringsTable(body));
-    auto url = adopt(platform::internal::createFileURL(path.string(), true));
+    auto url = adopt(platform::cf::createFileURL(path.string(), true));
     return adopt(CFBundleCreate(nullptr, url));
   }
   std::string localized(CFBundleRef bundle, const char* key) {
-    auto keyString = adopt(platform::internal::createCFString(key));
+    auto keyString = adopt(platform::cf::createCFString(key));
     return toUTF8(adopt(CFBundleCopyLocalizedString(bundle, keyString, nullptr, nullptr)));
   }
   std::vector<std::string> suits(const std::vector<std::string>& offered, const std::vector<std::string>& preferred) {
@@ -253,8 +253,8 @@ TEST_F(LocalizationTest, ResourcesAreFoundInTheLocalizationThenTheDevelopmentReg
   setenv("LC_MESSAGES", "fr_FR.UTF-8", 1);
   auto panel = adopt(CFBundleCopyResourceURL(bundle, CFSTR("Panel"), CFSTR("nib"), nullptr));
   auto only = adopt(CFBundleCopyResourceURL(bundle, CFSTR("Only"), CFSTR("nib"), nullptr));
-  EXPECT_EQ(platform::internal::pathOf(panel), (fs::canonical(resources) / "fr.lproj/Panel.nib").string());
-  EXPECT_EQ(platform::internal::pathOf(only), (fs::canonical(resources) / "English.lproj/Only.nib").string());
+  EXPECT_EQ(platform::cf::pathOf(panel), (fs::canonical(resources) / "fr.lproj/Panel.nib").string());
+  EXPECT_EQ(platform::cf::pathOf(only), (fs::canonical(resources) / "English.lproj/Only.nib").string());
 }
 
 TEST_F(LocalizationTest, InfoValuesAreTranslatedByTheLocalizationsInfoPlistStrings) {

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <limits>
 
-#include "internal/object.h"
+#include "objects/object.h"
 
 namespace {
 
-using platform::internal::Object;
+using platform::objects::Object;
 
 bool isFloatType(CFNumberType type) {
   return type == kCFNumberFloat32Type || type == kCFNumberFloat64Type || type == kCFNumberFloatType ||
@@ -73,7 +73,7 @@ class NumberObject : public Object {
   double real_;
 };
 
-NumberObject* numberFrom(CFTypeRef cf) { return platform::internal::objectAs<NumberObject>(cf, CFNumberGetTypeID()); }
+NumberObject* numberFrom(CFTypeRef cf) { return platform::objects::objectAs<NumberObject>(cf, CFNumberGetTypeID()); }
 
 template <typename T>
 bool storeInteger(const NumberObject& number, void* out) {
@@ -121,7 +121,7 @@ class BooleanObject : public Object {
 CFBooleanRef booleanObject(bool value) {
   static auto* yes = new BooleanObject(true);
   static auto* no = new BooleanObject(false);
-  return platform::internal::refFrom<CFBooleanRef>(value ? yes : no);
+  return platform::objects::refFrom<CFBooleanRef>(value ? yes : no);
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ const CFBooleanRef kCFBooleanTrue = booleanObject(true);
 const CFBooleanRef kCFBooleanFalse = booleanObject(false);
 
 CFTypeID CFNumberGetTypeID(void) {
-  static CFTypeID type = platform::internal::registerType("CFNumber");
+  static CFTypeID type = platform::objects::registerType("CFNumber");
   return type;
 }
 
@@ -149,7 +149,7 @@ CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void* val
     case kCFNumberFloat32Type: { Float32 v; std::memcpy(&v, valuePtr, sizeof v); real = v; break; }
     case kCFNumberFloat64Type: std::memcpy(&real, valuePtr, sizeof real); break;
   }
-  return platform::internal::refFrom<CFNumberRef>(new NumberObject(type, integer, real));
+  return platform::objects::refFrom<CFNumberRef>(new NumberObject(type, integer, real));
 }
 
 CFNumberType CFNumberGetType(CFNumberRef number) {
@@ -176,12 +176,12 @@ Boolean CFNumberIsFloatType(CFNumberRef number) {
 }
 
 CFTypeID CFBooleanGetTypeID(void) {
-  static CFTypeID type = platform::internal::registerType("CFBoolean");
+  static CFTypeID type = platform::objects::registerType("CFBoolean");
   return type;
 }
 
 Boolean CFBooleanGetValue(CFBooleanRef boolean) {
-  auto* object = platform::internal::objectAs<BooleanObject>(boolean, CFBooleanGetTypeID());
+  auto* object = platform::objects::objectAs<BooleanObject>(boolean, CFBooleanGetTypeID());
   return object && object->value();
 }
 

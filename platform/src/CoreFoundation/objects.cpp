@@ -2,10 +2,10 @@
 #include <climits>
 
 #include "CoreFoundation/string_object.h"
-#include "internal/object.h"
+#include "objects/object.h"
 
-using platform::internal::Object;
-using platform::internal::objectFrom;
+using platform::objects::Object;
+using platform::objects::objectFrom;
 
 namespace {
 // Only its address matters: the one allocator that allocates nothing.
@@ -61,7 +61,7 @@ CFStringRef CFCopyDescription(CFTypeRef cf) {
 }
 
 CFStringRef CFCopyTypeIDDescription(CFTypeID typeID) {
-  const char* name = platform::internal::typeName(typeID);
+  const char* name = platform::objects::typeName(typeID);
   return name ? platform::cf::makeString(platform::cf::unitsFromUTF8(name)) : nullptr;
 }
 

@@ -4,11 +4,11 @@
 #include <climits>
 #include <functional>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "driver/ledger.h"
 #include "internal/cf_util.h"
 
-using platform::testing::adopt;
+using platform::driver::adopt;
 
 namespace {
 
@@ -20,7 +20,7 @@ long live(const char* kind) {
 
 std::string describe(CFTypeRef object) {
   auto description = adopt(CFCopyDescription(object));
-  return platform::internal::toUTF8(description);
+  return platform::cf::toUTF8(description);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ TEST(Objects, EachTypeHasItsOwnIDAndName) {
   for (const Case& c : cases) {
     EXPECT_EQ(CFGetTypeID(c.object), c.type) << c.name;
     auto name = adopt(CFCopyTypeIDDescription(c.type));
-    EXPECT_EQ(platform::internal::toUTF8(name), c.name);
+    EXPECT_EQ(platform::cf::toUTF8(name), c.name);
   }
   EXPECT_NE(CFStringGetTypeID(), CFNumberGetTypeID());
   EXPECT_NE(CFArrayGetTypeID(), CFDictionaryGetTypeID());

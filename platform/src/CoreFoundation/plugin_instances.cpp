@@ -17,7 +17,7 @@ std::map<std::string, long>& counts() {
 std::string keyOf(CFUUIDRef factoryID) {
   if (!factoryID || CFGetTypeID(factoryID) != CFUUIDGetTypeID()) return {};
   CFStringRef text = CFUUIDCreateString(nullptr, factoryID);
-  std::string key = platform::internal::toUTF8(text);
+  std::string key = platform::cf::toUTF8(text);
   CFRelease(text);
   return key;
 }

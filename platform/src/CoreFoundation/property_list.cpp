@@ -310,7 +310,7 @@ std::string xmlProblem(const char* bytes, size_t length, IntegerSurvey* survey) 
         if (survey) survey->values.push_back(*value);
         continue;
       }
-      const std::string quoted = platform::internal::quotedForMessage(digits);
+      const std::string quoted = platform::cf::quotedForMessage(digits);
       std::string refusal = "the integer " + quoted + " is no decimal number of 64 bits";
       constexpr std::string_view kEnd = "</integer>";
       const bool plain = empty || (textEnd && std::string_view(textEnd, bytes + length - textEnd).starts_with(kEnd));
@@ -465,7 +465,7 @@ struct Reader {
           plist_get_string_val(node, &text);
         else
           plist_get_key_val(node, &text);
-        CFStringRef string = text ? platform::internal::createCFString(text) : nullptr;
+        CFStringRef string = text ? platform::cf::createCFString(text) : nullptr;
         std::free(text);
         if (!string) return fail("string is not UTF-8");
         if (options == kCFPropertyListMutableContainersAndLeaves) {
@@ -533,7 +533,7 @@ struct Reader {
             std::free(key);
             break;
           }
-          CFStringRef keyString = key ? platform::internal::createCFString(key) : nullptr;
+          CFStringRef keyString = key ? platform::cf::createCFString(key) : nullptr;
           path.emplace_back(keyString ? key : "");
           std::free(key);
           CFTypeRef item = keyString ? read(value, depth + 1) : nullptr;
@@ -596,7 +596,7 @@ struct Writer {
     if (depth > kMaxDepth) return fail("property list nested too deeply");
     CFTypeID type = CFGetTypeID(object);
     if (type == CFStringGetTypeID())
-      return plist_new_string(platform::internal::toUTF8(static_cast<CFStringRef>(object)).c_str());
+      return plist_new_string(platform::cf::toUTF8(static_cast<CFStringRef>(object)).c_str());
     if (type == CFBooleanGetTypeID()) return plist_new_bool(CFBooleanGetValue(static_cast<CFBooleanRef>(object)));
     if (type == CFNumberGetTypeID()) {
       auto number = static_cast<CFNumberRef>(object);
@@ -634,7 +634,7 @@ struct Writer {
         if (!keys[i] || CFGetTypeID(keys[i]) != CFStringGetTypeID()) return fail("dictionary key is not a string");
         plist_t item = write(values[i], depth + 1);
         if (!item) return nullptr;
-        plist_dict_set_item(node.get(), platform::internal::toUTF8(static_cast<CFStringRef>(keys[i])).c_str(), item);
+        plist_dict_set_item(node.get(), platform::cf::toUTF8(static_cast<CFStringRef>(keys[i])).c_str(), item);
       }
       return node.release();
     }
@@ -749,7 +749,7 @@ CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data, C
     result = platform::cf::propertyListFromBytes(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
                                                  static_cast<size_t>(CFDataGetLength(data)), options, format,
                                                  &message);
-  if (!result && error) *error = platform::internal::createCFString(message);
+  if (!result && error) *error = platform::cf::createCFString(message);
   return result;
 }
 
@@ -758,7 +758,7 @@ CFDataRef CFPropertyListCreateData(CFAllocatorRef, CFPropertyListRef propertyLis
   if (error) *error = nullptr;
   std::string bytes, message;
   if (!platform::cf::propertyListToBytes(propertyList, format, &bytes, &message)) {
-    if (error) *error = platform::internal::createCFString(message);
+    if (error) *error = platform::cf::createCFString(message);
     return nullptr;
   }
   return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size()));

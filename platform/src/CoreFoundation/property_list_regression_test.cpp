@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "platform/CoreFoundation.h"
 
-using platform::testing::adopt;
+using platform::driver::adopt;
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "CoreFoundation/property_list.h"
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "internal/cf_util.h"
 
-using platform::internal::toUTF8;
-using platform::testing::adopt;
-using platform::testing::CFRef;
+using platform::cf::toUTF8;
+using platform::driver::adopt;
+using platform::driver::CFRef;
 
 namespace {
 
@@ -40,7 +40,7 @@ const char kEveryType[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 template <typename T>
 T valueOf(CFDictionaryRef dictionary, const char* key) {
-  auto name = adopt(platform::internal::createCFString(key));
+  auto name = adopt(platform::cf::createCFString(key));
   return static_cast<T>(CFDictionaryGetValue(dictionary, name));
 }
 
@@ -246,11 +246,11 @@ TEST(PropertyLists, FilesReadAndWriteThroughTheHelpers) {
   std::string path = ::testing::TempDir() + "/platform_plist_helper.plist";
   auto original = adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), 0, nullptr, nullptr));
   std::string error;
-  ASSERT_TRUE(platform::internal::writePropertyListFile(original, path, &error)) << error;
-  auto back = adopt(platform::internal::readPropertyListFile(path, &error));
+  ASSERT_TRUE(platform::cf::writePropertyListFile(original, path, &error)) << error;
+  auto back = adopt(platform::cf::readPropertyListFile(path, &error));
   EXPECT_TRUE(CFEqual(back, original));
   std::remove(path.c_str());
-  EXPECT_EQ(platform::internal::readPropertyListFile(path, &error), nullptr);
+  EXPECT_EQ(platform::cf::readPropertyListFile(path, &error), nullptr);
   // The caller names the file; the message says why it could not be read.
   EXPECT_EQ(error, "there is no such file");
 }
@@ -433,7 +433,7 @@ TEST(PropertyLists, XMLInUTF16OfEitherByteOrderOrWithAUTF8MarkIsRead) {
   for (const auto& [name, bytes] : read) {
     auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(bytes), 0, nullptr, nullptr));
     ASSERT_TRUE(plist) << name;
-    auto key = adopt(platform::internal::createCFString("Caf\xC3\xA9"));
+    auto key = adopt(platform::cf::createCFString("Caf\xC3\xA9"));
     auto value = static_cast<CFStringRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist.get()), key));
     EXPECT_EQ(toUTF8(value), "\xC3\x89t\xC3\xA9 \xF0\x9F\x96\xA8") << name;
   }

@@ -122,14 +122,14 @@ const char* StringObject::keptBytes(CFStringEncoding encoding) const {
   return ascii && isByteEncoding(encoding) && isByteEncoding(keptEncoding) ? kept->bytes_.c_str() : nullptr;
 }
 
-StringObject* stringFrom(CFTypeRef cf) { return internal::objectAs<StringObject>(cf, CFStringGetTypeID()); }
+StringObject* stringFrom(CFTypeRef cf) { return objects::objectAs<StringObject>(cf, CFStringGetTypeID()); }
 
 CFStringRef makeString(std::u16string_view units) {
-  return internal::refFrom<CFStringRef>(InlineString::make(units));
+  return objects::refFrom<CFStringRef>(InlineString::make(units));
 }
 
 CFMutableStringRef makeMutableString(std::u16string_view units) {
-  return internal::refFrom<CFMutableStringRef>(new StoredString(std::u16string(units), true, false));
+  return objects::refFrom<CFMutableStringRef>(new StoredString(std::u16string(units), true, false));
 }
 
 std::u16string unitsFromUTF8(std::string_view utf8) {

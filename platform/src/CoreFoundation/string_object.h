@@ -6,11 +6,11 @@
 #include <string_view>
 #include <type_traits>
 
-#include "internal/object.h"
+#include "objects/object.h"
 
 namespace platform::cf {
 
-class StringObject : public internal::Object {
+class StringObject : public objects::Object {
  public:
   bool equals(const Object& other) const override;
   CFHashCode hash() const override { return hash_; }

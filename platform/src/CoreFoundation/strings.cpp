@@ -55,7 +55,7 @@ std::unordered_map<const char*, const ConstantEntry*>& constantsByAddress() {
 extern "C" {
 
 CFTypeID CFStringGetTypeID(void) {
-  static CFTypeID type = platform::internal::registerType("CFString");
+  static CFTypeID type = platform::objects::registerType("CFString");
   return type;
 }
 
@@ -63,16 +63,16 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
   if (!cStr) return nullptr;
   // A loop asks for the same literal over and over, so the one asked for last is tried first.
   static const ConstantEntry* last = nullptr;
-  if (last && std::strcmp(last->first.c_str(), cStr) == 0) return platform::internal::refFrom<CFStringRef>(last->second);
+  if (last && std::strcmp(last->first.c_str(), cStr) == 0) return platform::objects::refFrom<CFStringRef>(last->second);
   auto hint = constantsByAddress().find(cStr);
   if (hint != constantsByAddress().end() && std::strcmp(hint->second->first.c_str(), cStr) == 0) {
     last = hint->second;
-    return platform::internal::refFrom<CFStringRef>(last->second);
+    return platform::objects::refFrom<CFStringRef>(last->second);
   }
   auto found = constantStrings().find(cStr);
   if (found != constantStrings().end()) {
     last = constantsByAddress()[cStr] = &*found;
-    return platform::internal::refFrom<CFStringRef>(found->second);
+    return platform::objects::refFrom<CFStringRef>(found->second);
   }
   // Source text is UTF-8; a literal that is not (bytes written as escapes) is taken as Mac Roman.
   std::u16string units;
@@ -85,7 +85,7 @@ CFStringRef __CFStringMakeConstantString(const char* cStr) {
   StringObject* string = platform::cf::makeStringKeepingBytes(std::move(units), cStr, encoding);
   string->makeImmortal();
   last = constantsByAddress()[cStr] = &*constantStrings().emplace(cStr, string).first;
-  return platform::internal::refFrom<CFStringRef>(string);
+  return platform::objects::refFrom<CFStringRef>(string);
 }
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
@@ -96,7 +96,7 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFString
     return createFromBytes(reinterpret_cast<const UInt8*>(cStr), length, encoding);
   std::u16string units;
   if (!platform::cf::decodeBytes(reinterpret_cast<const UInt8*>(cStr), length, encoding, &units)) return nullptr;
-  return platform::internal::refFrom<CFStringRef>(
+  return platform::objects::refFrom<CFStringRef>(
       platform::cf::makeStringKeepingBytes(std::move(units), std::string(cStr, length), encoding));
 }
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "internal/cf_util.h"
 
-using platform::internal::toUTF8;
-using platform::testing::adopt;
+using platform::cf::toUTF8;
+using platform::driver::adopt;
 
 namespace {
 
@@ -290,7 +290,7 @@ TEST(StringFormat, TextThatOutgrowsItsFirstBufferKeepsEveryUnitInOrder) {
     auto b = adopt(CFStringCreateWithCString(nullptr, second.c_str(), kCFStringEncodingUTF8));
     auto joined = adopt(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("<%@/%@>%d"), a.get(), b.get(), 7));
     ASSERT_TRUE(joined) << c.first << "+" << c.second;
-    EXPECT_EQ(platform::internal::toUTF8(joined.get()), "<" + first + "/" + second + ">7") << c.first << "+" << c.second;
+    EXPECT_EQ(platform::cf::toUTF8(joined.get()), "<" + first + "/" + second + ">7") << c.first << "+" << c.second;
   }
 }
 

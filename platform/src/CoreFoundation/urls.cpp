@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "internal/cf_util.h"
-#include "internal/object.h"
+#include "objects/object.h"
 
 namespace {
 
-using platform::internal::Object;
+using platform::objects::Object;
 
 class URLObject : public Object {
  public:
@@ -25,7 +25,7 @@ class URLObject : public Object {
   bool directory_;
 };
 
-URLObject* urlFrom(CFTypeRef cf) { return platform::internal::objectAs<URLObject>(cf, CFURLGetTypeID()); }
+URLObject* urlFrom(CFTypeRef cf) { return platform::objects::objectAs<URLObject>(cf, CFURLGetTypeID()); }
 
 // Absolute and without "." or ".." parts or a trailing slash, so that equal places give equal URLs.
 std::string normalPath(const std::string& path) {
@@ -41,12 +41,12 @@ std::string normalPath(const std::string& path) {
 
 CFURLRef create(const std::string& path, bool isDirectory) {
   if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
-  return platform::internal::refFrom<CFURLRef>(new URLObject(normalPath(path), isDirectory));
+  return platform::objects::refFrom<CFURLRef>(new URLObject(normalPath(path), isDirectory));
 }
 
 }  // namespace
 
-namespace platform::internal {
+namespace platform::cf {
 
 std::string pathOf(CFURLRef url) {
   URLObject* object = urlFrom(url);
@@ -55,19 +55,19 @@ std::string pathOf(CFURLRef url) {
 
 CFURLRef createFileURL(const std::string& path, bool isDirectory) { return create(path, isDirectory); }
 
-}  // namespace platform::internal
+}  // namespace platform::cf
 
 extern "C" {
 
 CFTypeID CFURLGetTypeID(void) {
-  static CFTypeID type = platform::internal::registerType("CFURL");
+  static CFTypeID type = platform::objects::registerType("CFURL");
   return type;
 }
 
 CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef filePath, CFURLPathStyle pathStyle,
                                        Boolean isDirectory) {
   if (!filePath || CFGetTypeID(filePath) != CFStringGetTypeID() || pathStyle != kCFURLPOSIXPathStyle) return nullptr;
-  return create(platform::internal::toUTF8(filePath), isDirectory);
+  return create(platform::cf::toUTF8(filePath), isDirectory);
 }
 
 CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* buffer, CFIndex bufLen,
@@ -80,7 +80,7 @@ CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef url, CFS
                                                Boolean isDirectory) {
   URLObject* object = urlFrom(url);
   if (!object || !pathComponent || CFGetTypeID(pathComponent) != CFStringGetTypeID()) return nullptr;
-  std::string component = platform::internal::toUTF8(pathComponent);
+  std::string component = platform::cf::toUTF8(pathComponent);
   return create(object->path_ + "/" + component, isDirectory);
 }
 
@@ -95,7 +95,7 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer, C
 CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle) {
   URLObject* object = urlFrom(anURL);
   if (!object || pathStyle != kCFURLPOSIXPathStyle) return nullptr;
-  return platform::internal::createCFString(object->path_);
+  return platform::cf::createCFString(object->path_);
 }
 
 CFStringRef CFURLCopyLastPathComponent(CFURLRef url) {
@@ -103,7 +103,7 @@ CFStringRef CFURLCopyLastPathComponent(CFURLRef url) {
   if (!object) return nullptr;
   size_t slash = object->path_.rfind('/');
   std::string last = object->path_ == "/" ? "/" : object->path_.substr(slash + 1);
-  return platform::internal::createCFString(last);
+  return platform::cf::createCFString(last);
 }
 
 Boolean CFURLHasDirectoryPath(CFURLRef anURL) {

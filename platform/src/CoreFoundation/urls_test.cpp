@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "internal/cf_util.h"
 
-using platform::internal::toUTF8;
-using platform::testing::adopt;
+using platform::cf::toUTF8;
+using platform::driver::adopt;
 
 TEST(URLs, PathRoundTrips) {
   auto url =
@@ -22,13 +22,13 @@ TEST(URLs, PathRoundTrips) {
 TEST(URLs, AppendingAComponent) {
   auto base = adopt(CFURLCreateWithFileSystemPath(nullptr, CFSTR("/tmp/dir"), kCFURLPOSIXPathStyle, true));
   auto file = adopt(CFURLCreateCopyAppendingPathComponent(nullptr, base, CFSTR("image.gif"), false));
-  EXPECT_EQ(platform::internal::pathOf(file), "/tmp/dir/image.gif");
+  EXPECT_EQ(platform::cf::pathOf(file), "/tmp/dir/image.gif");
   EXPECT_FALSE(CFURLHasDirectoryPath(file));
 }
 
 TEST(URLs, RelativePathsAreMadeAbsolute) {
   auto url = adopt(CFURLCreateWithFileSystemPath(nullptr, CFSTR("some/file"), kCFURLPOSIXPathStyle, false));
-  std::string path = platform::internal::pathOf(url);
+  std::string path = platform::cf::pathOf(url);
   EXPECT_EQ(path.front(), '/');
   EXPECT_EQ(path.substr(path.size() - 10), "/some/file");
 }

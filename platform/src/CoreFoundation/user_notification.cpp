@@ -9,7 +9,7 @@ SInt32 CFUserNotificationDisplayNotice(CFTimeInterval, CFOptionFlags, CFURLRef, 
   // A notice with nothing to say is not shown.
   if (!alertHeader && !alertMessage) return paramErr;
   platform::driver::recordFeedback({platform::driver::UserFeedback::Kind::Notice,
-                                    platform::internal::toUTF8(alertHeader), platform::internal::toUTF8(alertMessage)});
+                                    platform::cf::toUTF8(alertHeader), platform::cf::toUTF8(alertMessage)});
   return 0;
 }
 

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "internal/cf_util.h"
-#include "internal/object.h"
+#include "objects/object.h"
 
 namespace {
 
-using platform::internal::Object;
+using platform::objects::Object;
 using Bytes = std::array<UInt8, 16>;
 
 class UUIDObject : public Object {
@@ -33,9 +33,9 @@ class UUIDObject : public Object {
   Bytes bytes_;
 };
 
-UUIDObject* uuidFrom(CFTypeRef cf) { return platform::internal::objectAs<UUIDObject>(cf, CFUUIDGetTypeID()); }
+UUIDObject* uuidFrom(CFTypeRef cf) { return platform::objects::objectAs<UUIDObject>(cf, CFUUIDGetTypeID()); }
 
-CFUUIDRef create(const Bytes& bytes) { return platform::internal::refFrom<CFUUIDRef>(new UUIDObject(bytes)); }
+CFUUIDRef create(const Bytes& bytes) { return platform::objects::refFrom<CFUUIDRef>(new UUIDObject(bytes)); }
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -67,14 +67,14 @@ bool parse(const std::string& text, Bytes* bytes) {
 extern "C" {
 
 CFTypeID CFUUIDGetTypeID(void) {
-  static CFTypeID type = platform::internal::registerType("CFUUID");
+  static CFTypeID type = platform::objects::registerType("CFUUID");
   return type;
 }
 
 CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef, CFStringRef uuidStr) {
   if (!uuidStr || CFGetTypeID(uuidStr) != CFStringGetTypeID()) return nullptr;
   Bytes bytes{};
-  if (!parse(platform::internal::toUTF8(uuidStr), &bytes)) return nullptr;
+  if (!parse(platform::cf::toUTF8(uuidStr), &bytes)) return nullptr;
   return create(bytes);
 }
 
@@ -105,7 +105,7 @@ CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef, UInt8 byte0, UInt8 byte
     uuid->makeImmortal();
     found = constants->emplace(bytes, uuid).first;
   }
-  return platform::internal::refFrom<CFUUIDRef>(found->second);
+  return platform::objects::refFrom<CFUUIDRef>(found->second);
 }
 
 CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid) {
@@ -116,7 +116,7 @@ CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid) {
 
 CFStringRef CFUUIDCreateString(CFAllocatorRef, CFUUIDRef uuid) {
   UUIDObject* object = uuidFrom(uuid);
-  return object ? platform::internal::createCFString(object->describe()) : nullptr;
+  return object ? platform::cf::createCFString(object->describe()) : nullptr;
 }
 
 }  // extern "C"

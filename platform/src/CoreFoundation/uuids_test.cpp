@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 #include "internal/cf_util.h"
 
-using platform::testing::adopt;
+using platform::driver::adopt;
 
 namespace {
 #define FACTORY_BYTES 0x5A, 0x1E, 0x0C, 0x3B, 0x7D, 0x24, 0x4F, 0x9E, 0x8B, 0x61, 0x2C, 0x0D, 0x9E, 0x4A, 0x7F, 0x13
@@ -22,7 +22,7 @@ TEST(UUIDs, StringAndBytesFormsAreEqual) {
   EXPECT_TRUE(CFEqual(fromString, constant));
   EXPECT_EQ(CFHash(fromString), CFHash(constant));
   auto text = adopt(CFUUIDCreateString(nullptr, fromString));
-  EXPECT_EQ(platform::internal::toUTF8(text), kFactoryString);
+  EXPECT_EQ(platform::cf::toUTF8(text), kFactoryString);
 }
 
 TEST(UUIDs, BytesRoundTrip) {

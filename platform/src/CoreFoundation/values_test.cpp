@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "CoreFoundation/testing/cf_ref.h"
+#include "driver/cf_ref.h"
 
-using platform::testing::adopt;
+using platform::driver::adopt;
 
 TEST(Numbers, SInt32RoundTrips) {
   SInt32 value = -30879;

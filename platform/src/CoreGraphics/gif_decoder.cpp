@@ -8,7 +8,7 @@
 
 #include "internal/file_bytes.h"
 
-namespace platform::internal {
+namespace platform::images {
 namespace {
 
 // A port's coordinates are 16-bit, and a bound on the area keeps a forged header from costing gigabytes.
@@ -83,8 +83,9 @@ GifDecodeStatus decodeGifFile(const std::string& path, DecodedImage* image) {
   if (!image) return GifDecodeStatus::invalid;
   // Read whole and bounded first: giflib would read on through a file of any size, and wait on a pipe.
   MemoryInput input;
-  if (!readFileBytes(path, kMaxImageFileBytes, &input.bytes))
-    return isRegularFileLargerThan(path, kMaxImageFileBytes) ? GifDecodeStatus::invalid : GifDecodeStatus::unreadable;
+  if (!internal::readFileBytes(path, internal::kMaxImageFileBytes, &input.bytes))
+    return internal::isRegularFileLargerThan(path, internal::kMaxImageFileBytes) ? GifDecodeStatus::invalid
+                                                                                  : GifDecodeStatus::unreadable;
 
   int error = 0;
   GifFile gif(DGifOpen(&input, readFromMemory, &error));
@@ -149,4 +150,4 @@ GifDecodeStatus decodeGifFile(const std::string& path, DecodedImage* image) {
   }
 }
 
-}  // namespace platform::internal
+}  // namespace platform::images

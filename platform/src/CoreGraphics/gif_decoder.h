@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::internal {
+namespace platform::images {
 
 struct DecodedImage {
   int width = 0;   // the logical screen, which is the image's natural size
@@ -26,4 +26,4 @@ enum class GifDecodeStatus {
 // unless the status is ok.
 GifDecodeStatus decodeGifFile(const std::string& path, DecodedImage* image);
 
-}  // namespace platform::internal
+}  // namespace platform::images

@@ -7,14 +7,14 @@
 
 #include "CoreGraphics/image_internal.h"
 #include "CoreGraphics/test_gif.h"
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/ledger.h"
 
 namespace {
 
-using platform::internal::decodeGifFile;
-using platform::internal::DecodedImage;
-using platform::internal::GifDecodeStatus;
+using platform::images::decodeGifFile;
+using platform::images::DecodedImage;
+using platform::images::GifDecodeStatus;
 using platform::testing::GifColor;
 using platform::testing::opaque;
 
@@ -154,7 +154,7 @@ TEST(CGImage, KeepsSizeAndIsCountedUntilReleased) {
   pixels.width = 3;
   pixels.height = 2;
   pixels.pixels.assign(6, 0xFF00FF00u);
-  CGImageRef image = platform::internal::createImage(pixels);
+  CGImageRef image = platform::images::createImage(pixels);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(CGImageGetWidth(image), 3u);
   EXPECT_EQ(CGImageGetHeight(image), 2u);
@@ -177,7 +177,7 @@ TEST(CGImage, NullAndOtherObjectsAreSafe) {
   EXPECT_EQ(CFGetRetainCount(notAnImage), 1);
   CFRelease(notAnImage);
   DecodedImage empty;
-  EXPECT_EQ(platform::internal::createImage(empty), nullptr);
+  EXPECT_EQ(platform::images::createImage(empty), nullptr);
 }
 
 }  // namespace

@@ -2,23 +2,23 @@
 #include <utility>
 
 #include "CoreGraphics/image_internal.h"
-#include "internal/object.h"
+#include "objects/object.h"
 
-struct CGImage : platform::internal::Object {
-  CGImage(CFTypeID type, platform::internal::DecodedImage decoded) : Object(type), pixels(std::move(decoded)) {}
-  platform::internal::DecodedImage pixels;
+struct CGImage : platform::objects::Object {
+  CGImage(CFTypeID type, platform::images::DecodedImage decoded) : Object(type), pixels(std::move(decoded)) {}
+  platform::images::DecodedImage pixels;
 };
 
 namespace {
 
-CGImage* imageFrom(CGImageRef image) { return platform::internal::objectAs<CGImage>(image, CGImageGetTypeID()); }
+CGImage* imageFrom(CGImageRef image) { return platform::objects::objectAs<CGImage>(image, CGImageGetTypeID()); }
 
 }  // namespace
 
 extern "C" {
 
 CFTypeID CGImageGetTypeID(void) {
-  static const CFTypeID type = platform::internal::registerType("CGImage");
+  static const CFTypeID type = platform::objects::registerType("CGImage");
   return type;
 }
 
@@ -44,7 +44,7 @@ void CGImageRelease(CGImageRef image) {
 
 }  // extern "C"
 
-namespace platform::internal {
+namespace platform::images {
 
 CGImageRef createImage(DecodedImage pixels) {
   if (pixels.width <= 0 || pixels.height <= 0 ||
@@ -58,4 +58,4 @@ const DecodedImage* imagePixels(CGImageRef image) {
   return object ? &object->pixels : nullptr;
 }
 
-}  // namespace platform::internal
+}  // namespace platform::images

@@ -4,11 +4,11 @@
 #include "CoreGraphics/gif_decoder.h"
 #include "platform/CoreGraphics.h"
 
-namespace platform::internal {
+namespace platform::images {
 
 // A new image (retain count 1) holding the decoded pixels; NULL for an empty image.
 CGImageRef createImage(DecodedImage pixels);
 // The pixels of an image, or nullptr for NULL or another type.
 const DecodedImage* imagePixels(CGImageRef image);
 
-}  // namespace platform::internal
+}  // namespace platform::images

@@ -13,7 +13,7 @@
 
 #include "Files/file_table.h"
 
-namespace platform::internal {
+namespace platform::files {
 namespace {
 
 constexpr OSErr kNotAFolder = -1407;
@@ -83,12 +83,12 @@ struct Walk {
 bool onReadOnlyVolume(const std::string& path) { return access(path.c_str(), W_OK) != 0 && errno == EROFS; }
 
 // Marks directory as being listed for as long as its listing lasts.
-class Listing {
+class ListingScope {
  public:
-  explicit Listing(UInt32 directoryID) { beginListing(directoryID); }
-  ~Listing() { endListing(); }
-  Listing(const Listing&) = delete;
-  Listing& operator=(const Listing&) = delete;
+  explicit ListingScope(UInt32 directoryID) { beginListing(directoryID); }
+  ~ListingScope() { endListing(); }
+  ListingScope(const ListingScope&) = delete;
+  ListingScope& operator=(const ListingScope&) = delete;
 };
 
 constexpr int kDirectoryOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -113,7 +113,7 @@ OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directo
                 std::optional<bool> readOnly) {
   DirectoryReader dir(fd, walk.bufferFor(level));
   if (!dir.isOpen()) return kAccessDenied;
-  const Listing listing(directoryID);
+  const ListingScope listing(directoryID);
   // A plain file lies on its directory's volume, so one look at the directory tells whether all of them
   // are locked. Looking at every item again would cost several system calls each, far more than the
   // listing itself in a directory of many files.
@@ -186,9 +186,9 @@ OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directo
 
 }  // namespace
 
-}  // namespace platform::internal
+}  // namespace platform::files
 
-using namespace platform::internal;
+using namespace platform::files;
 
 extern "C" {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "platform/Files.h"
 
 namespace {

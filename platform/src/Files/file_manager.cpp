@@ -16,9 +16,14 @@
 #include "Files/file_table.h"
 #include "internal/cf_util.h"
 
+using platform::cf::createCFString;
+using platform::cf::createFileURL;
+using platform::cf::pathOf;
+using platform::cf::toUTF8;
+
 namespace fs = std::filesystem;
 
-namespace platform::internal {
+namespace platform::files {
 namespace {
 
 constexpr UInt32 kRefMark = 0x46535266;  // 'FSRf'
@@ -36,13 +41,14 @@ struct Node {
   // Once a walk has listed the item: the directory that did.
   UInt32 parent = 0;
   // For a directory a walk has listed: 1 + its place in NodeTable::listed; 0 otherwise.
-  UInt32 listing = 0;
+  UInt32 listedSlot = 0;
 
   std::string_view path() const { return std::string_view(text ? text : "", length); }
   std::string_view leaf() const { return path().substr(leafStart); }
 };
 
-struct Listing {
+// A directory a walk is listing now, and how far the listing has come.
+struct ListingProgress {
   UInt32 directory;
   size_t position = 0;  // items listed so far
 };
@@ -63,7 +69,7 @@ struct NodeTable {
   // directory listed again comes in the same order while it is unchanged, so each item is found here
   // without a search.
   std::vector<std::vector<UInt32>> listed;
-  std::vector<Listing> listing;  // the directories walks are listing now, innermost last
+  std::vector<ListingProgress> underWay;  // the directories walks are listing now, innermost last
   UInt32 next = kFirstNodeID;
   NodeTable() : byID(kFirstNodeID) {
     name(kRootDirID, "/");
@@ -82,11 +88,11 @@ struct NodeTable {
   // The items of directory's last listing, made empty the first time it is listed.
   std::vector<UInt32>& listedIn(UInt32 directory) {
     Node& node = byID[directory];
-    if (node.listing == 0) {
+    if (node.listedSlot == 0) {
       listed.emplace_back();
-      node.listing = static_cast<UInt32>(listed.size());
+      node.listedSlot = static_cast<UInt32>(listed.size());
     }
-    return listed[node.listing - 1];
+    return listed[node.listedSlot - 1];
   }
 };
 
@@ -347,10 +353,10 @@ std::optional<std::string> pathOfRef(const FSRef* ref) {
   return std::string(path);
 }
 
-void beginListing(UInt32 directoryID) { nodes().listing.push_back(Listing{directoryID}); }
+void beginListing(UInt32 directoryID) { nodes().underWay.push_back(ListingProgress{directoryID}); }
 
 void endListing() {
-  if (!nodes().listing.empty()) nodes().listing.pop_back();
+  if (!nodes().underWay.empty()) nodes().underWay.pop_back();
 }
 
 UInt32 listedItem(std::string& path, size_t nameStart, std::string_view name, UInt32 directoryID, FSSpec* fsSpec,
@@ -358,11 +364,11 @@ UInt32 listedItem(std::string& path, size_t nameStart, std::string_view name, UI
   NodeTable& table = nodes();
   UInt32 id = 0;
   size_t position = 0;
-  const bool listing = !table.listing.empty() && table.listing.back().directory == directoryID &&
+  const bool listing = !table.underWay.empty() && table.underWay.back().directory == directoryID &&
                        directoryID < table.byID.size();
   std::vector<UInt32>* before = listing ? &table.listedIn(directoryID) : nullptr;
   if (listing) {
-    position = table.listing.back().position++;
+    position = table.underWay.back().position++;
     if (position < before->size()) {
       // The items to come are asked for next, in this order, and in a large table their nodes and
       // names are far from the processor: each is fetched ahead while this one is looked at, the
@@ -402,7 +408,7 @@ UInt32 listedParentOf(UInt32 id) {
   if (id >= table.byID.size()) return 0;
   const UInt32 parent = table.byID[id].parent;
   if (parent == 0) return 0;
-  for (auto it = table.listing.rbegin(); it != table.listing.rend(); ++it)
+  for (auto it = table.underWay.rbegin(); it != table.underWay.rend(); ++it)
     if (it->directory == parent) return parent;
   return 0;
 }
@@ -499,9 +505,9 @@ void specForPath(const std::string& path, FSSpec* fsSpec) {
   if (!systemPascalName(name, fsSpec->name)) mangledName(name, nodeIDFor(path), fsSpec->name);
 }
 
-}  // namespace platform::internal
+}  // namespace platform::files
 
-using namespace platform::internal;
+using namespace platform::files;
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "internal/cf_util.h"
 #include "platform/Files.h"
 
@@ -261,13 +261,13 @@ TEST(FSSpec, LengthBytePastTheRecordIsABadName) {
 TEST(CFURL, ConvertsToAndFromFSRef) {
   platform::testing::TempDir dir;
   const std::string path = dir.write("x/y.gif", "");
-  CFURLRef url = platform::internal::createFileURL(path, false);
+  CFURLRef url = platform::cf::createFileURL(path, false);
   FSRef ref{};
   ASSERT_TRUE(CFURLGetFSRef(url, &ref));
   EXPECT_EQ(pathOf(ref), path);
   CFURLRef back = CFURLCreateFromFSRef(nullptr, &ref);
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(platform::internal::pathOf(back), path);
+  EXPECT_EQ(platform::cf::pathOf(back), path);
   CFRelease(back);
   CFRelease(url);
 
@@ -277,7 +277,7 @@ TEST(CFURL, ConvertsToAndFromFSRef) {
   EXPECT_TRUE(CFURLHasDirectoryPath(folderURL));
   CFRelease(folderURL);
 
-  CFURLRef missing = platform::internal::createFileURL(dir.file("none"), false);
+  CFURLRef missing = platform::cf::createFileURL(dir.file("none"), false);
   EXPECT_FALSE(CFURLGetFSRef(missing, &ref));
   CFRelease(missing);
   EXPECT_FALSE(CFURLGetFSRef(nullptr, &ref));

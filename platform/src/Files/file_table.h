@@ -8,7 +8,7 @@
 
 #include "platform/Files.h"
 
-namespace platform::internal {
+namespace platform::files {
 
 // The single volume, and the directory IDs the File Manager reserves for its root and the root's parent.
 constexpr SInt16 kVolumeRefNum = -100;
@@ -56,4 +56,4 @@ UInt32 listedParentOf(UInt32 id);
 // Fills ref with the node ID.
 void fillRef(UInt32 id, FSRef* ref);
 
-}  // namespace platform::internal
+}  // namespace platform::files

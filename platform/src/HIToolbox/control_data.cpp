@@ -6,7 +6,10 @@
 #include "HIToolbox/toolkit_internal.h"
 #include "internal/cf_util.h"
 
-namespace platform::internal {
+using platform::cf::createCFString;
+using platform::cf::toUTF8;
+
+namespace platform::toolbox {
 namespace {
 
 // A field's selection counts in SInt16, so that is as long as its text may grow.
@@ -45,9 +48,9 @@ void replaceText(Control* field, const std::string& systemText) {
   field->selectionStart = field->selectionEnd = static_cast<SInt16>(field->text.size());
 }
 
-}  // namespace platform::internal
+}  // namespace platform::toolbox
 
-using namespace platform::internal;
+using namespace platform::toolbox;
 
 namespace {
 

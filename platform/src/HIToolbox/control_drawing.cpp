@@ -9,7 +9,9 @@
 #include "HIToolbox/toolkit_internal.h"
 #include "QuickDraw/port_internal.h"
 
-namespace platform::internal {
+using platform::drawing::portSurface;
+
+namespace platform::toolbox {
 namespace {
 
 constexpr const char* kFontFamily = "DejaVu Sans";
@@ -293,4 +295,4 @@ void drawControlFace(Control* c, GrafPtr port) {
   cairo_surface_flush(surface);
 }
 
-}  // namespace platform::internal
+}  // namespace platform::toolbox

@@ -1,19 +1,18 @@
 // Controls: creation by kind, IDs, values, visibility, enabling, bounds, embedding, titles, commands,
 // keyboard focus and disposal.
 #include <algorithm>
-#include <unordered_set>
 
 #include "HIToolbox/toolkit_internal.h"
 #include "internal/cf_util.h"
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
 
-namespace platform::internal {
+using platform::cf::createCFString;
+using platform::cf::toUTF8;
+
+namespace platform::toolbox {
 namespace {
 
-std::unordered_set<Control*>& liveControls() {
-  static std::unordered_set<Control*> controls;
-  return controls;
-}
+constinit objects::LiveRegistry<Control, ControlRef> gControls("Control");
 
 bool contains(const Control* ancestor, const Control* control) {
   for (const Control* each = control; each; each = each->embedder) {
@@ -48,10 +47,7 @@ SInt16 to16(SInt32 value) {
 
 }  // namespace
 
-Control* controlFrom(ControlRef control) {
-  Control* candidate = reinterpret_cast<Control*>(control);
-  return candidate && liveControls().count(candidate) ? candidate : nullptr;
-}
+Control* controlFrom(ControlRef control) { return gControls.find(control); }
 
 Control* newControl(Window* window, OSType kind, const Rect& bounds) {
   Control* control = new Control;
@@ -61,8 +57,7 @@ Control* newControl(Window* window, OSType kind, const Rect& bounds) {
   if (kind == kControlKindCheckBox || kind == kControlKindRadioButton) control->maximum = 1;
   control->target = newTarget(EventTarget::Owner::Control);
   control->target->control = control;
-  liveControls().insert(control);
-  ledgerAdd("Control");
+  gControls.add(control);
   if (window && window->root) {
     control->embedder = window->root;
     window->root->embedded.push_back(control);
@@ -99,8 +94,7 @@ void disposeControlTree(Control* control) {
     Control* each = *it;
     retireTarget(*each->target);
     each->target->control = nullptr;
-    liveControls().erase(each);
-    ledgerRemove("Control");
+    gControls.remove(refOf(each));
     delete each;
   }
 }
@@ -126,9 +120,9 @@ void clampValue(Control* control) {
   control->value = std::max(control->minimum, std::min(control->value, control->maximum));
 }
 
-}  // namespace platform::internal
+}  // namespace platform::toolbox
 
-using namespace platform::internal;
+using namespace platform::toolbox;
 
 namespace {
 

@@ -11,7 +11,7 @@ using namespace toolkit_testing;
 namespace {
 
 UInt32 pixel(GrafPtr port, int x, int y) {
-  cairo_surface_t* surface = platform::internal::portSurface(port);
+  cairo_surface_t* surface = platform::drawing::portSurface(port);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   return *reinterpret_cast<const UInt32*>(data + y * cairo_image_surface_get_stride(surface) + x * 4);
@@ -29,7 +29,7 @@ int inkedPixels(GrafPtr port, const Rect& r) {
 }
 
 void paintBlack(GrafPtr port) {
-  cairo_t* cr = cairo_create(platform::internal::portSurface(port));
+  cairo_t* cr = cairo_create(platform::drawing::portSurface(port));
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
@@ -37,7 +37,7 @@ void paintBlack(GrafPtr port) {
 
 TEST(WindowPorts, EachWindowHasAPortOfItsSize) {
   TestWindow window("Sized", Rect{50, 60, 250, 460});
-  cairo_surface_t* surface = platform::internal::portSurface(GetWindowPort(window.get()));
+  cairo_surface_t* surface = platform::drawing::portSurface(GetWindowPort(window.get()));
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(cairo_image_surface_get_format(surface), CAIRO_FORMAT_ARGB32);
   EXPECT_EQ(cairo_image_surface_get_width(surface), 400);
@@ -49,14 +49,14 @@ TEST(WindowPorts, EachWindowHasAPortOfItsSize) {
 // large screen instead of taking gigabytes, and drawing past its edge is clipped.
 TEST(WindowPorts, WindowLargerThanAnyScreenGetsAScreenSizedPort) {
   TestWindow window("Huge", Rect{-32768, -32768, 32767, 32767});
-  cairo_surface_t* surface = platform::internal::portSurface(GetWindowPort(window.get()));
+  cairo_surface_t* surface = platform::drawing::portSurface(GetWindowPort(window.get()));
   ASSERT_NE(surface, nullptr);
-  EXPECT_EQ(cairo_image_surface_get_width(surface), platform::internal::kMaxPortSide);
-  EXPECT_EQ(cairo_image_surface_get_height(surface), platform::internal::kMaxPortSide);
+  EXPECT_EQ(cairo_image_surface_get_width(surface), platform::drawing::kMaxPortSide);
+  EXPECT_EQ(cairo_image_surface_get_height(surface), platform::drawing::kMaxPortSide);
   ControlRef far = makeControl(window.get(), kControlKindPushButton, Rect{30000, 30000, 30020, 30080});
   Draw1Control(far);
   platform::driver::drawWindow(window.get());
-  EXPECT_EQ(pixel(GetWindowPort(window.get()), platform::internal::kMaxPortSide - 1, 0), kOpaqueWhite);
+  EXPECT_EQ(pixel(GetWindowPort(window.get()), platform::drawing::kMaxPortSide - 1, 0), kOpaqueWhite);
 }
 
 TEST(WindowPorts, DisposingTheWindowOfTheCurrentPortLeavesNoCurrentPort) {

@@ -1,30 +1,19 @@
 // Carbon events: event records with typed parameters, handlers on targets, and the dispatch along
 // the target chain (control, its embedders, its window, the application).
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "HIToolbox/toolkit_internal.h"
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
 
-namespace platform::internal {
+namespace platform::toolbox {
 namespace {
 
-std::unordered_set<Event*>& liveEvents() {
-  static std::unordered_set<Event*> events;
-  return events;
-}
+constinit objects::LiveRegistry<Event, EventRef> gEvents("Event");
 
-std::unordered_set<EventTarget*>& liveTargets() {
-  static std::unordered_set<EventTarget*> targets;
-  return targets;
-}
+// A target is part of its window, control or the application, which the ledger counts.
+constinit objects::LiveRegistry<EventTarget, EventTargetRef> gTargets(nullptr);
 
-// Handler references handed out, each to the handler it names.
-std::unordered_map<EventHandler*, std::weak_ptr<EventTarget>>& liveHandlers() {
-  static std::unordered_map<EventHandler*, std::weak_ptr<EventTarget>> handlers;
-  return handlers;
-}
+constinit objects::LiveRegistry<EventHandler, EventHandlerRef> gHandlers("EventHandler");
 
 const std::shared_ptr<EventTarget>& applicationTarget() {
   static const std::shared_ptr<EventTarget> target = newTarget(EventTarget::Owner::Application);
@@ -111,47 +100,38 @@ bool EventHandler::handles(UInt32 eventClass, UInt32 eventKind) const {
   return false;
 }
 
-Event* eventFrom(EventRef event) {
-  Event* candidate = reinterpret_cast<Event*>(event);
-  return candidate && liveEvents().count(candidate) ? candidate : nullptr;
-}
+Event* eventFrom(EventRef event) { return gEvents.find(event); }
 
-EventTarget* targetFrom(EventTargetRef target) {
-  EventTarget* candidate = reinterpret_cast<EventTarget*>(target);
-  return candidate && liveTargets().count(candidate) ? candidate : nullptr;
-}
+EventTarget* targetFrom(EventTargetRef target) { return gTargets.find(target); }
 
 std::shared_ptr<EventTarget> newTarget(EventTarget::Owner owner) {
   auto target = std::make_shared<EventTarget>();
   target->owner = owner;
-  liveTargets().insert(target.get());
+  gTargets.add(target.get());
   return target;
 }
 
 void retireTarget(EventTarget& target) {
   for (const std::shared_ptr<EventHandler>& handler : target.handlers) {
     handler->alive = false;
-    liveHandlers().erase(handler.get());
-    ledgerRemove("EventHandler");
+    gHandlers.remove(refOf(handler.get()));
   }
   target.handlers.clear();
   target.alive = false;
-  liveTargets().erase(&target);
+  gTargets.remove(refOf(&target));
 }
 
 Event* newEvent(UInt32 eventClass, UInt32 eventKind) {
   Event* event = new Event;
   event->eventClass = eventClass;
   event->eventKind = eventKind;
-  liveEvents().insert(event);
-  ledgerAdd("Event");
+  gEvents.add(event);
   return event;
 }
 
 void releaseEvent(Event* event) {
   if (!event || --event->retainCount > 0) return;
-  liveEvents().erase(event);
-  ledgerRemove("Event");
+  gEvents.remove(refOf(event));
   delete event;
 }
 
@@ -198,9 +178,9 @@ OSStatus sendControlEvent(Control* control, UInt32 eventClass, UInt32 eventKind)
   return result;
 }
 
-}  // namespace platform::internal
+}  // namespace platform::toolbox
 
-using namespace platform::internal;
+using namespace platform::toolbox;
 
 // Routine pointers are the routines themselves; nothing to allocate or free.
 EventHandlerUPP NewEventHandlerUPP(EventHandlerProcPtr userRoutine) { return userRoutine; }
@@ -273,26 +253,22 @@ OSStatus InstallEventHandler(EventTargetRef inTarget, EventHandlerUPP inHandler,
   handler->types.assign(inList, inList + inNumTypes);
   handler->userData = inUserData;
   // The target's owner holds the target; a shared pointer to it stays valid while it lives.
-  std::shared_ptr<EventTarget> owner;
-  if (target->owner == EventTarget::Owner::Application) owner = applicationTarget();
-  else if (target->owner == EventTarget::Owner::Window) owner = target->window->target;
-  else owner = target->control->target;
+  if (target->owner == EventTarget::Owner::Application) handler->target = applicationTarget();
+  else if (target->owner == EventTarget::Owner::Window) handler->target = target->window->target;
+  else handler->target = target->control->target;
   target->handlers.push_back(handler);
-  liveHandlers()[handler.get()] = owner;
-  ledgerAdd("EventHandler");
-  if (outRef) *outRef = reinterpret_cast<EventHandlerRef>(handler.get());
+  EventHandlerRef ref = gHandlers.add(handler.get());
+  if (outRef) *outRef = ref;
   return noErr;
 }
 
 // Removes a handler; an unknown or already removed one is an error.
 OSStatus RemoveEventHandler(EventHandlerRef inHandlerRef) {
-  EventHandler* handler = reinterpret_cast<EventHandler*>(inHandlerRef);
-  auto found = handler ? liveHandlers().find(handler) : liveHandlers().end();
-  if (found == liveHandlers().end()) return paramErr;
-  std::shared_ptr<EventTarget> target = found->second.lock();
-  liveHandlers().erase(found);
+  EventHandler* handler = gHandlers.find(inHandlerRef);
+  if (!handler) return paramErr;
+  std::shared_ptr<EventTarget> target = handler->target.lock();
+  gHandlers.remove(inHandlerRef);
   handler->alive = false;
-  ledgerRemove("EventHandler");
   if (target) {
     auto& handlers = target->handlers;
     for (auto it = handlers.begin(); it != handlers.end(); ++it) {

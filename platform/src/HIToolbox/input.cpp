@@ -5,7 +5,7 @@
 #include "HIToolbox/toolkit_internal.h"
 #include "driver/toolkit.h"
 
-namespace platform::internal {
+namespace platform::toolbox {
 namespace {
 
 // The part of a control a click lands on, as the control-hit event reports it.
@@ -214,4 +214,4 @@ OSStatus pasteText(Control* field, const std::string& systemText) {
   return noErr;
 }
 
-}  // namespace platform::internal
+}  // namespace platform::toolbox

@@ -1,11 +1,11 @@
 // The application-modal loop, fed by the host's input, and standard alerts, shown to the user through
 // the feedback log.
-#include <unordered_set>
-
 #include "HIToolbox/toolkit_internal.h"
 #include "driver/feedback.h"
 #include "internal/cf_util.h"
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
+
+using platform::cf::toUTF8;
 
 struct OpaqueDialogPtr {
   AlertType type = kAlertStopAlert;
@@ -14,7 +14,7 @@ struct OpaqueDialogPtr {
   DialogItemIndex defaultItem = kAlertStdAlertOKButton;
 };
 
-namespace platform::internal {
+namespace platform::toolbox {
 namespace {
 
 std::function<bool(WindowRef)>& modalInput() {
@@ -27,19 +27,16 @@ std::function<void(WindowRef)>& modalWatcher() {
   return observer;
 }
 
-std::unordered_set<DialogRef>& liveAlerts() {
-  static std::unordered_set<DialogRef> alerts;
-  return alerts;
-}
+constinit objects::LiveRegistry<OpaqueDialogPtr, DialogRef> gAlerts("Alert");
 
 }  // namespace
 
 void setModalInput(std::function<bool(WindowRef)> provider) { modalInput() = std::move(provider); }
 void setModalWatcher(std::function<void(WindowRef)> observer) { modalWatcher() = std::move(observer); }
 
-}  // namespace platform::internal
+}  // namespace platform::toolbox
 
-using namespace platform::internal;
+using namespace platform::toolbox;
 
 // Shows the window and hands the user's input to it until QuitAppModalLoopForWindow is called for it.
 // When the input runs out, the cancel button is pressed as Escape would; if that does not end the loop
@@ -106,19 +103,16 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
   if (param && param->defaultButton >= kAlertStdAlertOKButton && param->defaultButton <= kAlertStdAlertOtherButton) {
     alert->defaultItem = param->defaultButton;
   }
-  liveAlerts().insert(alert);
-  ledgerAdd("Alert");
-  *outAlert = alert;
+  *outAlert = gAlerts.add(alert);
   return noErr;
 }
 
 // The user sees the alert (the host logs its message) and dismisses it with its default button.
 OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP, DialogItemIndex* outItemHit) {
-  if (!inAlert || !liveAlerts().count(inAlert)) return paramErr;
+  if (!gAlerts.find(inAlert)) return paramErr;
   platform::driver::recordFeedback({platform::driver::UserFeedback::Kind::Alert, std::string(), inAlert->message});
   if (outItemHit) *outItemHit = inAlert->defaultItem;
-  liveAlerts().erase(inAlert);
-  ledgerRemove("Alert");
+  gAlerts.remove(inAlert);
   delete inAlert;
   return noErr;
 }

@@ -4,16 +4,19 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "CoreFoundation/property_list.h"
 #include "HIToolbox/toolkit_internal.h"
 #include "internal/cf_util.h"
-#include "internal/ledger.h"
 #include "internal/parsed_file_cache.h"
+#include "objects/live_registry.h"
 
-namespace platform::internal {
+using platform::cf::createCFString;
+using platform::cf::pathOf;
+using platform::cf::toUTF8;
+
+namespace platform::toolbox {
 namespace {
 
 // A nib that does not follow the format.
@@ -21,10 +24,7 @@ constexpr OSStatus kMalformedNib = kIBCarbonRuntimeObjectNotOfRequestedType;
 // What a help button sends unless its nib says otherwise.
 constexpr OSType kHelpButtonCommand = 'help';
 
-std::unordered_set<IBNibRef>& liveNibs() {
-  static std::unordered_set<IBNibRef> nibs;
-  return nibs;
-}
+constinit objects::LiveRegistry<OpaqueIBNibRef, IBNibRef> gNibs("NibRef");
 
 bool isA(CFTypeRef value, CFTypeID type) { return value && CFGetTypeID(value) == type; }
 
@@ -311,18 +311,18 @@ std::shared_ptr<const NibContents> parseNib(const std::string& bytes) {
 // The contents of the nib file at path; nullptr when it cannot be read or is no nib.
 std::shared_ptr<const NibContents> nibContents(const std::string& path) {
   // Never destroyed, so that a nib opened during exit still finds it.
-  static auto& cache = *new ParsedFileCache<NibContents>(parseNib);
+  static auto& cache = *new internal::ParsedFileCache<NibContents>(parseNib);
   return cache.get(path);
 }
 
 }  // namespace
-}  // namespace platform::internal
+}  // namespace platform::toolbox
 
 struct OpaqueIBNibRef {
-  std::shared_ptr<const platform::internal::NibContents> windows;
+  std::shared_ptr<const platform::toolbox::NibContents> windows;
 };
 
-using namespace platform::internal;
+using namespace platform::toolbox;
 
 // Opens Name.nib as the bundle finds its resources: in its localization's folder, then its development
 // region's, then Resources/.
@@ -335,22 +335,18 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibN
   // The file is there: it does not read as a nib (a directory or a pipe by its name does not either).
   std::shared_ptr<const NibContents> contents = nibContents(path);
   if (!contents) return kMalformedNib;
-  IBNibRef nib = new OpaqueIBNibRef{std::move(contents)};
-  liveNibs().insert(nib);
-  ledgerAdd("NibRef");
-  *outNibRef = nib;
+  *outNibRef = gNibs.add(new OpaqueIBNibRef{std::move(contents)});
   return noErr;
 }
 
 void DisposeNibReference(IBNibRef inNibRef) {
-  if (!inNibRef || !liveNibs().erase(inNibRef)) return;
-  ledgerRemove("NibRef");
+  if (!gNibs.remove(inNibRef)) return;
   delete inNibRef;
 }
 
 // Builds the named window, hidden, with its controls, default and cancel buttons.
 OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef* outWindow) {
-  if (!inNibRef || !liveNibs().count(inNibRef) || !outWindow || !isA(inName, CFStringGetTypeID())) return paramErr;
+  if (!gNibs.find(inNibRef) || !outWindow || !isA(inName, CFStringGetTypeID())) return paramErr;
   auto found = inNibRef->windows->find(unitsOf(inName));
   if (found == inNibRef->windows->end()) return kIBCarbonRuntimeCantFindObject;
   if (!found->second) return kMalformedNib;

@@ -8,6 +8,7 @@
 
 #include "HIToolbox/toolkit_test_support.h"
 #include "driver/ledger.h"
+#include "test_support/test_files.h"
 
 using namespace toolkit_testing;
 
@@ -86,27 +87,19 @@ std::string nibWithWindow(const std::string& windowBody) {
 class NibBundle : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/toolkit-nib-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
     write("Test.bundle/Contents/Info.plist",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
           "<key>CFBundleIdentifier</key><string>com.platform.test.nibs</string>"
           "<key>CFBundleDevelopmentRegion</key><string>English</string></dict></plist>\n");
   }
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return root_.path(); }
   void TearDown() override {
     if (bundle_) CFRelease(bundle_);
-    std::filesystem::remove_all(root_);
   }
-  void write(const std::string& relative, const std::string& contents) {
-    std::filesystem::path path = std::filesystem::path(root_) / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-  }
+  void write(const std::string& relative, const std::string& contents) { root_.write(relative, contents); }
   CFBundleRef bundle() {
     if (!bundle_) {
-      std::string path = root_ + "/Test.bundle";
+      std::string path = root() + "/Test.bundle";
       CFURLRef url = CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.c_str()),
                                                              static_cast<CFIndex>(path.size()), true);
       bundle_ = CFBundleCreate(nullptr, url);
@@ -125,7 +118,7 @@ class NibBundle : public ::testing::Test {
   }
 
  private:
-  std::string root_;
+  platform::testing::TempDir root_;
   CFBundleRef bundle_ = nullptr;
 };
 

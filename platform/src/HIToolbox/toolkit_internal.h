@@ -11,16 +11,18 @@
 
 #include "platform/HIToolbox.h"
 
-namespace platform::internal {
+namespace platform::toolbox {
 
 struct Window;
 struct Control;
+struct EventTarget;
 
 struct EventHandler {
   EventHandlerUPP routine = nullptr;
   std::vector<EventTypeSpec> types;
   void* userData = nullptr;
   bool alive = true;  // false once removed; a dispatch already under way skips it
+  std::weak_ptr<EventTarget> target;  // the target it is installed on, held by that target's owner
 
   bool handles(UInt32 eventClass, UInt32 eventKind) const;
 };
@@ -99,6 +101,8 @@ EventTarget* targetFrom(EventTargetRef target);
 inline WindowRef refOf(Window* window) { return reinterpret_cast<WindowRef>(window); }
 inline ControlRef refOf(Control* control) { return reinterpret_cast<ControlRef>(control); }
 inline EventTargetRef refOf(EventTarget* target) { return reinterpret_cast<EventTargetRef>(target); }
+inline EventRef refOf(Event* event) { return reinterpret_cast<EventRef>(event); }
+inline EventHandlerRef refOf(EventHandler* handler) { return reinterpret_cast<EventHandlerRef>(handler); }
 
 // Lifetimes.
 std::shared_ptr<EventTarget> newTarget(EventTarget::Owner owner);
@@ -160,4 +164,4 @@ class PortScope {
   GrafPtr saved_ = nullptr;
 };
 
-}  // namespace platform::internal
+}  // namespace platform::toolbox

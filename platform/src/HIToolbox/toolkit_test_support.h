@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/cf_ref.h"
 #include "driver/toolkit.h"
 #include "platform/HIToolbox.h"
 
@@ -27,22 +28,7 @@ class TestWindow {
   WindowRef ref_;
 };
 
-// Releases a platform object on scope exit.
-template <typename T>
-class CFRef {
- public:
-  explicit CFRef(T ref = nullptr) : ref_(ref) {}
-  ~CFRef() {
-    if (ref_) CFRelease(ref_);
-  }
-  CFRef(const CFRef&) = delete;
-  CFRef& operator=(const CFRef&) = delete;
-  T get() const { return ref_; }
-  T* out() { return &ref_; }
-
- private:
-  T ref_;
-};
+using platform::driver::CFRef;
 
 // Handlers that write their label into a shared log and answer with a fixed result.
 struct HandlerLog {

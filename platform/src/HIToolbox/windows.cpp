@@ -1,19 +1,21 @@
 // Windows: their root control, default and cancel buttons, visibility, port and event target.
 #include <algorithm>
-#include <unordered_set>
 
 #include "HIToolbox/toolkit_internal.h"
 #include "QuickDraw/port_internal.h"
 #include "internal/cf_util.h"
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
 
-namespace platform::internal {
+using platform::cf::createCFString;
+using platform::cf::toUTF8;
+using platform::drawing::createOffscreenPort;
+using platform::drawing::disposeOffscreenPort;
+using platform::drawing::portIsLive;
+
+namespace platform::toolbox {
 namespace {
 
-std::unordered_set<Window*>& liveWindows() {
-  static std::unordered_set<Window*> windows;
-  return windows;
-}
+constinit objects::LiveRegistry<Window, WindowRef> gWindows("Window");
 
 std::vector<Window*>& showOrder() {
   static std::vector<Window*> order;
@@ -27,10 +29,7 @@ void forgetShown(Window* window) {
 
 }  // namespace
 
-Window* windowFrom(WindowRef window) {
-  Window* candidate = reinterpret_cast<Window*>(window);
-  return candidate && liveWindows().count(candidate) ? candidate : nullptr;
-}
+Window* windowFrom(WindowRef window) { return gWindows.find(window); }
 
 const std::vector<Window*>& shownWindows() { return showOrder(); }
 
@@ -44,8 +43,7 @@ Window* newWindow(const std::string& title, const Rect& bounds) {
   int width = std::clamp(bounds.right - bounds.left, 0, 32767);
   int height = std::clamp(bounds.bottom - bounds.top, 0, 32767);
   window->port = createOffscreenPort(width, height);
-  liveWindows().insert(window);
-  ledgerAdd("Window");
+  gWindows.add(window);
   window->root = newControl(window, kControlKindUserPane, Rect{0, 0, static_cast<SInt16>(height),
                                                                  static_cast<SInt16>(width)});
   window->root->isRoot = true;
@@ -62,9 +60,9 @@ PortScope::~PortScope() {
   SetPort(portIsLive(saved_) ? saved_ : nullptr);
 }
 
-}  // namespace platform::internal
+}  // namespace platform::toolbox
 
-using namespace platform::internal;
+using namespace platform::toolbox;
 
 // Disposes of the window, its handlers, and every control still embedded in it with theirs.
 void DisposeWindow(WindowRef inWindow) {
@@ -76,8 +74,7 @@ void DisposeWindow(WindowRef inWindow) {
   retireTarget(*window->target);
   window->target->window = nullptr;
   disposeOffscreenPort(window->port);
-  liveWindows().erase(window);
-  ledgerRemove("Window");
+  gWindows.remove(inWindow);
   delete window;
 }
 

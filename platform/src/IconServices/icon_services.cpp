@@ -5,11 +5,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <unordered_set>
 #include <vector>
 
 #include "Files/file_table.h"
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
 #include "platform/IconServices.h"
 
 struct OpaqueIconRef {
@@ -39,10 +38,7 @@ bool isIconFamily(const UInt8* bytes, size_t size) {
   return true;
 }
 
-std::unordered_set<IconRef>& liveIcons() {
-  static std::unordered_set<IconRef> icons;
-  return icons;
-}
+constinit platform::objects::LiveRegistry<OpaqueIconRef, IconRef> gIcons("IconRef");
 
 }  // namespace
 
@@ -52,7 +48,7 @@ extern "C" {
 // holds a valid family.
 OSErr ReadIconFile(const FSSpec* iconFile, IconFamilyHandle* iconFamily) {
   if (!iconFile || !iconFamily || !*iconFamily) return paramErr;
-  std::optional<std::string> path = platform::internal::pathOfSpec(iconFile);
+  std::optional<std::string> path = platform::files::pathOfSpec(iconFile);
   if (!path) return fnfErr;
   // Only a file holds a family: reading a directory fails, and a pipe in an images folder would wait for
   // a writer forever.
@@ -86,17 +82,13 @@ OSStatus GetIconRefFromIconFamilyPtr(const IconFamilyResource* inIconFamilyPtr, 
   if (!isIconFamily(bytes, static_cast<size_t>(inSize))) return invalidIconRefErr;
   auto* icon = new OpaqueIconRef;
   icon->family.assign(bytes, bytes + inSize);
-  liveIcons().insert(icon);
-  platform::internal::ledgerAdd("IconRef");
-  *outIconRef = icon;
+  *outIconRef = gIcons.add(icon);
   return noErr;
 }
 
 OSErr ReleaseIconRef(IconRef theIconRef) {
-  if (!theIconRef || !liveIcons().count(theIconRef)) return invalidIconRefErr;
-  liveIcons().erase(theIconRef);
+  if (!gIcons.remove(theIconRef)) return invalidIconRefErr;
   delete theIconRef;
-  platform::internal::ledgerRemove("IconRef");
   return noErr;
 }
 

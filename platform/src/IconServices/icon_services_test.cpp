@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "platform/IconServices.h"
 

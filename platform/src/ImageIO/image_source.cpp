@@ -4,21 +4,21 @@
 
 #include "CoreGraphics/image_internal.h"
 #include "internal/cf_util.h"
-#include "internal/object.h"
+#include "objects/object.h"
 #include "platform/ImageIO.h"
 
-struct CGImageSource : platform::internal::Object {
+struct CGImageSource : platform::objects::Object {
   CGImageSource(CFTypeID type, CGImageSourceStatus sourceStatus) : Object(type), status(sourceStatus) {}
   CGImageSourceStatus status;
-  std::optional<platform::internal::DecodedImage> image;  // present when the status is complete
+  std::optional<platform::images::DecodedImage> image;  // present when the status is complete
 };
 
 namespace {
 
-using platform::internal::GifDecodeStatus;
+using platform::images::GifDecodeStatus;
 
 CGImageSource* sourceFrom(CGImageSourceRef source) {
-  return platform::internal::objectAs<CGImageSource>(source, CGImageSourceGetTypeID());
+  return platform::objects::objectAs<CGImageSource>(source, CGImageSourceGetTypeID());
 }
 
 CGImageSourceStatus sourceStatusFor(GifDecodeStatus status) {
@@ -39,7 +39,7 @@ CGImageSourceStatus sourceStatusFor(GifDecodeStatus status) {
 extern "C" {
 
 CFTypeID CGImageSourceGetTypeID(void) {
-  static const CFTypeID type = platform::internal::registerType("CGImageSource");
+  static const CFTypeID type = platform::objects::registerType("CGImageSource");
   return type;
 }
 
@@ -47,10 +47,10 @@ CFTypeID CGImageSourceGetTypeID(void) {
 CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options) {
   (void)options;
   if (!url || CFGetTypeID(url) != CFURLGetTypeID()) return nullptr;
-  const std::string path = platform::internal::pathOf(url);
+  const std::string path = platform::cf::pathOf(url);
   if (path.empty()) return nullptr;
-  platform::internal::DecodedImage decoded;
-  const GifDecodeStatus status = platform::internal::decodeGifFile(path, &decoded);
+  platform::images::DecodedImage decoded;
+  const GifDecodeStatus status = platform::images::decodeGifFile(path, &decoded);
   if (status == GifDecodeStatus::unreadable) return nullptr;
   auto* source = new CGImageSource(CGImageSourceGetTypeID(), sourceStatusFor(status));
   if (status == GifDecodeStatus::ok) source->image = std::move(decoded);
@@ -67,7 +67,7 @@ CGImageRef CGImageSourceCreateImageAtIndex(CGImageSourceRef isrc, size_t index, 
   (void)options;
   CGImageSource* source = sourceFrom(isrc);
   if (!source || !source->image || index != 0) return nullptr;
-  return platform::internal::createImage(*source->image);
+  return platform::images::createImage(*source->image);
 }
 
 }  // extern "C"

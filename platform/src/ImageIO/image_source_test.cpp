@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/test_gif.h"
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "internal/cf_util.h"
 #include "platform/ImageIO.h"
@@ -14,7 +14,7 @@ using platform::testing::GifColor;
 // A source over a file, released with its URL when the object goes.
 struct Source {
   explicit Source(const std::string& path)
-      : url(platform::internal::createFileURL(path, false)), source(CGImageSourceCreateWithURL(url, nullptr)) {}
+      : url(platform::cf::createFileURL(path, false)), source(CGImageSourceCreateWithURL(url, nullptr)) {}
   ~Source() {
     if (source) CFRelease(source);
     CFRelease(url);

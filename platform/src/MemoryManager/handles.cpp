@@ -1,9 +1,8 @@
 // Relocatable blocks: a handle points at a master pointer, which points at the block.
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
 #include "platform/MemoryManager.h"
 
 namespace {
@@ -19,15 +18,9 @@ static_assert(offsetof(Block, data) == 0);
 OSErr lastError = noErr;
 
 // Handles alive, so that a handle the Memory Manager never gave out is refused rather than followed.
-std::set<Handle>& liveHandles() {
-  static auto* handles = new std::set<Handle>;
-  return *handles;
-}
+constinit platform::objects::LiveRegistry<Block, Handle> gHandles("Handle");
 
-Block* blockOf(Handle h) {
-  if (!h || !liveHandles().count(h)) return nullptr;
-  return reinterpret_cast<Block*>(h);
-}
+Block* blockOf(Handle h) { return gHandles.find(h); }
 
 // Never NULL, even for an empty block, so that a master pointer always points somewhere.
 Ptr allocate(Size size) { return static_cast<Ptr>(std::calloc(static_cast<size_t>(size > 0 ? size : 1), 1)); }
@@ -48,11 +41,8 @@ Handle NewHandle(Size byteCount) {
     lastError = memFullErr;
     return nullptr;
   }
-  Handle h = reinterpret_cast<Handle>(block);
-  liveHandles().insert(h);
-  platform::internal::ledgerAdd("Handle");
   lastError = noErr;
-  return h;
+  return gHandles.add(block);
 }
 
 void DisposeHandle(Handle h) {
@@ -61,10 +51,9 @@ void DisposeHandle(Handle h) {
     lastError = nilHandleErr;
     return;
   }
-  liveHandles().erase(h);
+  gHandles.remove(h);
   std::free(block->data);
   delete block;
-  platform::internal::ledgerRemove("Handle");
   lastError = noErr;
 }
 

@@ -22,7 +22,7 @@
 
 #include "internal/cf_util.h"
 #include "internal/file_bytes.h"
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
 #include "platform/PPDLib.h"
 
 namespace {
@@ -44,23 +44,10 @@ namespace {
 // What an open leaves in the caller's record: a mark and the id of the compiled PPD.
 constexpr UInt32 kRecordMark = 0x50504452;  // 'PPDR'
 
-struct PPDTable {
-  std::map<UInt32, std::unique_ptr<OpaquePPDRef>> open;
-  UInt32 next = 1;
-};
+constinit platform::objects::LiveRegistry<OpaquePPDRef, PPDRef> gPPDs("PPD");
 
-PPDTable& ppdTable() {
-  static PPDTable table;
-  return table;
-}
-
-// The compiled PPD behind ref, found without reading through ref, which may be stale.
-OpaquePPDRef* livePPD(PPDRef ref) {
-  if (!ref) return nullptr;
-  for (auto& entry : ppdTable().open)
-    if (entry.second.get() == ref) return ref;
-  return nullptr;
-}
+// The id the next compiled PPD gets for its open record.
+UInt32 nextRecordID = 1;
 
 void writeRecord(PPDOpenRecord* record, UInt32 id) {
   std::memset(record->opaque, 0, sizeof(record->opaque));
@@ -204,18 +191,14 @@ OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfoTicket, PPDRef* ppd
   auto compiled = std::make_unique<OpaquePPDRef>();
   status = readMainKeywords(path, &compiled->keywords);
   if (status != noErr) return status;
-  PPDTable& table = ppdTable();
-  compiled->id = table.next++;
-  PPDRef ref = compiled.get();
-  table.open[compiled->id] = std::move(compiled);
-  platform::internal::ledgerAdd("PPD");
-  writeRecord(openRecord, ref->id);
-  *ppdRef = ref;
+  compiled->id = nextRecordID++;
+  writeRecord(openRecord, compiled->id);
+  *ppdRef = gPPDs.add(compiled.release());
   return noErr;
 }
 
 SInt16 ppdGetMainIndex(PPDRef ppdRef, ConstStr255Param keyword) {
-  OpaquePPDRef* ppd = livePPD(ppdRef);
+  OpaquePPDRef* ppd = gPPDs.find(ppdRef);
   if (!ppd || !keyword) return kPPDKeywordNotFound;
   const std::string name(reinterpret_cast<const char*>(keyword + 1), keyword[0]);
   for (size_t i = 0; i < ppd->keywords.size() && i < 0x7FFF; ++i)
@@ -228,7 +211,7 @@ SInt16 ppdGetMainIndex(PPDRef ppdRef, ConstStr255Param keyword) {
 OSStatus ppdGetInvocationString(PPDRef ppdRef, SInt16 mainIndex, SInt16 optionIndex, StringPtr buffer,
                                 SInt16 bufferSize) {
   (void)optionIndex;
-  OpaquePPDRef* ppd = livePPD(ppdRef);
+  OpaquePPDRef* ppd = gPPDs.find(ppdRef);
   if (!ppd) return kPPDNotOpenErr;
   if (!buffer || bufferSize < 1) return paramErr;
   if (mainIndex < 0 || static_cast<size_t>(mainIndex) >= ppd->keywords.size()) return paramErr;
@@ -241,12 +224,12 @@ OSStatus ppdGetInvocationString(PPDRef ppdRef, SInt16 mainIndex, SInt16 optionIn
 }
 
 OSStatus ppdCloseCompiledPPDFromTicket(PPDRef ppdRef, PPDOpenRecord* openRecord) {
-  OpaquePPDRef* ppd = livePPD(ppdRef);
+  OpaquePPDRef* ppd = gPPDs.find(ppdRef);
   if (!ppd) return kPPDNotOpenErr;
   if (!openRecord || !recordNames(openRecord, ppd->id)) return paramErr;
   std::memset(openRecord->opaque, 0, sizeof(openRecord->opaque));
-  ppdTable().open.erase(ppd->id);
-  platform::internal::ledgerRemove("PPD");
+  gPPDs.remove(ppdRef);
+  delete ppd;
   return noErr;
 }
 

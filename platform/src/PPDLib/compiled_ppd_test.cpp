@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "driver/printing.h"
 #include "platform/PPDLib.h"

@@ -1,35 +1,25 @@
 // Print sessions and job tickets: the calls a printing-dialog extension makes into the printing system.
 #include <cstring>
-#include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "PrintCore/print_internal.h"
 #include "internal/cf_util.h"
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
+
+using platform::cf::createCFString;
+using platform::cf::toUTF8;
 
 struct OpaquePMPrintSession {
   CFMutableDictionaryRef data = nullptr;  // session data by key, each value retained
 };
 
-namespace platform::internal {
+namespace platform::printing {
 namespace {
 
-struct TicketTable {
-  std::map<PMTicketRef, std::unique_ptr<Ticket>> tickets;
-  // Starts well away from 0 and small numbers, so that a zeroed or made-up reference is not a ticket.
-  PMTicketRef next = 0x5000;
-};
+// Numbers start well away from 0 and small numbers, so that a zeroed or made-up reference is not a ticket.
+constinit objects::LiveRegistry<Ticket, PMTicketRef> gTickets("Ticket", 0x5000);
 
-TicketTable& ticketTable() {
-  static TicketTable table;
-  return table;
-}
-
-std::unordered_set<PMPrintSession>& liveSessions() {
-  static std::unordered_set<PMPrintSession> sessions;
-  return sessions;
-}
+constinit objects::LiveRegistry<OpaquePMPrintSession, PMPrintSession> gSessions("PrintSession");
 
 void releaseCachedString(Ticket* ticket, const std::string& key) {
   auto cached = ticket->stringCache.find(key);
@@ -71,25 +61,16 @@ OSStatus setItem(PMTicketRef ref, CFStringRef clientID, CFStringRef key, TicketV
 
 }  // namespace
 
-PMTicketRef addTicket() {
-  TicketTable& table = ticketTable();
-  const PMTicketRef ref = table.next++;
-  table.tickets[ref] = std::make_unique<Ticket>();
-  ledgerAdd("Ticket");
-  return ref;
-}
+PMTicketRef addTicket() { return gTickets.add(new Ticket); }
 
-Ticket* findTicket(PMTicketRef ref) {
-  auto found = ticketTable().tickets.find(ref);
-  return found == ticketTable().tickets.end() ? nullptr : found->second.get();
-}
+Ticket* findTicket(PMTicketRef ref) { return gTickets.find(ref); }
 
 void removeTicket(PMTicketRef ref) {
-  auto found = ticketTable().tickets.find(ref);
-  if (found == ticketTable().tickets.end()) return;
-  for (auto& cached : found->second->stringCache) CFRelease(cached.second);
-  ticketTable().tickets.erase(found);
-  ledgerRemove("Ticket");
+  Ticket* ticket = findTicket(ref);
+  if (!ticket) return;
+  for (auto& cached : ticket->stringCache) CFRelease(cached.second);
+  gTickets.remove(ref);
+  delete ticket;
 }
 
 OSStatus setTicketItem(Ticket* ticket, const std::string& key, TicketValue value) {
@@ -105,24 +86,20 @@ OSStatus setTicketItem(Ticket* ticket, const std::string& key, TicketValue value
 PMPrintSession addSession() {
   auto* session = new OpaquePMPrintSession;
   session->data = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  liveSessions().insert(session);
-  ledgerAdd("PrintSession");
-  return session;
+  return gSessions.add(session);
 }
 
-bool isLiveSession(PMPrintSession session) { return session && liveSessions().count(session) != 0; }
+bool isLiveSession(PMPrintSession session) { return gSessions.find(session) != nullptr; }
 
 void removeSession(PMPrintSession session) {
-  if (!isLiveSession(session)) return;
-  liveSessions().erase(session);
+  if (!gSessions.remove(session)) return;
   if (session->data) CFRelease(session->data);
   delete session;
-  ledgerRemove("PrintSession");
 }
 
-}  // namespace platform::internal
+}  // namespace platform::printing
 
-using namespace platform::internal;
+using namespace platform::printing;
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 
 #include "platform/PrintCore.h"
 
-namespace platform::internal {
+namespace platform::printing {
 
 struct TicketValue {
   bool isString = false;
@@ -33,4 +33,4 @@ PMPrintSession addSession();
 bool isLiveSession(PMPrintSession session);
 void removeSession(PMPrintSession session);
 
-}  // namespace platform::internal
+}  // namespace platform::printing

@@ -5,7 +5,7 @@
 
 #include "platform/QuickDraw.h"
 
-namespace platform::internal {
+namespace platform::drawing {
 
 // The raster surface behind a port: CAIRO_FORMAT_ARGB32, one pixel per coordinate unit, origin at the
 // window's top-left corner, white until drawn on. Made on first use; nullptr for NULL or an unknown port,
@@ -21,4 +21,4 @@ constexpr int kMaxPortSide = 4096;
 GrafPtr createOffscreenPort(int width, int height);
 void disposeOffscreenPort(GrafPtr port);
 
-}  // namespace platform::internal
+}  // namespace platform::drawing

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 
 #include "QuickDraw/port_internal.h"
+#include "objects/live_registry.h"
 
 struct OpaqueGrafPtr {
   int width = 0;
@@ -14,20 +14,18 @@ struct OpaqueGrafPtr {
   cairo_surface_t* surface = nullptr;
 };
 
-namespace platform::internal {
+namespace platform::drawing {
 namespace {
 
-std::unordered_set<GrafPtr>& livePorts() {
-  static std::unordered_set<GrafPtr> ports;
-  return ports;
-}
+// A port is part of its window, which the ledger counts, or a drawing surface of the driver's.
+constinit objects::LiveRegistry<OpaqueGrafPtr, GrafPtr> gPorts(nullptr);
 
 GrafPtr& currentPort() {
   static GrafPtr port = nullptr;
   return port;
 }
 
-bool isLive(GrafPtr port) { return port && livePorts().count(port) != 0; }
+bool isLive(GrafPtr port) { return gPorts.find(port) != nullptr; }
 
 // A surface showing its background, as a freshly erased window does: opaque white, which in ARGB32 is
 // every byte 0xFF, so one fill of our own buffer makes it (cairo would clear it and then paint it).
@@ -69,23 +67,22 @@ GrafPtr createOffscreenPort(int width, int height) {
   GrafPtr port = new OpaqueGrafPtr;
   port->width = std::clamp(width, 0, kMaxPortSide);
   port->height = std::clamp(height, 0, kMaxPortSide);
-  livePorts().insert(port);
-  return port;
+  return gPorts.add(port);
 }
 
 void disposeOffscreenPort(GrafPtr port) {
   if (!isLive(port)) return;
   // A port that goes away cannot stay current: later drawing would land nowhere.
   if (currentPort() == port) currentPort() = nullptr;
-  livePorts().erase(port);
+  gPorts.remove(port);
   if (port->surface) cairo_surface_destroy(port->surface);
   delete port;
 }
 
-}  // namespace platform::internal
+}  // namespace platform::drawing
 
-using platform::internal::currentPort;
-using platform::internal::isLive;
+using platform::drawing::currentPort;
+using platform::drawing::isLive;
 
 // Makes port the current port; NULL leaves no current port, and an unknown port changes nothing.
 void SetPort(GrafPtr port) {
@@ -102,7 +99,7 @@ void GetPort(GrafPtr* port) {
 void EraseRect(const Rect* r) {
   // A port not drawn into yet is white all over already.
   if (isLive(currentPort()) && !currentPort()->surface) return;
-  cairo_surface_t* surface = platform::internal::portSurface(currentPort());
+  cairo_surface_t* surface = platform::drawing::portSurface(currentPort());
   if (!r || !surface || EmptyRect(r)) return;
   cairo_t* cr = cairo_create(surface);
   cairo_rectangle(cr, r->left, r->top, r->right - r->left, r->bottom - r->top);

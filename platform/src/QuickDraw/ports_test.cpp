@@ -5,9 +5,9 @@
 
 #include "QuickDraw/port_internal.h"
 
-using platform::internal::createOffscreenPort;
-using platform::internal::disposeOffscreenPort;
-using platform::internal::portSurface;
+using platform::drawing::createOffscreenPort;
+using platform::drawing::disposeOffscreenPort;
+using platform::drawing::portSurface;
 
 namespace {
 

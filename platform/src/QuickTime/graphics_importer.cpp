@@ -1,34 +1,27 @@
 // Graphics importers: a decoded GIF that draws itself into a port at its destination.
 #include <cairo.h>
 
-#include <unordered_set>
-
 #include "CoreGraphics/gif_decoder.h"
 #include "Files/file_table.h"
 #include "QuickDraw/port_internal.h"
-#include "internal/ledger.h"
+#include "objects/live_registry.h"
 #include "platform/QuickTime.h"
 
 struct ComponentInstanceRecord {
-  platform::internal::DecodedImage image;
+  platform::images::DecodedImage image;
   CGrafPtr port = nullptr;
   Rect destination{};
 };
 
 namespace {
 
-using platform::internal::GifDecodeStatus;
+using platform::images::GifDecodeStatus;
 
-std::unordered_set<ComponentInstance>& liveImporters() {
-  static std::unordered_set<ComponentInstance> importers;
-  return importers;
-}
+constinit platform::objects::LiveRegistry<ComponentInstanceRecord, ComponentInstance> gImporters("Component");
 
-ComponentInstanceRecord* importerFrom(ComponentInstance ci) {
-  return ci && liveImporters().count(ci) ? ci : nullptr;
-}
+ComponentInstanceRecord* importerFrom(ComponentInstance ci) { return gImporters.find(ci); }
 
-Rect naturalBounds(const platform::internal::DecodedImage& image) {
+Rect naturalBounds(const platform::images::DecodedImage& image) {
   return Rect{0, 0, static_cast<SInt16>(image.height), static_cast<SInt16>(image.width)};
 }
 
@@ -53,18 +46,16 @@ OSErr GetGraphicsImporterForFileWithFlags(const FSSpec* theFile, ComponentInstan
   if (!gi) return paramErr;
   *gi = nullptr;
   if (!theFile) return paramErr;
-  std::optional<std::string> path = platform::internal::pathOfSpec(theFile);
+  std::optional<std::string> path = platform::files::pathOfSpec(theFile);
   if (!path) return fnfErr;
-  platform::internal::DecodedImage image;
-  const GifDecodeStatus status = platform::internal::decodeGifFile(*path, &image);
+  platform::images::DecodedImage image;
+  const GifDecodeStatus status = platform::images::decodeGifFile(*path, &image);
   if (status != GifDecodeStatus::ok) return statusForDecode(status);
 
   auto* importer = new ComponentInstanceRecord;
   importer->image = std::move(image);
   importer->destination = naturalBounds(importer->image);
-  liveImporters().insert(importer);
-  platform::internal::ledgerAdd("Component");
-  *gi = importer;
+  *gi = gImporters.add(importer);
   return noErr;
 }
 
@@ -74,7 +65,7 @@ ComponentResult GraphicsImportSetGWorld(GraphicsImportComponent ci, CGrafPtr por
   ComponentInstanceRecord* importer = importerFrom(ci);
   if (!importer) return badComponentInstance;
   if (!port) GetPort(&port);
-  if (!platform::internal::portSurface(port)) return paramErr;
+  if (!platform::drawing::portSurface(port)) return paramErr;
   importer->port = port;
   return noErr;
 }
@@ -108,10 +99,10 @@ ComponentResult GraphicsImportGetDestRect(GraphicsImportComponent ci, Rect* dest
 ComponentResult GraphicsImportDraw(GraphicsImportComponent ci) {
   ComponentInstanceRecord* importer = importerFrom(ci);
   if (!importer) return badComponentInstance;
-  cairo_surface_t* target = platform::internal::portSurface(importer->port);
+  cairo_surface_t* target = platform::drawing::portSurface(importer->port);
   if (!target) return paramErr;  // no port set, or the port is gone
 
-  platform::internal::DecodedImage& image = importer->image;
+  platform::images::DecodedImage& image = importer->image;
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width);
   if (stride != image.width * 4) return codecBadDataErr;
   cairo_surface_t* source = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
@@ -130,9 +121,8 @@ ComponentResult GraphicsImportDraw(GraphicsImportComponent ci) {
 OSErr CloseComponent(ComponentInstance aComponentInstance) {
   ComponentInstanceRecord* importer = importerFrom(aComponentInstance);
   if (!importer) return invalidComponentID;
-  liveImporters().erase(importer);
+  gImporters.remove(aComponentInstance);
   delete importer;
-  platform::internal::ledgerRemove("Component");
   return noErr;
 }
 

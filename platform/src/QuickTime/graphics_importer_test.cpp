@@ -4,7 +4,7 @@
 #include <cairo.h>
 
 #include "CoreGraphics/test_gif.h"
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 #include "QuickDraw/port_internal.h"
 #include "driver/ledger.h"
 #include "platform/QuickTime.h"
@@ -27,7 +27,7 @@ FSSpec specFor(const std::string& path) {
 }
 
 uint32_t pixel(GrafPtr port, int x, int y) {
-  cairo_surface_t* surface = platform::internal::portSurface(port);
+  cairo_surface_t* surface = platform::drawing::portSurface(port);
   cairo_surface_flush(surface);
   const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
   return reinterpret_cast<const uint32_t*>(row)[x];
@@ -38,7 +38,7 @@ class ImporterTest : public ::testing::Test {
  protected:
   void TearDown() override {
     if (importer) EXPECT_EQ(CloseComponent(importer), noErr);
-    if (port) platform::internal::disposeOffscreenPort(port);
+    if (port) platform::drawing::disposeOffscreenPort(port);
     EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
   }
   OSErr open(const platform::testing::GifPicture& gif) {
@@ -51,7 +51,7 @@ class ImporterTest : public ::testing::Test {
   platform::driver::LedgerSnapshot before = platform::driver::readLedger();
   platform::testing::TempDir dir;
   ComponentInstance importer = nullptr;
-  GrafPtr port = platform::internal::createOffscreenPort(64, 48);
+  GrafPtr port = platform::drawing::createOffscreenPort(64, 48);
 };
 
 // Four wide, three high: red with a blue diagonal, so position and orientation both show.
@@ -135,9 +135,9 @@ TEST_F(ImporterTest, NullPortMeansTheCurrentPort) {
 TEST_F(ImporterTest, DrawWithoutAPortIsAnError) {
   ASSERT_EQ(open(fourByThree()), noErr);
   EXPECT_NE(GraphicsImportDraw(importer), noErr);
-  GrafPtr gone = platform::internal::createOffscreenPort(8, 8);
+  GrafPtr gone = platform::drawing::createOffscreenPort(8, 8);
   ASSERT_EQ(GraphicsImportSetGWorld(importer, gone, nullptr), noErr);
-  platform::internal::disposeOffscreenPort(gone);
+  platform::drawing::disposeOffscreenPort(gone);
   EXPECT_NE(GraphicsImportDraw(importer), noErr);
 }
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <sstream>
 
-#include "Files/test_files.h"
+#include "test_support/test_files.h"
 
 namespace {
 

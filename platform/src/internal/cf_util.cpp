@@ -10,7 +10,7 @@
 #include "internal/atomic_file.h"
 #include "internal/file_bytes.h"
 
-namespace platform::internal {
+namespace platform::cf {
 
 std::string describeElement(CFStringRef (*copyDescription)(const void* value), const void* value) {
   if (copyDescription) {
@@ -35,10 +35,10 @@ CFStringRef createCFString(std::string_view utf8) {
                                  static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false);
 }
 
-CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error, FileKinds kinds,
+CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error, internal::FileKinds kinds,
                                        std::vector<cf::UnreadInteger>* unread) {
   std::string bytes, why;
-  if (!readFileBytes(path, kMaxPropertyListFileBytes, &bytes, &why, kinds)) {
+  if (!internal::readFileBytes(path, internal::kMaxPropertyListFileBytes, &bytes, &why, kinds)) {
     if (error) *error = why;
     return nullptr;
   }
@@ -66,7 +66,7 @@ bool writePropertyListFile(CFPropertyListRef plist, const std::string& path, std
     if (error) *error = message;
     return false;
   }
-  return writeFileAtomically(path, bytes, error);
+  return internal::writeFileAtomically(path, bytes, error);
 }
 
-}  // namespace platform::internal
+}  // namespace platform::cf

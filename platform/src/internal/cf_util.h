@@ -9,7 +9,7 @@
 #include "internal/file_bytes.h"
 #include "platform/CoreFoundation.h"
 
-namespace platform::internal {
+namespace platform::cf {
 
 // A collection element's description through its copy-description callback, or its address when the
 // callback is absent or gives nothing.
@@ -23,7 +23,7 @@ CFStringRef createCFString(std::string_view utf8);
 // large, empty or no property list; the message does not repeat the path. With unread given, integers the
 // platform cannot read are left out and named there (see propertyListFromBytes).
 CFPropertyListRef readPropertyListFile(const std::string& path, std::string* error,
-                                       FileKinds kinds = FileKinds::regularOnly,
+                                       internal::FileKinds kinds = internal::FileKinds::regularOnly,
                                        std::vector<cf::UnreadInteger>* unread = nullptr);
 // Text from a file as a one-line message shows it: in double quotes, cut after 40 bytes, any byte but
 // printable ASCII as "?".
@@ -35,4 +35,4 @@ std::string pathOf(CFURLRef url);
 // A new file URL for a path (the caller releases it).
 CFURLRef createFileURL(const std::string& path, bool isDirectory);
 
-}  // namespace platform::internal
+}  // namespace platform::cf

@@ -1,4 +1,5 @@
-// Scratch directories, and limits on the files written there, for the platform's tests.
+// Scratch directories, and limits on the files written there, for the tests of the platform, the extension
+// and the host.
 #pragma once
 
 #include <stdlib.h>
@@ -17,7 +18,7 @@ namespace platform::testing {
 class TempDir {
  public:
   TempDir() {
-    char pattern[] = "/tmp/platform-test-XXXXXX";
+    char pattern[] = "/tmp/accounting-test-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
     path_ = pattern;
   }

@@ -1,11 +1,12 @@
-// Owning wrappers for the platform objects the host creates: released on every path.
+// An owning reference to a platform object, for the host, the driver and the tests: the object is
+// released on every path out of the scope that holds it.
 #pragma once
 
 #include <utility>
 
-#include "platform/Platform.h"
+#include "platform/CoreFoundation.h"
 
-namespace host {
+namespace platform::driver {
 
 // Holds one reference to a CF object and releases it when it goes.
 template <typename Ref>
@@ -27,19 +28,27 @@ class CFRef {
   }
 
   Ref get() const { return ref_; }
+  operator Ref() const { return ref_; }
   explicit operator bool() const { return ref_ != nullptr; }
   // Where a Create call with an output argument writes its result; drops what was held before.
   Ref* out() {
     reset();
     return &ref_;
   }
-  void reset() {
+  // Releases what is held and takes over ref instead.
+  void reset(Ref ref = nullptr) {
     if (ref_) CFRelease(ref_);
-    ref_ = nullptr;
+    ref_ = ref;
   }
 
  private:
   Ref ref_ = nullptr;
 };
 
-}  // namespace host
+// Takes over a reference the caller owns, its type deduced.
+template <typename Ref>
+CFRef<Ref> adopt(Ref ref) {
+  return CFRef<Ref>(ref);
+}
+
+}  // namespace platform::driver

@@ -5,7 +5,7 @@
 
 #include "platform/CoreFoundation.h"
 
-namespace platform::internal {
+namespace platform::objects {
 
 // Registers a type (by name, for descriptions and the ledger) and returns its ID.
 CFTypeID registerType(const char* name);
@@ -54,4 +54,4 @@ T* objectAs(CFTypeRef cf, CFTypeID type) {
   return object && object->typeID() == type ? static_cast<T*>(object) : nullptr;
 }
 
-}  // namespace platform::internal
+}  // namespace platform::objects

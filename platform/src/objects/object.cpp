@@ -1,12 +1,12 @@
-#include "internal/object.h"
+#include "objects/object.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "internal/ledger.h"
+#include "objects/ledger.h"
 
-namespace platform::internal {
+namespace platform::objects {
 namespace {
 
 struct Type {
@@ -73,4 +73,4 @@ bool Object::release() {
   return true;
 }
 
-}  // namespace platform::internal
+}  // namespace platform::objects
