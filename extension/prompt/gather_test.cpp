@@ -94,6 +94,17 @@ class GatherTest : public ::testing::Test {
   void expectBalancedLedger() {
     EXPECT_THAT(platform::driver::ledgerDifference(before_, platform::driver::readLedger()), IsEmpty());
   }
+  // The prompt ended as a cancelled one does: the window gone, the earlier identifiers kept, and the
+  // user told by the cancel alert alone.
+  void expectTheCancelAlertAndTheEarlierIdentifiers() {
+    EXPECT_STREQ(context.userID, "earlier user");
+    EXPECT_STREQ(context.accountID, "earlier account");
+    EXPECT_EQ(context.promptWindow, nullptr);
+    std::vector<UserFeedback> shown = platform::driver::takeFeedback();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, UserFeedback::Kind::Alert);
+    EXPECT_EQ(shown[0].message, kCancelAlertText);
+  }
 
   AccountingContext context;
   std::vector<WindowRef> modalWindows;
@@ -401,13 +412,7 @@ TEST_F(PromptTest, ExtendedModeNeedsBothIdentifiersBeforeOK) {
 TEST_F(PromptTest, CancelShowsTheAlertStopsPrintingAndKeepsTheIdentifiers) {
   EXPECT_EQ(gather({typeInto(501, "someone"), click(1001)}), noErr);
   EXPECT_TRUE(context.cancelled);
-  EXPECT_STREQ(context.userID, "earlier user");
-  EXPECT_STREQ(context.accountID, "earlier account");
-  EXPECT_EQ(context.promptWindow, nullptr);
-  std::vector<UserFeedback> shown = platform::driver::takeFeedback();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].kind, UserFeedback::Kind::Alert);
-  EXPECT_EQ(shown[0].message, kCancelAlertText);
+  expectTheCancelAlertAndTheEarlierIdentifiers();
   expectBalancedLedger();
 }
 
@@ -477,13 +482,7 @@ TEST_F(PromptTest, OKWithAnIdentifierNoJobCanCarryStopsPrinting) {
     gMaxChars = c.mode == kAccountingExtended ? 64 : 32;
     EXPECT_EQ(gather(c.actions), noErr);
     EXPECT_FALSE(context.cancelled);
-    EXPECT_STREQ(context.userID, "earlier user");
-    EXPECT_STREQ(context.accountID, "earlier account");
-    EXPECT_EQ(context.promptWindow, nullptr);
-    std::vector<UserFeedback> shown = platform::driver::takeFeedback();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].kind, UserFeedback::Kind::Alert);
-    EXPECT_EQ(shown[0].message, kCancelAlertText);
+    expectTheCancelAlertAndTheEarlierIdentifiers();
   }
   expectBalancedLedger();
 

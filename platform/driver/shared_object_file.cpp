@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "internal/file_descriptor.h"
+
 namespace platform::driver {
 namespace {
 
@@ -19,20 +21,6 @@ bool fail(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads exactly length bytes at offset; false on a short read or an error.
 bool readAt(int fd, uint64_t offset, void* buffer, size_t length) {
@@ -77,7 +65,7 @@ std::string byteOrderWords(unsigned char byteOrder) {
 
 bool checkSharedObjectFile(const std::string& path, std::string* error) {
   // Without O_NONBLOCK an open of a pipe waits for a writer; a pipe is refused below without a read.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  internal::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) return fail(error, path + " cannot be read: " + std::strerror(errno));
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return fail(error, path + " cannot be read: " + std::strerror(errno));

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "internal/file_descriptor.h"
+
 namespace platform::internal {
 namespace {
 
@@ -25,20 +27,6 @@ std::string reasonFor(int error) {
       return std::strerror(error);
   }
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
