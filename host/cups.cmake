@@ -30,3 +30,9 @@ add_test(NAME host_cups.remote_server
     $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs>
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
 set_tests_properties(host_cups.remote_server PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# Many dialogs at once against one spooler, and the spooler restarted while they run.
+add_test(NAME host_cups.load
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/load.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs> ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
+set_tests_properties(host_cups.load PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -160,7 +160,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     return QueuePPD::failed(where + " sent more than 16 MiB as the PPD of queue " + spooler.queue +
                             ", more than a PPD may be");
   }
-  if (count < 0) return QueuePPD::failed(silent("the queue's PPD"));
+  // A spooler that goes away while it sends the PPD leaves a part of one: only the whole is a PPD.
+  if (count < 0 || httpGetState(http) != HTTP_STATE_WAITING) return QueuePPD::failed(silent("the queue's PPD"));
+  if (total == 0) return QueuePPD::failed(where + " sent an empty PPD for queue " + spooler.queue);
   if (!stored || !closed) {
     return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": the temporary file cannot be written");
   }
