@@ -19,7 +19,8 @@ struct ValueOption {
 std::string usage() {
   return "usage: print-dialog [--bundle DIR] [--ppd FILE] [--settings FILE | --no-settings-ticket]\n"
          "                    [--ticket-out FILE] [--script FILE|-] [-e ACTION]...\n"
-         "                    [--cups-queue NAME [--document FILE]] [--language LANG]\n";
+         "                    [--cups-queue NAME[@HOST[:PORT]] [--cups-server HOST[:PORT]] [--document FILE]]\n"
+         "                    [--language LANG]\n";
 }
 
 std::string helpText() {
@@ -29,17 +30,22 @@ std::string helpText() {
          "\n"
          "options:\n"
          "  --bundle DIR           the extension to load (default: the Accounting.plugin built beside the program)\n"
-         "  --ppd FILE             the selected printer's PPD (default: the sample Orvan printer)\n"
+         "  --ppd FILE             the selected printer's PPD (default: the --cups-queue's own, or else the sample\n"
+         "                         Orvan printer)\n"
          "  --settings FILE        a print-settings ticket to start from, as --ticket-out writes it\n"
          "  --no-settings-ticket   a print session without a print-settings ticket\n"
          "  --ticket-out FILE      where the sent job's ticket goes (a property list)\n"
          "  --script FILE|-        actions from FILE, or from standard input\n"
          "  -e ACTION              one action; may be given more than once, runs before --script\n"
-         "  --cups-queue NAME      also send the printed job to the local CUPS queue NAME, with the ticket's\n"
-         "                         accounting identifiers as its job-accounting-user-id and job-account-id;\n"
-         "                         the spooler is given " +
+         "  --cups-queue NAME      also send the printed job to the CUPS queue NAME (NAME@HOST[:PORT]: on that\n"
+         "                         server), with the ticket's accounting identifiers as its job-accounting-user-id\n"
+         "                         and job-account-id; the queue's PPD is the printer's unless --ppd names one.\n"
+         "                         The spooler is given " +
          std::to_string(kSpoolerTimeoutSeconds) +
-         " seconds to accept the connection and for each answer\n"
+         " seconds to accept the connection and for each answer;\n"
+         "                         identifiers go to a spooler on another machine only encrypted, to trusted\n"
+         "                         credentials\n"
+         "  --cups-server HOST[:PORT]  the spooler of --cups-queue (default: CUPS_SERVER, client.conf, this machine)\n"
          "  --document FILE        the document sent with --cups-queue (default: examples/page.txt)\n"
          "  --language LANG        the language the dialog speaks (de, fr, fr_CA.UTF-8, or a list such as fr:de),\n"
          "                         over LANGUAGE, LC_ALL, LC_MESSAGES and LANG; one the extension lacks gives\n"
@@ -66,6 +72,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
       {"--ticket-out", &Options::ticketOut},
       {"--script", &Options::scriptPath},
       {"--cups-queue", &Options::cupsQueue},
+      {"--cups-server", &Options::cupsServer},
       {"--document", &Options::documentPath},
       {"--language", &Options::language},
   };
@@ -147,10 +154,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
   }
   // A name no queue can have is told now, not after the whole dialog ran.
   if (options.cupsQueue) {
-    if (std::string problem = queueNameProblem(*options.cupsQueue); !problem.empty()) {
-      result.error = "--cups-queue " + quotedExcerpt(*options.cupsQueue) + " cannot be a queue name: " + problem;
-      return result;
-    }
+    options.destination = parseDestination(*options.cupsQueue, options.cupsServer.value_or(""), &result.error);
+    if (!options.destination) return result;
   }
   if (options.language && platform::driver::languagesNamedBy(*options.language).empty()) {
     result.error = "--language " + quotedExcerpt(*options.language) +
@@ -161,6 +166,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
     result.error = "--document needs --cups-queue";
     return result;
   }
+  if (options.cupsServer && !options.cupsQueue) {
+    result.error = "--cups-server needs --cups-queue";
+    return result;
+  }
+  options.ppdFromQueue = options.cupsQueue && !ppd;
   options.bundlePath = bundle.value_or(defaultBundle);
   options.ppdPath = ppd.value_or(defaultPPD);
   result.options = options;

@@ -10,9 +10,29 @@ target_include_directories(cups-job-attributes PRIVATE ${CUPS_INCLUDE_DIR})
 target_link_libraries(cups-job-attributes PRIVATE ${CUPS_LIBRARY})
 set_target_properties(cups-job-attributes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
+# Lists every job the spooler holds with Get-Jobs.
+add_executable(cups-jobs ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/jobs.cpp)
+target_include_directories(cups-jobs PRIVATE ${CUPS_INCLUDE_DIR})
+target_link_libraries(cups-jobs PRIVATE ${CUPS_LIBRARY})
+set_target_properties(cups-jobs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
 add_test(NAME host_cups.accounting_attributes
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/run.sh
     $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes>
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
 # 77: cupsd cannot run on this machine at all; the script says why.
 set_tests_properties(host_cups.accounting_attributes PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# A print server on another machine: cupsd in a network namespace of the test's own, with TLS.
+# 77: the namespaces cannot be made here, or cupsd is not installed; the script says why.
+add_test(NAME host_cups.remote_server
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/remote.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
+set_tests_properties(host_cups.remote_server PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# Many dialogs at once against one spooler, and the spooler restarted while they run.
+add_test(NAME host_cups.load
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/load.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs> ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
+set_tests_properties(host_cups.load PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

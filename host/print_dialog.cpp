@@ -11,6 +11,7 @@
 #include "driver/languages.h"
 #include "driver/ledger.h"
 #include "output.h"
+#include "queue_ppd.h"
 #include "scenario_parser.h"
 #include "scenario_runner.h"
 #include "spooler.h"
@@ -121,6 +122,22 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   } languageChoice(options.language);
   DialogSetup setup;
   setup.ppdPath = options.ppdPath;
+  // The printer is the queue: its own PPD decides whether the extension serves it.
+  QueuePPD queuePPD;
+  if (options.ppdFromQueue) {
+    queuePPD = fetchQueuePPD(*options.destination, kSpoolerTimeoutSeconds);
+    if (!queuePPD.error().empty()) {
+      // Before the dialog opens: a dialog for a printer that cannot be printed to would lose the work in it.
+      streams.err << "print-dialog: cannot send the job to queue " << options.destination->queue << ": "
+                  << queuePPD.error() << "\n";
+      return kExitSpoolerError;
+    }
+    if (queuePPD.raw()) {
+      streams.err << "print-dialog: note: queue " << options.destination->queue
+                  << " is a raw queue, without a PPD: the printer is not one the extension serves\n";
+    }
+    setup.ppdPath = queuePPD.path();
+  }
   setup.helpBundlePath = defaults.helpBundlePath;
   if (!makePrintSettings(options, &setup.printSettings, streams.err, &error)) {
     streams.err << "print-dialog: " << error << '\n';
@@ -138,7 +155,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   ScenarioRunner::Result result = runner.run(*source);
   if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
   if (result == ScenarioRunner::Result::Sent && options.cupsQueue &&
-      !spoolPrintedJob(*options.cupsQueue, options.documentPath.value_or(defaultDocument()),
+      !spoolPrintedJob(*options.destination, options.documentPath.value_or(defaultDocument()),
                        dialog.printSettings(), log, streams.err)) {
     return kExitSpoolerError;
   }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "spooler_connection.h"
+
 namespace host {
 namespace {
 
@@ -17,13 +19,9 @@ constexpr SInt32 kMissingAccountType = 1;
 // An IPP name value holds at most 255 octets.
 constexpr size_t kMaxNameOctets = 255;
 
-struct HttpClose {
-  void operator()(http_t* http) const { httpClose(http); }
-};
 struct IppDelete {
   void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
-using Connection = std::unique_ptr<http_t, HttpClose>;
 using Message = std::unique_ptr<ipp_t, IppDelete>;
 
 const platform::driver::TicketItem* findItem(const std::vector<platform::driver::TicketItem>& items,
@@ -65,8 +63,6 @@ std::string spoolerMessage(const AccountingAttributes& accounting) {
 }
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
-
-std::string seconds(int count) { return std::to_string(count) + (count == 1 ? " second" : " seconds"); }
 
 // The spooler's side of the talk: where it is, and whether the last wait for it ran out. Every wait,
 // to write or to read, is bounded: the time-out callback gives up at once and says that it did.
@@ -110,23 +106,6 @@ class Exchange {
   bool timedOut_ = false;
 };
 
-// Why no connection could be made: no socket there, no such host, or nobody accepting in time.
-std::string unreachable(const std::string& server, int timeoutSeconds) {
-  const std::string where = "cannot reach the spooler at " + server;
-  if (!server.empty() && server.front() == '/') {
-    std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(server, error);
-    if (!std::filesystem::exists(status)) return where + ": there is no such socket (is cupsd running?)";
-    if (status.type() != std::filesystem::file_type::socket) return where + ": it is no socket";
-    return where + ": nobody accepted a connection on the socket (is cupsd running?)";
-  }
-  http_addrlist_t* addresses = httpAddrGetList(server.c_str(), AF_UNSPEC, std::to_string(ippPort()).c_str());
-  if (!addresses) return where + ": the host name is not known";
-  httpAddrFreeList(addresses);
-  return where + " port " + std::to_string(ippPort()) + ": nobody accepted a connection within " +
-         seconds(timeoutSeconds) + " (is cupsd running?)";
-}
-
 bool hasControlCharacter(const std::string& text) {
   for (char c : text) {
     if (isControlCharacter(static_cast<unsigned char>(c))) return true;
@@ -136,11 +115,12 @@ bool hasControlCharacter(const std::string& text) {
 
 // Create-Job with the accounting attributes added one by one as IPP names: an identifier may
 // hold spaces, commas or "=", which cupsAddOption and cupsEncodeOptions would split.
-Message createJobRequest(const SpoolRequest& request, const std::string& title) {
+Message createJobRequest(const SpoolRequest& request, const SpoolerDestination& spooler, const std::string& title) {
   Message ipp(ippNewRequest(IPP_OP_CREATE_JOB));
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", request.queue.c_str());
+  const bool socket = spooler.host.front() == '/';
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, socket ? "localhost" : spooler.host.c_str(),
+                   spooler.port, "/printers/%s", request.queue.c_str());
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
@@ -257,22 +237,18 @@ SpoolResult submitJob(const SpoolRequest& request) {
     return result;
   }
 
-  const std::string server = request.server.empty() ? cupsServer() : request.server;
-  Connection http(httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                               request.timeoutSeconds * 1000, nullptr));
-  if (!http) {
-    result.error = unreachable(server, request.timeoutSeconds);
+  const SpoolerDestination spooler = resolvedDestination({request.queue, request.server, request.port});
+  askPasswordsAtTheTerminal();
+  Connected connected = connectSpooler(spooler, request.accounting.any(), request.timeoutSeconds);
+  if (!connected.http) {
+    result.error = connected.error;
     return result;
   }
-  if (request.accounting.any() && !httpAddrLocalhost(httpGetAddress(http.get()))) {
-    result.error = "the spooler at " + server +
-                   " is not on this machine; accounting identifiers go only to a local spooler";
-    return result;
-  }
+  Connection http = std::move(connected.http);
 
-  Exchange exchange(http.get(), server, request.timeoutSeconds);
+  Exchange exchange(http.get(), spoolerName(spooler), request.timeoutSeconds);
   const std::string title = std::filesystem::path(request.documentPath).filename().string();
-  Message response(cupsDoRequest(http.get(), createJobRequest(request, title).release(),
+  Message response(cupsDoRequest(http.get(), createJobRequest(request, spooler, title).release(),
                                  ("/printers/" + request.queue).c_str()));
   if (!response) {
     result.error = exchange.noAnswer("the job");
@@ -302,10 +278,13 @@ std::string defaultDocument() { return HOST_DEFAULT_DOCUMENT; }
 
 std::string jobLine(const std::string& queue, int jobID) { return "job: " + queue + "-" + std::to_string(jobID); }
 
-bool spoolPrintedJob(const std::string& queue, const std::string& documentPath,
+bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& documentPath,
                      std::optional<PMTicketRef> printSettings, Log& log, std::ostream& errors) {
+  const std::string& queue = destination.queue;
   SpoolRequest request;
   request.queue = queue;
+  request.server = destination.host;
+  request.port = destination.port;
   request.documentPath = documentPath;
   request.accounting = accountingAttributes(printSettings);
   SpoolResult result = submitJob(request);

@@ -10,6 +10,7 @@
 
 #include "driver/printing.h"
 #include "output.h"
+#include "spooler_connection.h"
 
 namespace host {
 
@@ -49,11 +50,12 @@ std::string queueNameProblem(std::string_view name);
 inline constexpr int kSpoolerTimeoutSeconds = 30;
 
 struct SpoolRequest {
-  std::string server;        // "" for libcups' own choice (CUPS_SERVER, client.conf, the default)
+  std::string server;        // a host, an address or a socket; "" for libcups' own choice (CUPS_SERVER, client.conf)
   std::string queue;         // a printer or class name
   std::string documentPath;  // sent as it stands; the spooler finds its type
   AccountingAttributes accounting;
   int timeoutSeconds = kSpoolerTimeoutSeconds;
+  int port = 0;  // 0: IPP's, or libcups's with its own choice of server
 };
 
 struct SpoolResult {
@@ -61,9 +63,10 @@ struct SpoolResult {
   std::string error;  // set otherwise; never holds an identifier
 };
 
-// Creates the job on the queue and sends the document in it. Identifiers go only to a spooler
-// reached over a local socket or the loopback: any other one is refused before the request, as is an
-// identifier with a control character; a job created but not sent whole is cancelled.
+// Creates the job on the queue and sends the document in it. Identifiers go to a spooler on another
+// machine only as connectSpooler allows, encrypted to trusted credentials: any other one is refused
+// before the request, as is an identifier with a control character; a job created but not sent whole
+// is cancelled.
 SpoolResult submitJob(const SpoolRequest& request);
 
 // The page the project ships, printed when the command line names no document.
@@ -75,7 +78,7 @@ std::string jobLine(const std::string& queue, int jobID);
 // After "print: sent": sends the document to the queue with the identifiers that the print-settings
 // ticket asks for and logs the job's line. False, with the reason on `errors`, when the spooler
 // could not take it.
-bool spoolPrintedJob(const std::string& queue, const std::string& documentPath,
+bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& documentPath,
                      std::optional<PMTicketRef> printSettings, Log& log, std::ostream& errors);
 
 }  // namespace host

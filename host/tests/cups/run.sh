@@ -4,7 +4,9 @@
 # in this folder drives print-dialog in one accounting mode and prints to the queue; what the
 # spooler recorded for the job, read back with Get-Job-Attributes, must equal CASE.expected, and
 # the document it holds must be the page. Then a queue that does not exist must fail clearly, and
-# an identifier that would forge a record of the spooler's must never reach it.
+# an identifier that would forge a record of the spooler's must never reach it. The queue's own PPD
+# decides whether the job carries the identifiers, and a document the printer does not take is
+# refused clearly.
 # CUPS_TEST_KEEP=1 keeps the directory; CUPS_TEST_LOG_LEVEL=debug makes cupsd say more.
 #
 #   run.sh PRINT_DIALOG JOB_ATTRIBUTES CASES_DIR EXAMPLES_DIR
@@ -21,15 +23,12 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
-cupsd=$(command -v cupsd || true)
-[[ -n $cupsd ]] || { [[ -x /usr/sbin/cupsd ]] && cupsd=/usr/sbin/cupsd; }
-[[ -n $cupsd ]] || skip "cupsd is not installed (package cups-daemon; scripts/setup installs it)"
+source "$cases/cupsd.sh"
+find_cupsd || skip "cupsd is not installed (package cups-daemon; scripts/setup installs it)"
 
 work=$(mktemp -d /tmp/cups-test.XXXXXX)
-pids=()
 stop() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  cupsd_stop_all
   [[ -n ${CUPS_TEST_KEEP:-} ]] || rm -rf "$work"
 }
 trap stop EXIT
@@ -39,61 +38,22 @@ chmod 755 "$work"
 
 fail() {
   echo "FAIL: $*"
-  for log in "$work"/log/error_log "$work"/log/cupsd.out; do
-    [[ -s $log ]] && { echo "--- $log"; tail -n 40 "$log"; }
-  done
+  cupsd_log_tail "$work"
   exit 1
 }
 
-# The spooler: its own configuration and state, all in $work, listening on a socket there alone.
+# The spooler: its own configuration and state, all in $work, listening on a socket there alone. Its
+# queues: office, whose PPD is an Orvan printer's; kestrel, the same printer of another maker; raw,
+# without a PPD; and pdfonly, whose printer takes PDF alone.
 socket=$work/cups.sock
-mkdir -p "$work/conf/ppd" "$work/state" "$work/cache" "$work/log" "$work/spool/tmp"
-cat >"$work/conf/cupsd.conf" <<EOF
-Listen $socket
-Browsing No
-WebInterface No
-LogLevel ${CUPS_TEST_LOG_LEVEL:-info}
-DefaultAuthType None
-PreserveJobFiles Yes
-<Location />
-  Order allow,deny
-  Allow localhost
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-cat >"$work/conf/cups-files.conf" <<EOF
-ServerRoot $work/conf
-StateDir $work/state
-CacheDir $work/cache
-RequestRoot $work/spool
-TempDir $work/spool/tmp
-AccessLog $work/log/access_log
-ErrorLog $work/log/error_log
-PageLog $work/log/page_log
-FileDevice Yes
-Printcap $work/state/printcap
-EOF
-cp "$cases/queue.ppd" "$work/conf/ppd/office.ppd"
-cat >"$work/conf/printers.conf" <<EOF
-<Printer office>
-Info Accounting test queue
-DeviceURI file://$work/printed
-State Idle
-Accepting Yes
-</Printer>
-EOF
-"$cupsd" -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [[ -S $socket ]] && break
-  kill -0 "${pids[-1]}" 2>/dev/null || fail "cupsd stopped on start: $(cat "$work/log/cupsd.out")"
-  sleep 0.1
-done
-[[ -S $socket ]] || fail "cupsd did not open its socket $socket"
+cupsd_configure "$work"
+cupsd_queue "$work" office "$cases/queue.ppd" "file://$work/printed"
+sed 's/^\*Manufacturer: "Orvan"/*Manufacturer: "Kestrel"/' "$cases/queue.ppd" >"$work/kestrel.ppd"
+cupsd_queue "$work" kestrel "$work/kestrel.ppd" "file://$work/printed-kestrel"
+cupsd_queue "$work" raw - "file://$work/printed-raw"
+grep -v '^\*cupsFilter: "text/plain' "$cases/queue.ppd" >"$work/pdfonly.ppd"
+cupsd_queue "$work" pdfonly "$work/pdfonly.ppd" "file://$work/printed-pdf"
+cupsd_start "$work" || fail "the spooler did not start"
 export CUPS_SERVER=$socket
 
 status=0
@@ -137,16 +97,73 @@ for scenario in "$cases"/*.scn; do
   echo "ok $name: job $job"
 done
 
-# A queue the spooler does not have: a clear message, exit status 5, and no job line.
-"$print_dialog" -e "click print" --cups-queue nosuchqueue >"$work/missing.out" 2>"$work/missing.err"
+# A queue the spooler does not have: a clear message, exit status 5, and no job line; whether the
+# queue's PPD is asked for before the dialog, or the job is sent with a PPD given.
+for ppd in "" "--ppd=$examples/orvan.ppd"; do
+  "$print_dialog" -e "click print" --cups-queue nosuchqueue $ppd >"$work/missing.out" 2>"$work/missing.err"
+  code=$?
+  if [[ $code -ne 5 ]] || grep -q '^job:' "$work/missing.out" ||
+    ! grep -q 'print-dialog: cannot send the job to queue nosuchqueue: ' "$work/missing.err"; then
+    echo "FAIL missing queue ${ppd:-(its own PPD)}: exit $code"
+    cat "$work/missing.out" "$work/missing.err"
+    status=1
+  else
+    echo "ok missing queue ${ppd:-(its own PPD)}: $(cat "$work/missing.err")"
+  fi
+done
+
+# The queue's PPD decides: a saved ticket of extended accounting with both identifiers, printed at
+# once. On the Orvan queue the panel serves it and the job carries them; on a queue of another maker,
+# or a raw one, the extension does not serve the printer, and the job carries neither. --ppd overrides
+# the queue's own PPD, both ways.
+queue_case() {
+  local name=$1 queue=$2 user=$3 account=$4
+  shift 4
+  "$print_dialog" --settings "$examples/settings.plist" -e summary -e "click print" --cups-queue "$queue" "$@" \
+    >"$work/$name.out" 2>"$work/$name.err"
+  local code=$? job
+  job=$(sed -n "s/^job: $queue-\([0-9][0-9]*\)$/\1/p" "$work/$name.out")
+  if [[ $code -ne 0 || -z $job ]]; then
+    echo "FAIL $name: print-dialog exited $code"
+    cat "$work/$name.out" "$work/$name.err"
+    status=1
+    return
+  fi
+  "$job_attributes" "$socket" "$job" | grep -e '^job-accounting-user-id' -e '^job-account-id' >"$work/$name.recorded"
+  printf '%s\n%s\n' "$user" "$account" >"$work/$name.wanted"
+  if ! diff -u "$work/$name.wanted" "$work/$name.recorded"; then
+    echo "FAIL $name: the spooler recorded other identifiers for job $job"
+    status=1
+    return
+  fi
+  echo "ok $name: job $job, $(grep '^summary' "$work/$name.out")"
+}
+served_user='job-accounting-user-id (nameWithoutLanguage) = mtaylor'
+served_account='job-account-id (nameWithoutLanguage) = PRJ-2024-17'
+queue_case orvan_queue office "$served_user" "$served_account"
+queue_case other_maker_queue kestrel "job-accounting-user-id: none" "job-account-id: none"
+queue_case raw_queue raw "job-accounting-user-id: none" "job-account-id: none"
+queue_case ppd_over_other_maker kestrel "$served_user" "$served_account" --ppd "$examples/orvan.ppd"
+queue_case ppd_over_orvan office "job-accounting-user-id: none" "job-account-id: none" --ppd "$examples/kestrel.ppd"
+if ! grep -qx 'print-dialog: note: queue raw is a raw queue, without a PPD: the printer is not one the extension serves' \
+  "$work/raw_queue.err"; then
+  echo "FAIL raw_queue: no note of the raw queue"
+  cat "$work/raw_queue.err"
+  status=1
+fi
+
+# A document the queue's printer does not take: the spooler refuses it, the dialog says so, exit 5.
+"$print_dialog" --settings "$examples/settings.plist" -e "click print" --cups-queue pdfonly \
+  >"$work/format.out" 2>"$work/format.err"
 code=$?
-if [[ $code -ne 5 ]] || grep -q '^job:' "$work/missing.out" ||
-  ! grep -q 'print-dialog: cannot send the job to queue nosuchqueue: ' "$work/missing.err"; then
-  echo "FAIL missing queue: exit $code"
-  cat "$work/missing.out" "$work/missing.err"
+if [[ $code -ne 5 ]] || grep -q '^job:' "$work/format.out" ||
+  ! grep -q '^print-dialog: cannot send the job to queue pdfonly: the spooler did not take the document: ' "$work/format.err" ||
+  [[ $(wc -l <"$work/format.err") -ne 1 ]]; then
+  echo "FAIL refused format: exit $code"
+  cat "$work/format.out" "$work/format.err"
   status=1
 else
-  echo "ok missing queue: $(cat "$work/missing.err")"
+  echo "ok refused format: $(cat "$work/format.err")"
 fi
 
 # A saved ticket whose account ID holds a line feed and the start of a page-log record of its own

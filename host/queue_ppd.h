@@ -1,0 +1,44 @@
+// The PPD of a CUPS queue, fetched from its spooler: the printer that the dialog and the extension
+// see when the job goes to that queue. The dialog's printer choices use the same fetch.
+#pragma once
+
+#include <string>
+
+#include "spooler_connection.h"
+
+namespace host {
+
+// The most a queue's PPD may be: the largest real ones are a few hundred KiB, and a spooler that
+// sends more is not sending a PPD.
+inline constexpr size_t kMaxQueuePPDBytes = 16 * 1024 * 1024;
+
+// A queue's PPD in a file of its own, removed when this goes. A raw queue has none: path empty, raw
+// set. Failed: error says why (the spooler cannot be reached, has no such queue, or sends no PPD).
+class QueuePPD {
+ public:
+  QueuePPD() = default;
+  ~QueuePPD();
+  QueuePPD(QueuePPD&& other) noexcept;
+  QueuePPD& operator=(QueuePPD&& other) noexcept;
+  QueuePPD(const QueuePPD&) = delete;
+  QueuePPD& operator=(const QueuePPD&) = delete;
+
+  const std::string& path() const { return path_; }
+  bool raw() const { return raw_; }
+  const std::string& error() const { return error_; }
+
+  static QueuePPD fetched(std::string path);
+  static QueuePPD rawQueue();
+  static QueuePPD failed(std::string error);
+
+ private:
+  std::string path_;
+  bool raw_ = false;
+  std::string error_;
+};
+
+// Asks the spooler for the queue and its PPD, each wait bounded by timeoutSeconds. The fetch carries no
+// identifiers, so any connection libcups's configuration allows will do.
+QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds);
+
+}  // namespace host

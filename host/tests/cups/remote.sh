@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# A print server that is not on the loopback: two network namespaces that this test makes, joined by a
+# veth pair of their own (10.200.21.1 the server's end, 10.200.21.2 the client's, nothing else routed),
+# cupsd in one with its self-signed credentials, print-dialog in the other as an unprivileged user
+# whose own trust store is in the test's directory. What the spooler recorded is read back over its
+# socket, never over the network.
+#   - a job with identifiers goes over TLS: accepted, and its identifiers recorded;
+#   - the same server with encryption turned off by the client's configuration: refused, exit 5,
+#     nothing recorded; with accounting off the job goes as plain IPP;
+#   - the server's credentials changed since first use: refused, exit 5, nothing recorded.
+#
+#   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR
+#
+# Exit status 0 all passed, 1 a failure, 77 skipped: namespaces cannot be made here (not root, no
+# ip, no unprivileged user), or cupsd is not installed.
+set -uo pipefail
+
+print_dialog=$1
+cups_jobs=$2
+cases=$3
+examples=$4
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+source "$cases/cupsd.sh"
+find_cupsd || skip "cupsd is not installed (package cups-daemon; scripts/setup installs it)"
+[[ $(id -u) -eq 0 ]] || skip "network namespaces of the test's own need root"
+command -v ip >/dev/null || skip "ip is not installed (package iproute2; scripts/setup installs it)"
+command -v setpriv >/dev/null || skip "setpriv is not installed (package util-linux)"
+id nobody >/dev/null 2>&1 || skip "there is no unprivileged user nobody to print as"
+
+server_address=10.200.21.1
+client_address=10.200.21.2
+server_ns=printdialog-$$-server
+client_ns=printdialog-$$-client
+work=$(mktemp -d /tmp/cups-remote.XXXXXX)
+stop() {
+  cupsd_stop_all
+  ip netns del "$server_ns" 2>/dev/null
+  ip netns del "$client_ns" 2>/dev/null
+  [[ -n ${CUPS_TEST_KEEP:-} ]] || rm -rf "$work"
+}
+trap stop EXIT
+trap 'exit 1' INT TERM HUP
+chmod 755 "$work"
+
+fail() {
+  echo "FAIL: $*"
+  cupsd_log_tail "$work/server"
+  exit 1
+}
+
+ip netns add "$server_ns" 2>"$work/netns.err" || skip "network namespaces cannot be made here: $(cat "$work/netns.err")"
+ip netns add "$client_ns" || fail "the client's namespace cannot be made"
+# The pair is made inside the namespaces: the machine's own network is never touched.
+ip -n "$server_ns" link add server type veth peer name client netns "$client_ns" ||
+  fail "the veth pair cannot be made"
+ip -n "$server_ns" addr add "$server_address/30" dev server
+ip -n "$client_ns" addr add "$client_address/30" dev client
+for ns in "$server_ns" "$client_ns"; do
+  ip -n "$ns" link set lo up
+done
+ip -n "$server_ns" link set server up
+ip -n "$client_ns" link set client up
+
+cupsd_configure "$work/server" "$server_address:631"
+cupsd_queue "$work/server" office "$cases/queue.ppd" "file://$work/server/printed"
+cupsd_start "$work/server" "$server_ns" || fail "the spooler did not start"
+socket=$work/server/cups.sock
+
+# The user at the client: a home of their own (libcups keeps the credentials it trusts there), and an
+# empty client configuration, so that the machine's is not read.
+mkdir -p "$work/home" "$work/client"
+chown nobody "$work/home"
+as_user() {
+  ip netns exec "$client_ns" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" "$@"
+}
+
+status=0
+jobs_now() { "$cups_jobs" "$socket" | wc -l; }
+
+# remote_case NAME EXIT MESSAGE [ENV...] -- ARGS...: runs print-dialog at the client; EXIT 0 must give a
+# job line whose job the spooler holds with what the ticket asks for; EXIT 5 must give the one line
+# MESSAGE (a pattern) and leave the spooler with no more jobs than before.
+remote_case() {
+  local name=$1 wanted=$2 message=$3 environment=()
+  shift 3
+  while [[ $1 != -- ]]; do environment+=("$1"); shift; done
+  shift
+  local before
+  before=$(jobs_now)
+  as_user "${environment[@]}" "$print_dialog" "$@" --cups-queue "office@$server_address" \
+    >"$work/$name.out" 2>"$work/$name.err"
+  local code=$? job
+  job=$(sed -n 's/^job: office-\([0-9][0-9]*\)$/\1/p' "$work/$name.out")
+  if [[ $code -ne $wanted ]]; then
+    echo "FAIL $name: print-dialog exited $code, not $wanted"
+    cat "$work/$name.out" "$work/$name.err"
+    status=1
+    return 1
+  fi
+  if [[ $wanted -eq 0 ]]; then
+    [[ -n $job ]] || { echo "FAIL $name: no job line"; status=1; return 1; }
+    "$cups_jobs" "$socket" | grep "^$job " >"$work/$name.recorded"
+    echo "ok $name: $(cat "$work/$name.recorded")"
+    return 0
+  fi
+  if [[ -n $job || $(wc -l <"$work/$name.err") -ne 1 ]] || ! grep -q -e "$message" "$work/$name.err" ||
+    [[ $(jobs_now) -ne $before ]]; then
+    echo "FAIL $name: a job line, another message, or a job recorded"
+    cat "$work/$name.out" "$work/$name.err"
+    "$cups_jobs" "$socket"
+    status=1
+    return 1
+  fi
+  echo "ok $name: $(cat "$work/$name.err")"
+}
+
+settings=(--settings "$examples/settings.plist" -e "click print")
+# Over TLS the identifiers are accepted, and the server's credentials are trusted from now on.
+remote_case tls_accepted 0 "" -- "${settings[@]}" &&
+  ! grep -qx "[0-9]* completed mtaylor PRJ-2024-17" "$work/tls_accepted.recorded" &&
+  { echo "FAIL tls_accepted: the job's identifiers were not recorded"; status=1; }
+[[ -s $work/home/.cups/ssl/$server_address.crt ]] ||
+  { echo "FAIL tls_accepted: the server's credentials were not kept for trust on first use"; status=1; }
+# Plain IPP to the same server: refused with identifiers; accounting off may go so.
+remote_case plain_refused 5 "^print-dialog: cannot send the job to queue office: refusing the spooler at $server_address:631: encryption is turned off" \
+  CUPS_ENCRYPTION=Never -- "${settings[@]}"
+remote_case plain_without_accounting 0 "" CUPS_ENCRYPTION=Never -- -e "click print" &&
+  ! grep -qx "[0-9]* completed - -" "$work/plain_without_accounting.recorded" &&
+  { echo "FAIL plain_without_accounting: identifiers recorded"; status=1; }
+
+# The server's credentials change: new self-signed ones, as after a reinstall or an impostor.
+cupsd_stop "$work/server"
+rm -f "$work/server/ssl/"*
+cupsd_start "$work/server" "$server_ns" || fail "the spooler did not start again"
+remote_case changed_credentials 5 "^print-dialog: cannot send the job to queue office: refusing the spooler at $server_address:631: its credentials changed since they were first trusted" \
+  -- "${settings[@]}"
+
+[[ $status -eq 0 ]] || fail "see above"
+echo "all cases passed"
