@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/feedback.h"
 #include "scenario_parser.h"
 
 namespace host {
@@ -18,6 +19,9 @@ class ActionSource {
   virtual std::optional<ScriptLine> next(const std::string& windowName) = 0;
   // A person who gets an action wrong is told and asked again; a script stops.
   virtual bool forgiving() const { return false; }
+  // What the platform showed or played to the user (an alert, a beep, a help page), once its line is
+  // printed: a window shows it too.
+  virtual void present(const platform::driver::UserFeedback&) {}
 };
 
 class ScriptSource : public ActionSource {

@@ -18,7 +18,7 @@ struct ValueOption {
 std::string usage() {
   return "usage: print-dialog [--bundle DIR] [--ppd FILE] [--settings FILE | --no-settings-ticket]\n"
          "                    [--ticket-out FILE] [--script FILE|-] [-e ACTION]...\n"
-         "                    [--cups-queue NAME [--document FILE]]\n";
+         "                    [--cups-queue NAME [--document FILE]] [--window]\n";
 }
 
 std::string helpText() {
@@ -40,6 +40,8 @@ std::string helpText() {
          std::to_string(kSpoolerTimeoutSeconds) +
          " seconds to accept the connection and for each answer\n"
          "  --document FILE        the document sent with --cups-queue (default: examples/page.txt)\n"
+         "  --window               open the dialog as a desktop window, driven by the mouse and the keyboard\n"
+         "                         instead of by actions; the same lines are printed as it is used\n"
          "  -h, --help             this text\n"
          "With neither -e nor --script the actions come from standard input, with a prompt at a terminal.\n"
          "\n" +
@@ -48,7 +50,7 @@ std::string helpText() {
          "exit status: 0 done; 1 a bad action, or a settings ticket or script that cannot be read;\n"
          "2 a bad command line; 3 the bundle could not be loaded; 4 the dialog left platform objects behind;\n"
          "5 the spooler could not be reached or did not take the job; 6 standard output could not be written\n"
-         "(when nothing before had failed).\n";
+         "(when nothing before had failed); 7 --window: no window could be opened (no display).\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& defaultBundle,
@@ -107,6 +109,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
       options.noSettingsTicket = true;
       continue;
     }
+    if (name == "--window") {
+      if (inlineValue) {
+        result.error = "--window takes no value";
+        return result;
+      }
+      options.window = true;
+      continue;
+    }
     if (name == "-e") {
       if (i + 1 >= args.size()) {
         result.error = "-e needs an action";
@@ -146,6 +156,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
       result.error = "--cups-queue " + quotedExcerpt(*options.cupsQueue) + " cannot be a queue name: " + problem;
       return result;
     }
+  }
+  if (options.window && (options.scriptPath || !options.actions.empty())) {
+    result.error = "--window takes its actions from the mouse and the keyboard, not from --script or -e";
+    return result;
   }
   if (options.documentPath && !options.cupsQueue) {
     result.error = "--document needs --cups-queue";

@@ -1,6 +1,6 @@
 // print-dialog's command line:
 //   print-dialog [--bundle DIR] [--ppd FILE] [--settings FILE | --no-settings-ticket]
-//                [--ticket-out FILE] [--script FILE|-] [-e ACTION]...
+//                [--ticket-out FILE] [--script FILE|-] [-e ACTION]... | --window
 #pragma once
 
 #include <optional>
@@ -19,6 +19,7 @@ struct Options {
   std::optional<std::string> cupsQueue;     // the CUPS queue the printed job goes to
   std::optional<std::string> documentPath;  // what that job prints; only with cupsQueue
   std::vector<std::string> actions;         // -e, in order
+  bool window = false;                      // the dialog as a desktop window, driven by mouse and keys
   bool help = false;
 };
 

@@ -18,7 +18,7 @@ CFRef<CFStringRef> cfString(const std::string& text) {
 }  // namespace
 
 PrintDialog::PrintDialog(DialogSetup setup, std::ostream& warnings)
-    : printSettings_(std::move(setup.printSettings)) {
+    : ppdPath_(setup.ppdPath), printSettings_(std::move(setup.printSettings)) {
   window_ = platform::driver::makeWindow("Print", kWindowBounds);
   CreateUserPaneControl(window_, &kUserPaneBounds, 0, &userPane_);
   CreatePushButtonControl(window_, &kPrintButtonBounds, CFSTR("Print"), &printButton_);
@@ -91,7 +91,8 @@ void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnin
     warnings << "print-dialog: warning: the help bundle " << path
              << " names no help book (CFBundleHelpBookName, CFBundleHelpBookFolder)\n";
   } else {
-    platform::driver::registerHelpBook(book, (std::filesystem::path(path) / "Contents" / "Resources" / folder).string());
+    helpBookFolder_ = (std::filesystem::path(path) / "Contents" / "Resources" / folder).string();
+    platform::driver::registerHelpBook(book, helpBookFolder_);
     helpBookRegistered_ = true;
   }
   // The property holds the bundle reference itself; the bundle is kept alive by helpBundle_.

@@ -67,10 +67,14 @@ class PrintDialog {
   ControlRef printButton() const { return printButton_; }
   ControlRef cancelButton() const { return cancelButton_; }
   PMPrintSession session() const { return session_; }
+  const std::string& ppdPath() const { return ppdPath_; }
   const std::optional<PMTicketRef>& printSettings() const { return printSettings_.get(); }
   // The *Manufacturer of the printer's PPD, read as the extension reads it: empty when the PPD names
   // none, nothing when the PPD cannot be opened.
   std::optional<std::string> printerMaker() const;
+
+  // The folder of the help book that the Print button's bundle names; empty without one.
+  const std::string& helpBookFolder() const { return helpBookFolder_; }
 
   // The extension's panel in front (its user pane shown) or at the back (hidden).
   void showPanel(bool inFront);
@@ -82,11 +86,13 @@ class PrintDialog {
   ControlRef userPane_ = nullptr;
   ControlRef printButton_ = nullptr;
   ControlRef cancelButton_ = nullptr;
+  std::string ppdPath_;
   OwnedTicket printSettings_;
   OwnedTicket printerInfo_;
   PMPrintSession session_ = nullptr;
   CFRef<CFBundleRef> helpBundle_;
   bool helpBookRegistered_ = false;
+  std::string helpBookFolder_;
 };
 
 }  // namespace host

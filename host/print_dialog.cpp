@@ -103,10 +103,16 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::string*
 
 int runDialog(const Options& options, const Defaults& defaults, Streams streams) {
   std::string error;
-  std::unique_ptr<ActionSource> source = readActions(options, streams, &error);
-  if (!source) {
-    streams.err << "print-dialog: " << error << '\n';
-    return kExitBadAction;
+  std::unique_ptr<ActionSource> source;
+  if (!options.window) {
+    source = readActions(options, streams, &error);
+    if (!source) {
+      streams.err << "print-dialog: " << error << '\n';
+      return kExitBadAction;
+    }
+  } else if (!defaults.openWindow) {
+    streams.err << "print-dialog: this program was built without windows; --window cannot be used\n";
+    return kExitNoWindow;
   }
   DialogSetup setup;
   setup.ppdPath = options.ppdPath;
@@ -123,8 +129,17 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   }
   Log log(streams.out);
   PrintDialog dialog(std::move(setup), streams.err);
+  // The window goes before the dialog it shows.
+  std::unique_ptr<ActionSource> window;
+  if (options.window) {
+    window = defaults.openWindow(dialog, streams.err, &error);
+    if (!window) {
+      streams.err << "print-dialog: cannot open the window: " << error << '\n';
+      return kExitNoWindow;
+    }
+  }
   ScenarioRunner runner(*extension, dialog, log, streams.err, options.ticketOut);
-  ScenarioRunner::Result result = runner.run(*source);
+  ScenarioRunner::Result result = runner.run(window ? *window : *source);
   if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
   if (result == ScenarioRunner::Result::Sent && options.cupsQueue &&
       !spoolPrintedJob(*options.cupsQueue, options.documentPath.value_or(defaultDocument()),

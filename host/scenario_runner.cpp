@@ -72,7 +72,10 @@ ScenarioRunner::ScenarioRunner(const LoadedExtension& extension, PrintDialog& di
     : extension_(extension), dialog_(dialog), log_(log), errors_(errors), ticketOut_(std::move(ticketOut)) {
   platform::driver::takeFeedback();
   platform::driver::setFeedbackListener(
-      [this](const platform::driver::UserFeedback& feedback) { log_.line(feedbackLine(feedback)); });
+      [this](const platform::driver::UserFeedback& feedback) {
+        log_.line(feedbackLine(feedback));
+        if (source_) source_->present(feedback);
+      });
   platform::driver::setModalObserver(
       [this](WindowRef window) { log_.line("modal: " + platform::driver::windowName(window)); });
   platform::driver::setModalInputProvider([this](WindowRef window) { return provideModalInput(window); });

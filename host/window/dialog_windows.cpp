@@ -1,0 +1,158 @@
+#include "dialog_windows.h"
+
+#include <filesystem>
+
+#include "driver/toolkit.h"
+#include "message_window.h"
+
+namespace host::window {
+namespace {
+
+// The application and the printer, as a desktop's Print dialog is titled.
+std::string dialogTitle(const PrintDialog& dialog) {
+  return "Print to " + std::filesystem::path(dialog.ppdPath()).stem().string() + " \u2014 print-dialog";
+}
+
+}  // namespace
+
+std::unique_ptr<ActionSource> DialogWindows::open(PrintDialog& dialog, std::ostream& errors, std::string* error) {
+  if (!gtk_init_check()) {
+    const char* display = g_getenv("DISPLAY");
+    *error = display && *display ? std::string("the display ") + display + " cannot be opened"
+                                 : "no display is set (DISPLAY or WAYLAND_DISPLAY)";
+    return nullptr;
+  }
+  return std::unique_ptr<ActionSource>(new DialogWindows(dialog, errors));
+}
+
+DialogWindows::DialogWindows(PrintDialog& dialog, std::ostream& errors) : dialog_(dialog), errors_(errors) {
+  launches_ = g_cancellable_new();
+  g_signal_connect_swapped(gdk_display_get_default(), "closed", G_CALLBACK(+[](DialogWindows* self) {
+                             self->displayGone_ = true;
+                           }),
+                           this);
+  auto view = std::make_unique<WindowView>(dialog_.window(), nullptr, hooksFor(dialog_.window()));
+  view->setTitle(dialogTitle(dialog_));
+  views_.emplace(dialog_.window(), std::move(view));
+}
+
+DialogWindows::~DialogWindows() {
+  g_cancellable_cancel(launches_);
+  g_object_unref(launches_);
+  if (GdkDisplay* display = gdk_display_get_default()) g_signal_handlers_disconnect_by_data(display, this);
+  views_.clear();
+  // What the windows' going leaves for the main loop (their surfaces' teardown) is done now.
+  while (g_main_context_iteration(nullptr, false)) {
+  }
+}
+
+WindowView::Hooks DialogWindows::hooksFor(WindowRef window) {
+  WindowView::Hooks hooks;
+  hooks.acceptsInput = [this, window] { return !busy_ && platform::driver::frontWindow() == window; };
+  hooks.perform = [this, window](Action action) { queue(window, std::move(action)); };
+  // Closing a window from the window manager is its Cancel.
+  hooks.closeRequested = [this, window] {
+    if (busy_ || platform::driver::frontWindow() != window) return;
+    Action cancel;
+    cancel.kind = Action::Kind::Click;
+    cancel.control.kind = ControlTarget::Kind::Cancel;
+    queue(window, cancel);
+  };
+  return hooks;
+}
+
+void DialogWindows::queue(WindowRef window, Action action) {
+  queued_.push_back({window, ScriptLine{Location{"window", ++actions_}, std::move(action)}});
+}
+
+std::optional<ScriptLine> DialogWindows::next(const std::string&) {
+  if (!opened_) {
+    opened_ = true;
+    return ScriptLine{Location{"window", ++actions_}, Action{}};  // Action{} is `open`
+  }
+  while (true) {
+    sync();
+    while (!queued_.empty()) {
+      Queued item = std::move(queued_.front());
+      queued_.pop_front();
+      // Input made for a window that is no longer in front (a prompt that has gone) is dropped.
+      if (item.window == platform::driver::frontWindow()) return item.line;
+    }
+    if (displayGone_) return std::nullopt;
+    g_main_context_iteration(nullptr, true);
+  }
+}
+
+void DialogWindows::sync() {
+  WindowRef front = platform::driver::frontWindow();
+  for (WindowRef changed : changes_.take()) {
+    auto known = views_.find(changed);
+    if (known == views_.end()) {
+      // Only the front window gets a window of its own: the prompt over the dialog.
+      if (changed != front) continue;
+      GtkWindow* parent = views_.at(dialog_.window())->gtkWindow();
+      known = views_.emplace(changed, std::make_unique<WindowView>(changed, parent, hooksFor(changed))).first;
+    }
+    known->second->redraw();
+  }
+  for (auto it = views_.begin(); it != views_.end();) {
+    if (it->first != dialog_.window() && !IsWindowVisible(it->first)) {
+      it = views_.erase(it);
+      continue;
+    }
+    if (it->second->stale()) it->second->redraw();
+    ++it;
+  }
+}
+
+GtkWindow* DialogWindows::frontGtkWindow() const {
+  auto front = views_.find(platform::driver::frontWindow());
+  return front != views_.end() ? front->second->gtkWindow() : views_.at(dialog_.window())->gtkWindow();
+}
+
+void DialogWindows::present(const platform::driver::UserFeedback& feedback) {
+  using Kind = platform::driver::UserFeedback::Kind;
+  switch (feedback.kind) {
+    case Kind::Beep:
+      gdk_display_beep(gdk_display_get_default());
+      break;
+    case Kind::Alert:
+    case Kind::Notice: {
+      busy_ = true;
+      showMessage(frontGtkWindow(), feedback.kind == Kind::Alert ? "Alert" : "Notice", feedback.header,
+                  feedback.message);
+      busy_ = false;
+      break;
+    }
+    case Kind::Help: {
+      if (dialog_.helpBookFolder().empty()) break;
+      std::string page = feedback.message;
+      std::string anchor;
+      if (size_t hash = page.find('#'); hash != std::string::npos) {
+        anchor = page.substr(hash);
+        page.resize(hash);
+      }
+      std::string path = (std::filesystem::path(dialog_.helpBookFolder()) / page).string();
+      char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+      if (!uri) break;
+      std::string link = uri + anchor;
+      g_free(uri);
+      gtk_show_uri_full(frontGtkWindow(), link.c_str(), GDK_CURRENT_TIME, launches_,
+                        +[](GObject* window, GAsyncResult* result, gpointer data) {
+                          GError* error = nullptr;
+                          if (!gtk_show_uri_full_finish(GTK_WINDOW(window), result, &error)) {
+                            if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                              *static_cast<std::ostream*>(data)
+                                  << "print-dialog: the help page cannot be shown in a browser: " << error->message
+                                  << '\n';
+                            }
+                            g_error_free(error);
+                          }
+                        },
+                        &errors_);
+      break;
+    }
+  }
+}
+
+}  // namespace host::window
