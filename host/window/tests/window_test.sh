@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# Drives print-dialog --window under a private Xvfb server with the mouse and the keys only (xdotool),
+# and checks what it prints, the ticket it writes and, where the picture is the point, the pixels of a
+# screenshot. One case a run:
+#   window_test.sh CASE PRINT_DIALOG EXAMPLES WORK
+# Exit 77 (skipped) only when no X server can be started here; any other failure is a failure.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+case_name=$1
+program=$2
+examples=$3
+work=$4
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+# Slower builds (the sanitizers) get more time for each wait; no wait is a test of speed.
+patience=${WINDOW_TEST_PATIENCE:-1}
+
+fail() {
+  echo "FAILED ($case_name): $*"
+  [[ -f out.txt ]] && { echo "--- standard output"; cat out.txt; }
+  [[ -f err.txt ]] && { echo "--- standard error"; cat err.txt; }
+  exit 1
+}
+
+for tool in Xvfb xdotool import convert compare; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
+done
+
+# The server picks a free display and writes its number on the descriptor given.
+xvfb_pid=""
+dialog_pid=""
+cleanup() {
+  [[ -n "$dialog_pid" ]] && kill "$dialog_pid" 2>/dev/null
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >xvfb.log 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 100); do
+  read -r -t 0.1 display <&3 && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+done
+if [[ -z "$display" ]]; then
+  echo "SKIPPED: Xvfb cannot start here: $(tail -n 3 xvfb.log | tr '\n' ' ')"
+  exit 77
+fi
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+# The window's own look, the same on every machine: no theme or settings of the person running it.
+export GTK_THEME=Adwaita XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" NO_AT_BRIDGE=1
+export GDK_BACKEND=x11 GSK_RENDERER=cairo
+
+wait_for() {  # wait_for SECONDS COMMAND...: true once COMMAND succeeds
+  local tries
+  tries=$(awk -v s="$1" -v p="$patience" 'BEGIN { print int(s * p * 20) }')
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+has_line() { grep -qxF -- "$1" out.txt; }
+exited() { ! kill -0 "$dialog_pid" 2>/dev/null; }
+settle() { sleep "$(awk -v p="$patience" 'BEGIN { print 0.4 * p }')"; }
+
+# Starts the dialog and waits for its window to be drawn.
+start_dialog() {
+  "$program" --window --ticket-out ticket.plist "$@" >out.txt 2>err.txt &
+  dialog_pid=$!
+  wait_for 20 has_line "open: 0" || fail "the dialog did not open"
+  dialog=$(xdotool search --sync --onlyvisible --name "print-dialog" | head -n 1)
+  [[ -n "$dialog" ]] || fail "no dialog window"
+  settle
+}
+# The dialog's exit status once it has ended.
+finish() {
+  wait_for 20 exited || fail "the dialog did not end"
+  wait "$dialog_pid"
+  status=$?
+  dialog_pid=""
+}
+# Window-relative coordinates: the drawing area of the port starts below the dialog's top bar.
+area_top() { echo "${AREA_TOP:-0}"; }
+click_at() {  # click_at WINDOW X Y
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+click_control() {  # click_control X Y, in the port's coordinates of the dialog
+  click_at "$dialog" "$1" $(($2 + $(area_top)))
+}
+# Chooses item N (from 1) of the popup whose port bounds' bottom is BOTTOM and left LEFT: the menu opens
+# under the popup, one item a row.
+choose_item() {  # choose_item LEFT BOTTOM N
+  click_control $(($1 + 40)) $(($2 - 8))
+  settle
+  click_control $(($1 + 60)) $(($2 + 21 + 30 * ($3 - 1)))
+  settle
+}
+prompt_window() { xdotool search --sync --onlyvisible --name "^Accounting$" | head -n 1; }
+# The dialog's whole window as the screen shows it.
+shoot() { import -window "$dialog" "$1" 2>/dev/null || fail "no screenshot of the dialog"; }
+pixel() {  # pixel FILE X Y -> srgb(r,g,b)
+  convert "$1" -format "%[pixel:p{$2,$3}]" info:
+}
+# What the window manager's close button does: it asks the window to close (WM_DELETE_WINDOW).
+close_window() {
+  python3 "$here/close_window.py" "$1" || fail "cannot ask window $1 to close"
+}
+count_lines() { grep -cxF -- "$1" out.txt; }
+# Tallydex accounting, identifiers for every job, the Department account type.
+tallydex_defaults() {
+  choose_item 166 121 2
+  click_control 58 286
+  settle
+  choose_item 166 161 2
+}
+ticket_has() {  # ticket_has KEY VALUE: the printed ticket line
+  grep -qxF -- "ticket $1 = $2" out.txt || fail "no line: ticket $1 = $2"
+}
+
+case $case_name in
+road)
+  # Tallydex from the popup's menu, the defaults radio, Department, both identifiers, Print: the same
+  # ticket as the demo's scenario.
+  "$program" --script "$examples/demo.scn" --ticket-out demo.plist >demo.txt 2>&1 || fail "the demo did not run"
+  start_dialog
+  choose_item 166 121 2
+  click_control 58 286
+  settle
+  choose_item 166 161 2
+  click_control 285 313
+  xdotool type --delay 20 jsmith
+  click_control 285 345
+  xdotool type --delay 20 4711
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  cmp -s ticket.plist demo.plist || fail "the ticket differs from the demo's"
+  grep -E '^(sync save|print|ticket|close)' demo.txt >expected.txt
+  grep -E '^(sync save|print|ticket|close)' out.txt >got.txt
+  diff expected.txt got.txt || fail "the printed lines differ from the demo's"
+  ;;
+extended_prompt)
+  # Extended accounting asks at Print: the prompt is a window of its own, typed into, then OK.
+  start_dialog
+  choose_item 166 121 3
+  click_control 499 450
+  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
+  prompt=$(prompt_window)
+  [[ -n "$prompt" && "$prompt" != "$dialog" ]] || fail "the prompt has no window of its own"
+  settle
+  click_at "$prompt" 250 71
+  xdotool type --delay 20 mtaylor
+  click_at "$prompt" 250 135
+  xdotool type --delay 20 A-7
+  settle
+  click_at "$prompt" 340 176
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  has_line "print: sent" || fail "the job was not sent"
+  ticket_has com.orvan.Act.UID '"mtaylor"'
+  ticket_has com.orvan.Act.AID '"A-7"'
+  [[ -s ticket.plist ]] || fail "no ticket written"
+  ;;
+prompt_cancel)
+  # Cancel in the prompt: the alert is a message window, the job is held, the dialog stays.
+  start_dialog
+  choose_item 166 121 3
+  click_control 499 450
+  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
+  prompt=$(prompt_window)
+  settle
+  click_at "$prompt" 252 176
+  wait_for 20 grep -q "^alert: " out.txt || fail "no alert"
+  alert=$(xdotool search --sync --onlyvisible --name "^Alert$" | head -n 1)
+  [[ -n "$alert" ]] || fail "the alert has no window"
+  settle
+  xdotool key --window "$alert" Return
+  wait_for 20 has_line "print: held" || fail "the job was not held"
+  settle
+  exited && fail "the dialog closed after the held job"
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  has_line "dialog: cancelled" || fail "Cancel did not cancel the dialog"
+  has_line "print: sent" && fail "a job was sent"
+  [[ -e ticket.plist ]] && fail "a ticket was written"
+  ;;
+key_filter)
+  # A refused character and a key past the length limit ring the bell and leave the field as it was.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 'ab<cd'
+  click_control 285 345
+  xdotool type --delay 20 123456789012345678901234567890123
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ticket_has com.orvan.Act.UID '"abcd"'
+  ticket_has com.orvan.Act.AID '"12345678901234567890123456789012"'
+  [[ $(count_lines beep) -eq 2 ]] || fail "$(count_lines beep) beeps, not 2"
+  ;;
+tab_return)
+  # Tab and Shift-Tab move between the fields, Return presses Print.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 u
+  xdotool key Tab
+  xdotool type --delay 20 a
+  xdotool key shift+Tab
+  xdotool type --delay 20 v
+  xdotool key BackSpace BackSpace Left
+  xdotool type --delay 20 xy
+  xdotool key Left Delete
+  settle
+  xdotool key Return
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ticket_has com.orvan.Act.UID '"x"'
+  ticket_has com.orvan.Act.AID '"a"'
+  ;;
+escape)
+  start_dialog
+  xdotool mousemove --window "$dialog" 200 20 key Escape
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  diff <(printf 'initialize: 0\nopen: 0\ndialog: cancelled\nclose: 0\n') out.txt || fail "not a cancel"
+  ;;
+close_is_cancel)
+  # Closing the dialog's window is Cancel, then Terminate; the ledger check holds (exit 0, not 4).
+  start_dialog
+  tallydex_defaults
+  close_window "$dialog"
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  tail -n 2 out.txt | diff <(printf 'dialog: cancelled\nclose: 0\n') - || fail "closing was not a cancel"
+  ;;
+*)
+  fail "no such case"
+  ;;
+esac
+echo "passed: $case_name"
