@@ -245,6 +245,27 @@ close_is_cancel)
   [[ $status -eq 0 ]] || fail "exit status $status"
   tail -n 2 out.txt | diff <(printf 'dialog: cancelled\nclose: 0\n') - || fail "closing was not a cancel"
   ;;
+no_stale_pixels)
+  # Extended accounting moves the identifier controls and back: the window then shows exactly what the
+  # offline rendering of the same state shows, in the moved state and after the move back.
+  "$program" -e open -e "select 100 3" -e "screenshot moved.png" -e "select 100 2" -e "screenshot back.png" \
+    >offline.txt 2>&1 || fail "the offline rendering did not run"
+  start_dialog
+  choose_item 166 121 3
+  sleep 0.5
+  shoot window-moved.png
+  choose_item 166 121 2
+  sleep 0.5
+  shoot window-back.png
+  for state in moved back; do
+    convert window-$state.png -crop "560x480+0+$(area_top)" +repage area-$state.png
+    differing=$(compare -metric AE area-$state.png $state.png diff-$state.png 2>&1)
+    [[ "$differing" == "0" ]] || fail "$differing pixels differ from the offline rendering ($state): see $work/diff-$state.png"
+  done
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ;;
 *)
   fail "no such case"
   ;;
