@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/feedback.h"
@@ -22,6 +23,8 @@ class ActionSource {
   // What the platform showed or played to the user (an alert, a beep, a help page), once its line is
   // printed: a window shows it too.
   virtual void present(const platform::driver::UserFeedback&) {}
+  // The Summary pane's pairs (title, value) as the extension gave them; none without arrays.
+  virtual void summarized(const std::vector<std::pair<std::string, std::string>>&) {}
 };
 
 class ScriptSource : public ActionSource {

@@ -440,14 +440,17 @@ void ScenarioRunner::printSummary() {
   CFRef<CFArrayRef> titles(titlesOut);
   CFRef<CFArrayRef> values(valuesOut);
   CFIndex count = titles && values ? std::min(CFArrayGetCount(titles.get()), CFArrayGetCount(values.get())) : 0;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (CFIndex i = 0; i < count; ++i) {
+    pairs.emplace_back(utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles.get(), i))),
+                       utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values.get(), i))));
+  }
+  if (source_) source_->summarized(pairs);
   if (count == 0) {
     log_.line("summary: none " + std::to_string(status));
     return;
   }
-  for (CFIndex i = 0; i < count; ++i) {
-    log_.line(summaryLine(utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles.get(), i))),
-                          utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values.get(), i)))));
-  }
+  for (const auto& [title, value] : pairs) log_.line(summaryLine(title, value));
 }
 
 }  // namespace host

@@ -33,6 +33,7 @@ DialogWindows::DialogWindows(PrintDialog& dialog, std::ostream& errors) : dialog
                            this);
   auto view = std::make_unique<WindowView>(dialog_.window(), nullptr, hooksFor(dialog_.window()));
   view->setTitle(dialogTitle(dialog_));
+  buildBar(*view);
   views_.emplace(dialog_.window(), std::move(view));
 }
 
@@ -103,6 +104,71 @@ void DialogWindows::sync() {
     if (it->second->stale()) it->second->redraw();
     ++it;
   }
+}
+
+void DialogWindows::buildBar(WindowView& view) {
+  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_margin_top(bar, 8);
+  gtk_widget_set_margin_bottom(bar, 8);
+  gtk_widget_set_margin_start(bar, 20);
+  gtk_widget_set_margin_end(bar, 20);
+  gtk_box_append(GTK_BOX(bar), gtk_label_new("Printer:"));
+  std::string printer = std::filesystem::path(dialog_.ppdPath()).stem().string();
+  const char* printers[] = {printer.c_str(), nullptr};
+  GtkWidget* printerPopup = gtk_drop_down_new_from_strings(printers);
+  gtk_widget_set_hexpand(printerPopup, true);
+  gtk_box_append(GTK_BOX(bar), printerPopup);
+  const char* panes[] = {"Accounting", "Summary", nullptr};
+  panePopup_ = gtk_drop_down_new_from_strings(panes);
+  g_signal_connect(panePopup_, "notify::selected", G_CALLBACK(paneChosen), this);
+  gtk_box_append(GTK_BOX(bar), panePopup_);
+  view.addAbove(bar);
+
+  Rect pane = PrintDialog::kUserPaneBounds;
+  summaryText_ = gtk_label_new("");
+  gtk_label_set_xalign(GTK_LABEL(summaryText_), 0);
+  gtk_label_set_yalign(GTK_LABEL(summaryText_), 0);
+  gtk_label_set_wrap(GTK_LABEL(summaryText_), true);
+  summary_ = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(summary_), summaryText_);
+  gtk_widget_add_css_class(summary_, "view");
+  gtk_widget_set_halign(summary_, GTK_ALIGN_START);
+  gtk_widget_set_valign(summary_, GTK_ALIGN_START);
+  gtk_widget_set_margin_start(summary_, pane.left);
+  gtk_widget_set_margin_top(summary_, pane.top);
+  gtk_widget_set_size_request(summary_, pane.right - pane.left, pane.bottom - pane.top);
+  gtk_widget_set_visible(summary_, false);
+  view.addOver(summary_);
+}
+
+void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
+  auto* self = static_cast<DialogWindows*>(data);
+  guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(popup));
+  if (chosen == self->shownPane_) return;
+  if (self->busy_ || platform::driver::frontWindow() != self->dialog_.window()) {
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(popup), self->shownPane_);  // the prompt is in the way
+    return;
+  }
+  self->shownPane_ = chosen;
+  // Leaving the panel is its Close, coming back its Open, as the printing system switches panes.
+  Action action;
+  if (chosen == 1) {
+    action.kind = Action::Kind::Close;
+    self->queue(self->dialog_.window(), action);
+    action.kind = Action::Kind::Summary;
+    self->queue(self->dialog_.window(), action);
+  } else {
+    action.kind = Action::Kind::Open;
+    self->queue(self->dialog_.window(), action);
+  }
+  gtk_widget_set_visible(self->summary_, chosen == 1);
+}
+
+void DialogWindows::summarized(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string text;
+  for (const auto& [title, value] : pairs) text += title + ": " + value + "\n";
+  if (pairs.empty()) text = "No summary.";
+  gtk_label_set_text(GTK_LABEL(summaryText_), text.c_str());
 }
 
 GtkWindow* DialogWindows::frontGtkWindow() const {

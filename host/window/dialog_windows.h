@@ -26,6 +26,7 @@ class DialogWindows : public ActionSource {
   // dialog opens. Nothing when the display has gone.
   std::optional<ScriptLine> next(const std::string& windowName) override;
   void present(const platform::driver::UserFeedback& feedback) override;
+  void summarized(const std::vector<std::pair<std::string, std::string>>& pairs) override;
 
  private:
   DialogWindows(PrintDialog& dialog, std::ostream& errors);
@@ -39,12 +40,20 @@ class DialogWindows : public ActionSource {
   WindowView::Hooks hooksFor(WindowRef window);
   void queue(WindowRef window, Action action);
   GtkWindow* frontGtkWindow() const;
+  // The bar above the dialog's port: the printer and the pane popups; and the Summary pane over the
+  // extension's user pane.
+  void buildBar(WindowView& view);
+  static void paneChosen(GObject* popup, GParamSpec* spec, gpointer self);
 
   PrintDialog& dialog_;
   std::ostream& errors_;
   std::map<WindowRef, std::unique_ptr<WindowView>> views_;
   std::deque<Queued> queued_;
   platform::driver::PortChanges changes_;
+  GtkWidget* panePopup_ = nullptr;
+  GtkWidget* summary_ = nullptr;       // the Summary pane, shown instead of the extension's panel
+  GtkWidget* summaryText_ = nullptr;
+  guint shownPane_ = 0;                // 0 the extension's panel, 1 the Summary
   GCancellable* launches_ = nullptr;  // help pages being opened, cancelled when the dialog goes
   bool opened_ = false;
   bool busy_ = false;  // a message window waits: the windows beneath take no input

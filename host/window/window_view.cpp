@@ -83,7 +83,9 @@ WindowView::WindowView(WindowRef window, GtkWindow* parent, Hooks hooks) : ref_(
   gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(area_), bounds.bottom - bounds.top);
   gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area_), draw, this, nullptr);
   gtk_widget_set_focusable(area_, true);
-  gtk_box_append(GTK_BOX(box_), area_);
+  overlay_ = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(overlay_), area_);
+  gtk_box_append(GTK_BOX(box_), overlay_);
 
   GtkGesture* drag = gtk_gesture_drag_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
@@ -129,6 +131,8 @@ WindowView::~WindowView() {
 }
 
 void WindowView::addAbove(GtkWidget* widget) { gtk_box_insert_child_after(GTK_BOX(box_), widget, nullptr); }
+
+void WindowView::addOver(GtkWidget* widget) { gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), widget); }
 
 void WindowView::setTitle(const std::string& title) { gtk_window_set_title(window_, title.c_str()); }
 

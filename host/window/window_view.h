@@ -29,6 +29,8 @@ class WindowView {
   GtkWindow* gtkWindow() const { return window_; }
   // Above the drawing area: the dialog's printer and pane popups.
   void addAbove(GtkWidget* widget);
+  // Over the drawing area, in the port's coordinates: the Summary pane.
+  void addOver(GtkWidget* widget);
   void setTitle(const std::string& title);
   // Draws the port again at the widget's scale and shows it on the next frame.
   void redraw();
@@ -60,6 +62,7 @@ class WindowView {
   Hooks hooks_;
   GtkWindow* window_ = nullptr;
   GtkWidget* box_ = nullptr;
+  GtkWidget* overlay_ = nullptr;
   GtkWidget* area_ = nullptr;
   GtkIMContext* im_ = nullptr;
   GSimpleActionGroup* actions_ = nullptr;

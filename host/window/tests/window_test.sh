@@ -87,7 +87,8 @@ finish() {
   dialog_pid=""
 }
 # Window-relative coordinates: the drawing area of the port starts below the dialog's top bar.
-area_top() { echo "${AREA_TOP:-0}"; }
+# 50: the bar of the printer and pane popups, in the Adwaita theme that the tests set.
+area_top() { echo 50; }
 click_at() {  # click_at WINDOW X Y
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
@@ -100,6 +101,13 @@ choose_item() {  # choose_item LEFT BOTTOM N
   click_control $(($1 + 40)) $(($2 - 8))
   settle
   click_control $(($1 + 60)) $(($2 + 21 + 30 * ($3 - 1)))
+  settle
+}
+# The pane popup at the bar's right end: 1 the Accounting panel, 2 the Summary.
+choose_pane() {
+  click_at "$dialog" 520 25
+  settle
+  click_at "$dialog" 480 $((41 + 32 * $1))
   settle
 }
 prompt_window() { xdotool search --sync --onlyvisible --name "^Accounting$" | head -n 1; }
@@ -262,6 +270,50 @@ no_stale_pixels)
     differing=$(compare -metric AE area-$state.png $state.png diff-$state.png 2>&1)
     [[ "$differing" == "0" ]] || fail "$differing pixels differ from the offline rendering ($state): see $work/diff-$state.png"
   done
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ;;
+summary_pane)
+  # The Summary pane per mode: leaving the panel is its Close, the pane shows GetSummaryText's pairs,
+  # and coming back is its Open.
+  start_dialog
+  choose_pane 2
+  wait_for 20 has_line 'summary: "Accounting" = "Disabled"' || fail "no summary with accounting off"
+  shoot summary-off.png
+  choose_pane 1
+  choose_item 166 121 2
+  choose_pane 2
+  wait_for 20 has_line 'summary: "Accounting" = "Enabled"' || fail "no summary with Tallydex accounting"
+  choose_pane 1
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  diff <(printf '%s\n' 'initialize: 0' 'open: 0' 'close: 0' 'summary: "Accounting" = "Disabled"' 'open: 0' \
+           'close: 0' 'summary: "Accounting" = "Enabled"' 'open: 0' 'dialog: cancelled' 'close: 0') out.txt ||
+    fail "not the lines of the panes' switches"
+  # The pane shows the text: dark pixels where the panel's popup stood, none of the panel's blue.
+  [[ $(convert summary-off.png -crop 200x20+20+90 -threshold 50% -format "%[fx:mean]" info:) != 1 ]] ||
+    fail "the Summary pane shows no text"
+  ;;
+help_page)
+  # The help button opens the help book's page in the user's browser: here a stand-in browser that
+  # notes the address it was given.
+  mkdir -p data/applications config
+  cat >data/applications/stand-in-browser.desktop <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Stand-in browser
+Exec=sh -c 'echo "\$1" >"$work/opened"' browser %u
+MimeType=text/html;
+DESKTOP
+  printf '[Default Applications]\ntext/html=stand-in-browser.desktop\n' >config/mimeapps.list
+  start_dialog
+  click_control 480 347
+  wait_for 20 grep -q "^help: " out.txt || fail "no help line"
+  wait_for 20 test -s opened || fail "no browser was asked to open the page"
+  grep -q "/PrinterHelp.bundle/Contents/Resources/.*/Mac_topics/m_Accounting.htm" opened ||
+    fail "the browser got $(cat opened)"
   click_control 410 450
   finish
   [[ $status -eq 0 ]] || fail "exit status $status"
