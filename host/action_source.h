@@ -20,6 +20,9 @@ class ActionSource {
   virtual std::optional<ScriptLine> next(const std::string& windowName) = 0;
   // A person who gets an action wrong is told and asked again; a script stops.
   virtual bool forgiving() const { return false; }
+  // Whether the end of the actions is the user's Cancel (else the printing system ends the dialog to
+  // show another printer's).
+  virtual bool endIsCancel() const { return true; }
   // What the platform showed or played to the user (an alert, a beep, a help page), once its line is
   // printed: a window shows it too.
   virtual void present(const platform::driver::UserFeedback&) {}

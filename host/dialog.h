@@ -69,6 +69,8 @@ class PrintDialog {
   PMPrintSession session() const { return session_; }
   const std::string& ppdPath() const { return ppdPath_; }
   const std::optional<PMTicketRef>& printSettings() const { return printSettings_.get(); }
+  // The print-settings ticket, for the dialog of the next printer chosen; this dialog keeps none.
+  OwnedTicket takePrintSettings() { return std::move(printSettings_); }
   // The *Manufacturer of the printer's PPD, read as the extension reads it: empty when the PPD names
   // none, nothing when the PPD cannot be opened.
   std::optional<std::string> printerMaker() const;

@@ -12,7 +12,9 @@
 #include "output.h"
 #include "scenario_parser.h"
 #include "scenario_runner.h"
+#include "printers.h"
 #include "spooler.h"
+#include "window_actions.h"
 
 namespace host {
 namespace {
@@ -101,6 +103,52 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::string*
   return true;
 }
 
+// The dialog as a desktop window: one Print dialog after another, for each printer the user chooses,
+// the print-settings ticket handed on from one to the next.
+int runWindow(const Options& options, const Defaults& defaults, Streams streams, OwnedTicket printSettings,
+              const LoadedExtension& extension) {
+  std::vector<Printer> printers = {{std::filesystem::path(options.ppdPath).stem().string(), options.ppdPath, {}}};
+  for (const std::string& queue : spoolerQueues()) printers.push_back({queue, "", queue});
+  std::string error;
+  std::unique_ptr<WindowActions> window = defaults.openWindow(printers, streams.err, &error);
+  if (!window) {
+    streams.err << "print-dialog: cannot open the window: " << error << '\n';
+    return kExitNoWindow;
+  }
+  Log log(streams.out);
+  size_t chosen = 0;
+  while (true) {
+    const Printer& printer = printers[chosen];
+    DialogSetup setup;
+    setup.ppdPath = printer.ppdPath;
+    std::optional<PPDFile> fetched = printer.queue ? PPDFile::fetch(*printer.queue, &error) : std::nullopt;
+    if (printer.queue) {
+      // Without the queue's PPD the extension meets a missing PPD in Initialize, as for --ppd.
+      if (fetched) setup.ppdPath = fetched->path();
+      else streams.err << "print-dialog: " << error << '\n';
+    }
+    setup.helpBundlePath = defaults.helpBundlePath;
+    setup.printSettings = std::move(printSettings);
+    PrintDialog dialog(std::move(setup), streams.err);
+    window->show(dialog);
+    ScenarioRunner runner(extension, dialog, log, streams.err, options.ticketOut);
+    ScenarioRunner::Result result = runner.run(*window);
+    if (std::optional<size_t> next = window->takeChosenPrinter()) {
+      printSettings = dialog.takePrintSettings();
+      chosen = *next;
+      continue;
+    }
+    if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
+    std::optional<std::string> queue = printer.queue ? printer.queue : options.cupsQueue;
+    if (result == ScenarioRunner::Result::Sent && queue &&
+        !spoolPrintedJob(*queue, options.documentPath.value_or(defaultDocument()), dialog.printSettings(), log,
+                         streams.err)) {
+      return kExitSpoolerError;
+    }
+    return kExitDone;
+  }
+}
+
 int runDialog(const Options& options, const Defaults& defaults, Streams streams) {
   std::string error;
   std::unique_ptr<ActionSource> source;
@@ -127,19 +175,11 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     streams.err << "print-dialog: cannot load the extension: " << error << '\n';
     return kExitBundleNotLoaded;
   }
+  if (options.window) return runWindow(options, defaults, streams, std::move(setup.printSettings), *extension);
   Log log(streams.out);
   PrintDialog dialog(std::move(setup), streams.err);
-  // The window goes before the dialog it shows.
-  std::unique_ptr<ActionSource> window;
-  if (options.window) {
-    window = defaults.openWindow(dialog, streams.err, &error);
-    if (!window) {
-      streams.err << "print-dialog: cannot open the window: " << error << '\n';
-      return kExitNoWindow;
-    }
-  }
   ScenarioRunner runner(*extension, dialog, log, streams.err, options.ticketOut);
-  ScenarioRunner::Result result = runner.run(window ? *window : *source);
+  ScenarioRunner::Result result = runner.run(*source);
   if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
   if (result == ScenarioRunner::Result::Sent && options.cupsQueue &&
       !spoolPrintedJob(*options.cupsQueue, options.documentPath.value_or(defaultDocument()),

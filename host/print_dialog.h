@@ -25,12 +25,12 @@ enum ExitStatus {
   kExitNoWindow = 7           // --window: no window could be opened
 };
 
-class ActionSource;
-class PrintDialog;
-// Opens the dialog's desktop window over the dialog and gives the window's input as actions; nullptr
-// with *error when no window can be opened.
-using WindowOpener =
-    std::function<std::unique_ptr<ActionSource>(PrintDialog& dialog, std::ostream& errors, std::string* error)>;
+class WindowActions;
+struct Printer;
+// Opens the dialog's desktop window, offering the printers given; nullptr with *error when no window
+// can be opened.
+using WindowOpener = std::function<std::unique_ptr<WindowActions>(const std::vector<Printer>& printers,
+                                                                  std::ostream& errors, std::string* error)>;
 
 struct Defaults {
   std::string bundlePath;      // the extension built beside the program

@@ -105,8 +105,9 @@ ScenarioRunner::Result ScenarioRunner::run(ActionSource& source) {
     return Result::Failed;
   }
   if (!terminated_) {
-    // The actions ran out: the user walks away, and the dialog closes without printing.
-    log_.line("dialog: cancelled");
+    // The actions ran out: the user walks away, and the dialog closes without printing; or another
+    // printer was chosen, and this printer's extension instance ends.
+    if (source.endIsCancel()) log_.line("dialog: cancelled");
     closeDialog(userCanceledErr);
   }
   return sent_ ? Result::Sent : Result::Cancelled;

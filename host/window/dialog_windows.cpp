@@ -9,32 +9,30 @@ namespace host::window {
 namespace {
 
 // The application and the printer, as a desktop's Print dialog is titled.
-std::string dialogTitle(const PrintDialog& dialog) {
-  return "Print to " + std::filesystem::path(dialog.ppdPath()).stem().string() + " \u2014 print-dialog";
+std::string dialogTitle(const std::string& name) {
+  return "Print to " + name + " \u2014 print-dialog";
 }
 
 }  // namespace
 
-std::unique_ptr<ActionSource> DialogWindows::open(PrintDialog& dialog, std::ostream& errors, std::string* error) {
+std::unique_ptr<WindowActions> DialogWindows::open(const std::vector<Printer>& printers, std::ostream& errors,
+                                                   std::string* error) {
   if (!gtk_init_check()) {
     const char* display = g_getenv("DISPLAY");
     *error = display && *display ? std::string("the display ") + display + " cannot be opened"
                                  : "no display is set (DISPLAY or WAYLAND_DISPLAY)";
     return nullptr;
   }
-  return std::unique_ptr<ActionSource>(new DialogWindows(dialog, errors));
+  return std::unique_ptr<WindowActions>(new DialogWindows(printers, errors));
 }
 
-DialogWindows::DialogWindows(PrintDialog& dialog, std::ostream& errors) : dialog_(dialog), errors_(errors) {
+DialogWindows::DialogWindows(std::vector<Printer> printers, std::ostream& errors)
+    : printers_(std::move(printers)), errors_(errors) {
   launches_ = g_cancellable_new();
   g_signal_connect_swapped(gdk_display_get_default(), "closed", G_CALLBACK(+[](DialogWindows* self) {
                              self->displayGone_ = true;
                            }),
                            this);
-  auto view = std::make_unique<WindowView>(dialog_.window(), nullptr, hooksFor(dialog_.window()));
-  view->setTitle(dialogTitle(dialog_));
-  buildBar(*view);
-  views_.emplace(dialog_.window(), std::move(view));
 }
 
 DialogWindows::~DialogWindows() {
@@ -42,22 +40,48 @@ DialogWindows::~DialogWindows() {
   g_object_unref(launches_);
   if (GdkDisplay* display = gdk_display_get_default()) g_signal_handlers_disconnect_by_data(display, this);
   views_.clear();
+  dialogView_.reset();
   // What the windows' going leaves for the main loop (their surfaces' teardown) is done now.
-  while (g_main_context_iteration(nullptr, false)) {
+  for (int i = 0; i < 100 && g_main_context_iteration(nullptr, false); ++i) {
   }
+}
+
+void DialogWindows::show(PrintDialog& dialog) {
+  dialog_ = &dialog;
+  opened_ = false;
+  queued_.clear();
+  views_.clear();
+  if (!dialogView_) {
+    dialogView_ = std::make_unique<WindowView>(dialog.window(), nullptr, hooksFor(nullptr));
+    buildBar();
+  } else {
+    dialogView_->rebind(dialog.window());
+  }
+  dialogView_->setTitle(dialogTitle(printers_[shownPrinter_].name));
+  if (shownPane_ != 0) {
+    // A new printer's dialog opens on its panel.
+    shownPane_ = 0;
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(panePopup_), 0);
+    gtk_widget_set_visible(summary_, false);
+  }
+}
+
+bool DialogWindows::dialogTakesInput() const {
+  return !busy_ && dialog_ && platform::driver::frontWindow() == dialog_->window();
 }
 
 WindowView::Hooks DialogWindows::hooksFor(WindowRef window) {
   WindowView::Hooks hooks;
-  hooks.acceptsInput = [this, window] { return !busy_ && platform::driver::frontWindow() == window; };
-  hooks.perform = [this, window](Action action) { queue(window, std::move(action)); };
+  auto target = [this, window] { return window ? window : dialogWindow(); };
+  hooks.acceptsInput = [this, target] { return !busy_ && platform::driver::frontWindow() == target(); };
+  hooks.perform = [this, target](Action action) { queue(target(), std::move(action)); };
   // Closing a window from the window manager is its Cancel.
-  hooks.closeRequested = [this, window] {
-    if (busy_ || platform::driver::frontWindow() != window) return;
+  hooks.closeRequested = [this, target] {
+    if (busy_ || platform::driver::frontWindow() != target()) return;
     Action cancel;
     cancel.kind = Action::Kind::Click;
     cancel.control.kind = ControlTarget::Kind::Cancel;
-    queue(window, cancel);
+    queue(target(), cancel);
   };
   return hooks;
 }
@@ -79,7 +103,8 @@ std::optional<ScriptLine> DialogWindows::next(const std::string&) {
       // Input made for a window that is no longer in front (a prompt that has gone) is dropped.
       if (item.window == platform::driver::frontWindow()) return item.line;
     }
-    if (displayGone_) return std::nullopt;
+    if (switching_) chosenPrinter_ = std::exchange(switching_, std::nullopt);
+    if (displayGone_ || chosenPrinter_) return std::nullopt;
     g_main_context_iteration(nullptr, true);
   }
 }
@@ -87,42 +112,49 @@ std::optional<ScriptLine> DialogWindows::next(const std::string&) {
 void DialogWindows::sync() {
   WindowRef front = platform::driver::frontWindow();
   for (WindowRef changed : changes_.take()) {
+    if (changed == dialogWindow()) {
+      dialogView_->redraw();
+      continue;
+    }
     auto known = views_.find(changed);
     if (known == views_.end()) {
       // Only the front window gets a window of its own: the prompt over the dialog.
       if (changed != front) continue;
-      GtkWindow* parent = views_.at(dialog_.window())->gtkWindow();
-      known = views_.emplace(changed, std::make_unique<WindowView>(changed, parent, hooksFor(changed))).first;
+      known = views_.emplace(changed, std::make_unique<WindowView>(changed, dialogView_->gtkWindow(),
+                                                                   hooksFor(changed))).first;
     }
     known->second->redraw();
   }
   for (auto it = views_.begin(); it != views_.end();) {
-    if (it->first != dialog_.window() && !IsWindowVisible(it->first)) {
+    if (!IsWindowVisible(it->first)) {
       it = views_.erase(it);
       continue;
     }
     if (it->second->stale()) it->second->redraw();
     ++it;
   }
+  if (dialogView_->stale()) dialogView_->redraw();
 }
 
-void DialogWindows::buildBar(WindowView& view) {
+void DialogWindows::buildBar() {
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_margin_top(bar, 8);
   gtk_widget_set_margin_bottom(bar, 8);
   gtk_widget_set_margin_start(bar, 20);
   gtk_widget_set_margin_end(bar, 20);
   gtk_box_append(GTK_BOX(bar), gtk_label_new("Printer:"));
-  std::string printer = std::filesystem::path(dialog_.ppdPath()).stem().string();
-  const char* printers[] = {printer.c_str(), nullptr};
-  GtkWidget* printerPopup = gtk_drop_down_new_from_strings(printers);
-  gtk_widget_set_hexpand(printerPopup, true);
-  gtk_box_append(GTK_BOX(bar), printerPopup);
+  std::vector<const char*> names;
+  for (const Printer& printer : printers_) names.push_back(printer.name.c_str());
+  names.push_back(nullptr);
+  printerPopup_ = gtk_drop_down_new_from_strings(names.data());
+  gtk_widget_set_hexpand(printerPopup_, true);
+  g_signal_connect(printerPopup_, "notify::selected", G_CALLBACK(printerChosen), this);
+  gtk_box_append(GTK_BOX(bar), printerPopup_);
   const char* panes[] = {"Accounting", "Summary", nullptr};
   panePopup_ = gtk_drop_down_new_from_strings(panes);
   g_signal_connect(panePopup_, "notify::selected", G_CALLBACK(paneChosen), this);
   gtk_box_append(GTK_BOX(bar), panePopup_);
-  view.addAbove(bar);
+  dialogView_->addAbove(bar);
 
   Rect pane = PrintDialog::kUserPaneBounds;
   summaryText_ = gtk_label_new("");
@@ -138,14 +170,14 @@ void DialogWindows::buildBar(WindowView& view) {
   gtk_widget_set_margin_top(summary_, pane.top);
   gtk_widget_set_size_request(summary_, pane.right - pane.left, pane.bottom - pane.top);
   gtk_widget_set_visible(summary_, false);
-  view.addOver(summary_);
+  dialogView_->addOver(summary_);
 }
 
 void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
   auto* self = static_cast<DialogWindows*>(data);
   guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(popup));
   if (chosen == self->shownPane_) return;
-  if (self->busy_ || platform::driver::frontWindow() != self->dialog_.window()) {
+  if (!self->dialogTakesInput()) {
     gtk_drop_down_set_selected(GTK_DROP_DOWN(popup), self->shownPane_);  // the prompt is in the way
     return;
   }
@@ -154,14 +186,31 @@ void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
   Action action;
   if (chosen == 1) {
     action.kind = Action::Kind::Close;
-    self->queue(self->dialog_.window(), action);
+    self->queue(self->dialogWindow(), action);
     action.kind = Action::Kind::Summary;
-    self->queue(self->dialog_.window(), action);
+    self->queue(self->dialogWindow(), action);
   } else {
     action.kind = Action::Kind::Open;
-    self->queue(self->dialog_.window(), action);
+    self->queue(self->dialogWindow(), action);
   }
   gtk_widget_set_visible(self->summary_, chosen == 1);
+}
+
+void DialogWindows::printerChosen(GObject* popup, GParamSpec*, gpointer data) {
+  auto* self = static_cast<DialogWindows*>(data);
+  guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(popup));
+  if (chosen == self->shownPrinter_ || chosen >= self->printers_.size()) return;
+  if (!self->dialogTakesInput()) {
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(popup), self->shownPrinter_);
+    return;
+  }
+  // The printing system keeps the settings in the ticket (Sync), ends this printer's dialog and makes
+  // the next printer's.
+  self->shownPrinter_ = chosen;
+  Action save;
+  save.kind = Action::Kind::SyncSave;
+  self->queue(self->dialogWindow(), save);
+  self->switching_ = chosen;
 }
 
 void DialogWindows::summarized(const std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -173,7 +222,7 @@ void DialogWindows::summarized(const std::vector<std::pair<std::string, std::str
 
 GtkWindow* DialogWindows::frontGtkWindow() const {
   auto front = views_.find(platform::driver::frontWindow());
-  return front != views_.end() ? front->second->gtkWindow() : views_.at(dialog_.window())->gtkWindow();
+  return front != views_.end() ? front->second->gtkWindow() : dialogView_->gtkWindow();
 }
 
 void DialogWindows::present(const platform::driver::UserFeedback& feedback) {
@@ -191,14 +240,14 @@ void DialogWindows::present(const platform::driver::UserFeedback& feedback) {
       break;
     }
     case Kind::Help: {
-      if (dialog_.helpBookFolder().empty()) break;
+      if (!dialog_ || dialog_->helpBookFolder().empty()) break;
       std::string page = feedback.message;
       std::string anchor;
       if (size_t hash = page.find('#'); hash != std::string::npos) {
         anchor = page.substr(hash);
         page.resize(hash);
       }
-      std::string path = (std::filesystem::path(dialog_.helpBookFolder()) / page).string();
+      std::string path = (std::filesystem::path(dialog_->helpBookFolder()) / page).string();
       char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
       if (!uri) break;
       std::string link = uri + anchor;

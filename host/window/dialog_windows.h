@@ -8,17 +8,20 @@
 #include <ostream>
 #include <string>
 
-#include "action_source.h"
 #include "dialog.h"
+#include "printers.h"
+#include "window_actions.h"
 #include "driver/port_changes.h"
 #include "window_view.h"
 
 namespace host::window {
 
-class DialogWindows : public ActionSource {
+class DialogWindows : public WindowActions {
  public:
-  // Opens the display and the dialog's window; nullptr with *error when there is no display.
-  static std::unique_ptr<ActionSource> open(PrintDialog& dialog, std::ostream& errors, std::string* error);
+  // Opens the display; nullptr with *error when there is none. The dialog's window opens with the
+  // first dialog shown.
+  static std::unique_ptr<WindowActions> open(const std::vector<Printer>& printers, std::ostream& errors,
+                                             std::string* error);
   ~DialogWindows() override;
 
   // Waits in GTK's main loop (blocked, not polling) for the user's next action in the front window.
@@ -27,9 +30,12 @@ class DialogWindows : public ActionSource {
   std::optional<ScriptLine> next(const std::string& windowName) override;
   void present(const platform::driver::UserFeedback& feedback) override;
   void summarized(const std::vector<std::pair<std::string, std::string>>& pairs) override;
+  bool endIsCancel() const override { return !chosenPrinter_; }
+  void show(PrintDialog& dialog) override;
+  std::optional<size_t> takeChosenPrinter() override { return std::exchange(chosenPrinter_, std::nullopt); }
 
  private:
-  DialogWindows(PrintDialog& dialog, std::ostream& errors);
+  DialogWindows(std::vector<Printer> printers, std::ostream& errors);
   struct Queued {
     WindowRef window;
     ScriptLine line;
@@ -37,19 +43,31 @@ class DialogWindows : public ActionSource {
   // Shows each platform window that is on screen, redraws those whose look changed, and closes the
   // views of windows that went.
   void sync();
+  // The hooks of a window's view; nullptr: the dialog's, whichever dialog is shown.
   WindowView::Hooks hooksFor(WindowRef window);
+  WindowRef dialogWindow() const { return dialog_ ? dialog_->window() : nullptr; }
   void queue(WindowRef window, Action action);
   GtkWindow* frontGtkWindow() const;
   // The bar above the dialog's port: the printer and the pane popups; and the Summary pane over the
   // extension's user pane.
-  void buildBar(WindowView& view);
+  void buildBar();
   static void paneChosen(GObject* popup, GParamSpec* spec, gpointer self);
+  static void printerChosen(GObject* popup, GParamSpec* spec, gpointer self);
+  // Whether the user may work in the dialog now: no prompt or message over it.
+  bool dialogTakesInput() const;
 
-  PrintDialog& dialog_;
+
+  std::vector<Printer> printers_;
+  PrintDialog* dialog_ = nullptr;  // the dialog shown now
+  std::unique_ptr<WindowView> dialogView_;
   std::ostream& errors_;
-  std::map<WindowRef, std::unique_ptr<WindowView>> views_;
+  std::map<WindowRef, std::unique_ptr<WindowView>> views_;  // the prompts over the dialog
   std::deque<Queued> queued_;
   platform::driver::PortChanges changes_;
+  GtkWidget* printerPopup_ = nullptr;
+  guint shownPrinter_ = 0;
+  std::optional<size_t> switching_;      // chosen, once the actions before the switch are done
+  std::optional<size_t> chosenPrinter_;
   GtkWidget* panePopup_ = nullptr;
   GtkWidget* summary_ = nullptr;       // the Summary pane, shown instead of the extension's panel
   GtkWidget* summaryText_ = nullptr;

@@ -66,8 +66,6 @@ std::optional<ControlTarget> targetOf(WindowRef window, ControlRef control) {
 }
 
 WindowView::WindowView(WindowRef window, GtkWindow* parent, Hooks hooks) : ref_(window), hooks_(std::move(hooks)) {
-  Rect bounds{};
-  GetWindowPortBounds(window, &bounds);
   window_ = GTK_WINDOW(gtk_window_new());
   g_object_ref_sink(window_);
   gtk_window_set_resizable(window_, false);
@@ -79,8 +77,6 @@ WindowView::WindowView(WindowRef window, GtkWindow* parent, Hooks hooks) : ref_(
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_window_set_child(window_, box_);
   area_ = gtk_drawing_area_new();
-  gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(area_), bounds.right - bounds.left);
-  gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(area_), bounds.bottom - bounds.top);
   gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area_), draw, this, nullptr);
   gtk_widget_set_focusable(area_, true);
   overlay_ = gtk_overlay_new();
@@ -115,7 +111,21 @@ WindowView::WindowView(WindowRef window, GtkWindow* parent, Hooks hooks) : ref_(
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(scaleChanged), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(activeChanged), this);
   setTitle(platform::driver::windowName(window));
+  rebind(window);
   gtk_window_present(window_);
+}
+
+void WindowView::rebind(WindowRef window) {
+  ref_ = window;
+  tracker_ = platform::driver::PressTracker();
+  dragField_ = nullptr;
+  menuPopup_ = nullptr;
+  if (menu_) gtk_popover_popdown(GTK_POPOVER(menu_));
+  Rect bounds{};
+  GetWindowPortBounds(window, &bounds);
+  gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(area_), bounds.right - bounds.left);
+  gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(area_), bounds.bottom - bounds.top);
+  stale_ = true;
 }
 
 WindowView::~WindowView() {

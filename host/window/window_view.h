@@ -26,6 +26,8 @@ class WindowView {
   WindowView& operator=(const WindowView&) = delete;
 
   WindowRef ref() const { return ref_; }
+  // Shows another platform window of the same kind in this one (the dialog for another printer).
+  void rebind(WindowRef window);
   GtkWindow* gtkWindow() const { return window_; }
   // Above the drawing area: the dialog's printer and pane popups.
   void addAbove(GtkWidget* widget);

@@ -45,56 +45,11 @@ fail() {
   exit 1
 }
 
-# The spooler: its own configuration and state, all in $work, listening on a socket there alone.
-socket=$work/cups.sock
-mkdir -p "$work/conf/ppd" "$work/state" "$work/cache" "$work/log" "$work/spool/tmp"
-cat >"$work/conf/cupsd.conf" <<EOF
-Listen $socket
-Browsing No
-WebInterface No
-LogLevel ${CUPS_TEST_LOG_LEVEL:-info}
-DefaultAuthType None
-PreserveJobFiles Yes
-<Location />
-  Order allow,deny
-  Allow localhost
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-cat >"$work/conf/cups-files.conf" <<EOF
-ServerRoot $work/conf
-StateDir $work/state
-CacheDir $work/cache
-RequestRoot $work/spool
-TempDir $work/spool/tmp
-AccessLog $work/log/access_log
-ErrorLog $work/log/error_log
-PageLog $work/log/page_log
-FileDevice Yes
-Printcap $work/state/printcap
-EOF
-cp "$cases/queue.ppd" "$work/conf/ppd/office.ppd"
-cat >"$work/conf/printers.conf" <<EOF
-<Printer office>
-Info Accounting test queue
-DeviceURI file://$work/printed
-State Idle
-Accepting Yes
-</Printer>
-EOF
-"$cupsd" -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [[ -S $socket ]] && break
-  kill -0 "${pids[-1]}" 2>/dev/null || fail "cupsd stopped on start: $(cat "$work/log/cupsd.out")"
-  sleep 0.1
-done
-[[ -S $socket ]] || fail "cupsd did not open its socket $socket"
-export CUPS_SERVER=$socket
+# The spooler, with the queue office whose device is a file in $work.
+source "$(dirname "$0")/private_cupsd.sh"
+start_private_cupsd "$cupsd" "$work" office "$cases/queue.ppd" || fail "$private_cupsd_error"
+pids+=("$private_cupsd_pid")
+socket=$CUPS_SERVER
 
 status=0
 for scenario in "$cases"/*.scn; do

@@ -32,8 +32,10 @@ done
 # The server picks a free display and writes its number on the descriptor given.
 xvfb_pid=""
 dialog_pid=""
+spooler_pid=""
 cleanup() {
   [[ -n "$dialog_pid" ]] && kill "$dialog_pid" 2>/dev/null
+  [[ -n "$spooler_pid" ]] && kill "$spooler_pid" 2>/dev/null
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
 }
@@ -121,6 +123,15 @@ close_window() {
   python3 "$here/close_window.py" "$1" || fail "cannot ask window $1 to close"
 }
 count_lines() { grep -cxF -- "$1" out.txt; }
+# A private spooler with one queue: start_spooler QUEUE PPD. CUPS_SERVER names it.
+start_spooler() {
+  local cupsd
+  cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
+  [[ -x $cupsd ]] || fail "cupsd is missing (scripts/setup installs cups-daemon)"
+  source "$here/../../tests/cups/private_cupsd.sh"
+  start_private_cupsd "$cupsd" "$work/spooler" "$1" "$2" || fail "$private_cupsd_error"
+  spooler_pid=$private_cupsd_pid
+}
 # Tallydex accounting, identifiers for every job, the Department account type.
 tallydex_defaults() {
   choose_item 166 121 2
@@ -317,6 +328,50 @@ DESKTOP
   click_control 410 450
   finish
   [[ $status -eq 0 ]] || fail "exit status $status"
+  ;;
+printer_switch)
+  # A spooler queue of another maker in the printer popup: choosing it ends the Orvan printer's
+  # extension instance and starts one for the queue's PPD, which shows no panel; choosing the Orvan
+  # printer again brings the panel back.
+  start_spooler kestrel "$examples/kestrel.ppd"
+  start_dialog
+  choose_item 166 121 2
+  click_at "$dialog" 240 25
+  settle
+  click_at "$dialog" 100 105
+  wait_for 20 has_line "open: -50" || fail "the Kestrel printer's dialog did not start"
+  settle
+  shoot kestrel.png
+  [[ "$(pixel kestrel.png 376 160)" == "srgb(255,255,255)" ]] || fail "a panel shows for the Kestrel printer"
+  click_at "$dialog" 240 25
+  settle
+  click_at "$dialog" 100 73
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the Orvan printer's panel did not open again"
+  settle
+  shoot orvan.png
+  [[ "$(pixel orvan.png 376 160)" != "srgb(255,255,255)" ]] || fail "no panel for the Orvan printer"
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  diff <(printf '%s\n' 'initialize: 0' 'open: 0' 'sync save: 0' 'close: 0' 'initialize: 0' 'open: -50' 'sync save: 0' \
+           'close: 0' 'initialize: 0' 'open: 0' 'dialog: cancelled' 'close: 0') out.txt ||
+    fail "not the printing system's sequence for a printer switch"
+  ;;
+queue_print)
+  # Print with a spooler's queue chosen sends the job there, as --cups-queue does; the queue's PPD
+  # comes from the spooler.
+  start_spooler office "$here/../../tests/cups/queue.ppd"
+  start_dialog
+  click_at "$dialog" 240 25
+  settle
+  click_at "$dialog" 100 105
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the queue's dialog did not open its panel"
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  has_line "print: sent" || fail "the job was not sent"
+  grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
   ;;
 *)
   fail "no such case"
