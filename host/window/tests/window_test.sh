@@ -373,6 +373,21 @@ queue_print)
   has_line "print: sent" || fail "the job was not sent"
   grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
   ;;
+picture)
+  # The README's picture of the window (scripts/pictures): the road of one job just before Print.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 jsmith
+  click_control 285 345
+  xdotool type --delay 20 4711
+  xdotool mousemove --window "$dialog" 520 470
+  sleep 0.5
+  shoot window.png
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ;;
 *)
   fail "no such case"
   ;;
