@@ -54,6 +54,13 @@ void DialogWindows::show(PrintDialog& dialog) {
   if (!dialogView_) {
     dialogView_ = std::make_unique<WindowView>(dialog.window(), nullptr, hooksFor(nullptr));
     buildBar();
+    // For the benchmarks (scripts/bench): the moment the dialog is first on screen, then Cancel.
+    if (g_getenv("PRINT_DIALOG_BENCH_FIRST_FRAME")) {
+      dialogView_->onFirstFrame([this] {
+        errors_ << "print-dialog: first frame" << std::endl;
+        dialogView_->requestClose();
+      });
+    }
   } else {
     dialogView_->rebind(dialog.window());
   }

@@ -40,6 +40,10 @@ class WindowView {
   bool stale() const { return stale_; }
   // Called once after the first frame with the port's pixels has been painted.
   void onFirstFrame(std::function<void()> told) { firstFrame_ = std::move(told); }
+  // As the window manager's close button does.
+  void requestClose() {
+    if (hooks_.closeRequested) hooks_.closeRequested();
+  }
 
  private:
   static void draw(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer self);
