@@ -41,7 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >xvfb.log 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1120x24 -nolisten tcp >xvfb.log 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 100); do
@@ -95,7 +95,8 @@ click_at() {  # click_at WINDOW X Y
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 click_control() {  # click_control X Y, in the port's coordinates of the dialog
-  click_at "$dialog" "$1" $(($2 + $(area_top)))
+  local scale=${GDK_SCALE:-1}
+  click_at "$dialog" $(($1 * scale)) $((($2 + $(area_top)) * scale))
 }
 # Chooses item N (from 1) of the popup whose port bounds' bottom is BOTTOM and left LEFT: the menu opens
 # under the popup, one item a row.
@@ -384,6 +385,27 @@ picture)
   xdotool mousemove --window "$dialog" 520 470
   sleep 0.5
   shoot window.png
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ;;
+hidpi)
+  # On a screen of two pixels a point the port is drawn with twice the pixels, not enlarged: the
+  # text's ink keeps solid pixels (an enlarged 1x picture is smoothed into greys, keeping almost none).
+  "$program" -e open -e "screenshot offline.png" >/dev/null 2>&1 || fail "the offline rendering did not run"
+  export GDK_SCALE=2
+  start_dialog
+  shoot window.png
+  [[ $(convert window.png -format "%w" info:) -eq 1120 ]] || fail "the window is not drawn at twice the pixels"
+  convert window.png -crop "1120x960+0+$((2 * $(area_top)))" +repage area.png
+  ink() { convert "$1" -colorspace gray -threshold 25% -negate -format "%[fx:round(mean*w*h)]" info:; }
+  ink1=$(ink offline.png)
+  ink2=$(ink area.png)
+  [[ $ink2 -ge $((3 * ink1)) ]] || fail "the text is blurred: $ink2 solid ink pixels at 2x for $ink1 at 1x"
+  # And it is the same picture: shrunk back, it is close to the 1x rendering.
+  convert area.png -filter box -resize 50% shrunk.png
+  close=$(compare -metric RMSE shrunk.png offline.png null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+  awk -v e="$close" 'BEGIN { exit !(e < 0.08) }' || fail "the 2x port is not the panel (RMSE $close)"
   click_control 410 450
   finish
   [[ $status -eq 0 ]] || fail "exit status $status"
