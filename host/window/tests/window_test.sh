@@ -410,6 +410,66 @@ hidpi)
   finish
   [[ $status -eq 0 ]] || fail "exit status $status"
   ;;
+clipboard)
+  # Ctrl-A and Ctrl-X cut the user ID, which is typed again shorter; Ctrl-V pastes what was cut into
+  # the account ID.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 jsmith4711
+  xdotool key ctrl+a ctrl+x
+  xdotool type --delay 20 jsmith
+  click_control 285 345
+  xdotool key ctrl+v
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ticket_has com.orvan.Act.UID '"jsmith"'
+  ticket_has com.orvan.Act.AID '"jsmith4711"'
+  ;;
+masked_copy)
+  # Ctrl-C copies nothing out of a masked field: the clipboard keeps what it had (here nothing).
+  start_dialog
+  choose_item 166 121 3
+  click_control 499 450
+  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
+  prompt=$(prompt_window)
+  settle
+  click_at "$prompt" 250 71
+  xdotool type --delay 20 mtaylor
+  click_at "$prompt" 250 135
+  xdotool type --delay 20 secret
+  xdotool key ctrl+a ctrl+c
+  click_at "$prompt" 250 71
+  xdotool key ctrl+a ctrl+v
+  settle
+  click_at "$prompt" 340 176
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  # Nothing was copied out of the masked account ID: pasting left the user ID as it was.
+  ticket_has com.orvan.Act.UID '"mtaylor"'
+  ticket_has com.orvan.Act.AID '"secret"'
+  has_line "print: sent" || fail "the job was not sent"
+  ;;
+dead_key)
+  # A dead key and the letter after it arrive as the one character they make, judged by the key
+  # filter as one key: refused once, with one bell.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 a
+  xdotool key dead_acute e
+  xdotool type --delay 20 b
+  click_control 285 345
+  xdotool type --delay 20 1
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ticket_has com.orvan.Act.UID '"ab"'
+  [[ $(count_lines beep) -eq 1 ]] || fail "$(count_lines beep) beeps for one composed character"
+  ;;
 *)
   fail "no such case"
   ;;
