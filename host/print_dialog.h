@@ -22,7 +22,7 @@ enum ExitStatus {
   kExitObjectsLeftBehind = 4,
   kExitSpoolerError = 5,  // --cups-queue: the spooler could not be reached or did not take the job
   kExitOutputNotWritten = 6,  // standard output could not be written, and nothing before had failed
-  kExitNoWindow = 7           // --window: no window could be opened
+  kExitNoWindow = 7           // --window: no window could be opened, or the display went away
 };
 
 class WindowActions;

@@ -1,9 +1,17 @@
 #include "dialog_windows.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include "driver/toolkit.h"
 #include "message_window.h"
+#include "print_dialog.h"
 
 namespace host::window {
 namespace {
@@ -12,6 +20,18 @@ namespace {
 std::string dialogTitle(const std::string& name) {
   return "Print to " + name + " \u2014 print-dialog";
 }
+
+// When the connection to an X display breaks, Xlib calls this and then ends the process; the
+// toolkit's own handler would end it silently with status 1. Said here in the user's terms, with the
+// window's own status.
+#ifdef GDK_WINDOWING_X11
+int displayLost(Display*) {
+  const char message[] = "print-dialog: the display went away; the dialog closed without printing\n";
+  ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
+  (void)ignored;
+  _exit(kExitNoWindow);
+}
+#endif
 
 }  // namespace
 
@@ -23,6 +43,9 @@ std::unique_ptr<WindowActions> DialogWindows::open(const std::vector<Printer>& p
                                  : "no display is set (DISPLAY or WAYLAND_DISPLAY)";
     return nullptr;
   }
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(displayLost);
+#endif
   return std::unique_ptr<WindowActions>(new DialogWindows(printers, errors));
 }
 

@@ -470,6 +470,17 @@ dead_key)
   ticket_has com.orvan.Act.UID '"ab"'
   [[ $(count_lines beep) -eq 1 ]] || fail "$(count_lines beep) beeps for one composed character"
   ;;
+display_gone)
+  # The display goes away while the dialog is open: one line saying so, exit status 7.
+  start_dialog
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+  finish
+  [[ $status -eq 7 ]] || fail "exit status $status, not 7"
+  grep -qx "print-dialog: the display went away; the dialog closed without printing" err.txt ||
+    fail "no message saying the display went away"
+  ;;
 *)
   fail "no such case"
   ;;
