@@ -5,8 +5,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "driver/feedback.h"
 #include "scenario_parser.h"
 
 namespace host {
@@ -18,6 +20,14 @@ class ActionSource {
   virtual std::optional<ScriptLine> next(const std::string& windowName) = 0;
   // A person who gets an action wrong is told and asked again; a script stops.
   virtual bool forgiving() const { return false; }
+  // Whether the end of the actions is the user's Cancel (else the printing system ends the dialog to
+  // show another printer's).
+  virtual bool endIsCancel() const { return true; }
+  // What the platform showed or played to the user (an alert, a beep, a help page), once its line is
+  // printed: a window shows it too.
+  virtual void present(const platform::driver::UserFeedback&) {}
+  // The Summary pane's pairs (title, value) as the extension gave them; none without arrays.
+  virtual void summarized(const std::vector<std::pair<std::string, std::string>>&) {}
 };
 
 class ScriptSource : public ActionSource {

@@ -20,7 +20,7 @@ std::string usage() {
   return "usage: print-dialog [--bundle DIR] [--ppd FILE] [--settings FILE | --no-settings-ticket]\n"
          "                    [--ticket-out FILE] [--script FILE|-] [-e ACTION]...\n"
          "                    [--cups-queue NAME[@HOST[:PORT]] [--cups-server HOST[:PORT]] [--document FILE]]\n"
-         "                    [--language LANG]\n";
+         "                    [--language LANG] [--window]\n";
 }
 
 std::string helpText() {
@@ -50,6 +50,8 @@ std::string helpText() {
          "  --language LANG        the language the dialog speaks (de, fr, fr_CA.UTF-8, or a list such as fr:de),\n"
          "                         over LANGUAGE, LC_ALL, LC_MESSAGES and LANG; one the extension lacks gives\n"
          "                         its own region's\n"
+         "  --window               open the dialog as a desktop window, driven by the mouse and the keyboard\n"
+         "                         instead of by actions; the same lines are printed as it is used\n"
          "  -h, --help             this text\n"
          "With neither -e nor --script the actions come from standard input, with a prompt at a terminal.\n"
          "\n" +
@@ -58,7 +60,8 @@ std::string helpText() {
          "exit status: 0 done; 1 a bad action, or a settings ticket or script that cannot be read;\n"
          "2 a bad command line; 3 the bundle could not be loaded; 4 the dialog left platform objects behind;\n"
          "5 the spooler could not be reached or did not take the job; 6 standard output could not be written\n"
-         "(when nothing before had failed).\n";
+         "(when nothing before had failed); 7 --window: no window could be opened (no display), or the display\n"
+         "went away while it was open.\n";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& defaultBundle,
@@ -119,6 +122,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
       options.noSettingsTicket = true;
       continue;
     }
+    if (name == "--window") {
+      if (inlineValue) {
+        result.error = "--window takes no value";
+        return result;
+      }
+      options.window = true;
+      continue;
+    }
     if (name == "-e") {
       if (i + 1 >= args.size()) {
         result.error = "-e needs an action";
@@ -160,6 +171,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
   if (options.language && platform::driver::languagesNamedBy(*options.language).empty()) {
     result.error = "--language " + quotedExcerpt(*options.language) +
                    " names no language: give a language code such as de or fr, with a region if wanted (fr_CA)";
+    return result;
+  }
+  if (options.window && (options.scriptPath || !options.actions.empty())) {
+    result.error = "--window takes its actions from the mouse and the keyboard, not from --script or -e";
     return result;
   }
   if (options.documentPath && !options.cupsQueue) {

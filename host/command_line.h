@@ -1,6 +1,6 @@
 // print-dialog's command line:
 //   print-dialog [--bundle DIR] [--ppd FILE] [--settings FILE | --no-settings-ticket]
-//                [--ticket-out FILE] [--script FILE|-] [-e ACTION]... [--language LANG]
+//                [--ticket-out FILE] [--script FILE|-] [-e ACTION]... [--language LANG] | --window
 #pragma once
 
 #include <optional>
@@ -25,6 +25,7 @@ struct Options {
   std::optional<std::string> documentPath;  // what that job prints; only with cupsQueue
   std::vector<std::string> actions;         // -e, in order
   std::optional<std::string> language;      // the language the dialog speaks, over the environment's
+  bool window = false;                      // the dialog as a desktop window, driven by mouse and keys
   bool help = false;
 };
 

@@ -36,6 +36,8 @@ TEST(CommandLine, ReadsEveryOptionInBothForms) {
   ASSERT_TRUE(none.options);
   EXPECT_TRUE(none.options->noSettingsTicket);
   EXPECT_TRUE(parse({"--help"}).options->help);
+  EXPECT_TRUE(parse({"--window"}).options->window);
+  EXPECT_FALSE(none.options->window);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -48,6 +50,9 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {{"--ppd", "a.ppd", "--ppd", "b.ppd"}, "--ppd is given twice"},
       {{"--ticket-out", "a", "--ticket-out", "b"}, "--ticket-out is given twice"},
       {{"--no-settings-ticket=yes"}, "takes no value"},
+      {{"--window=yes"}, "--window takes no value"},
+      {{"--window", "-e", "open"}, "from the mouse and the keyboard, not from --script or -e"},
+      {{"--script", "demo.scn", "--window"}, "from the mouse and the keyboard, not from --script or -e"},
       {{"--colour"}, "unknown option --colour"},
       {{"-x"}, "unknown option -x"},
       {{"demo.scn"}, "unexpected argument \"demo.scn\""},

@@ -21,7 +21,7 @@ CFRef<CFStringRef> cfString(const std::string& text) {
 }  // namespace
 
 PrintDialog::PrintDialog(DialogSetup setup, std::ostream& warnings)
-    : printSettings_(std::move(setup.printSettings)) {
+    : ppdPath_(setup.ppdPath), printSettings_(std::move(setup.printSettings)) {
   window_ = platform::driver::makeWindow("Print", kWindowBounds);
   CreateUserPaneControl(window_, &kUserPaneBounds, 0, &userPane_);
   CreatePushButtonControl(window_, &kPrintButtonBounds, CFSTR("Print"), &printButton_);
@@ -102,9 +102,10 @@ void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnin
       CFRef<CFStringRef> localizedString(CFURLCopyFileSystemPath(localized.get(), kCFURLPOSIXPathStyle));
       localizedPath = utf8FromCFString(localizedString.get());
     }
-    platform::driver::registerHelpBook(book, localizedPath.empty()
-                                                 ? (std::filesystem::path(path) / "Contents" / "Resources" / folder).string()
-                                                 : localizedPath);
+    helpBookFolder_ = localizedPath.empty()
+                          ? (std::filesystem::path(path) / "Contents" / "Resources" / folder).string()
+                          : localizedPath;
+    platform::driver::registerHelpBook(book, helpBookFolder_);
     helpBookRegistered_ = true;
   }
   // The property holds the bundle reference itself; the bundle is kept alive by helpBundle_.

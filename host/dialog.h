@@ -67,10 +67,16 @@ class PrintDialog {
   ControlRef printButton() const { return printButton_; }
   ControlRef cancelButton() const { return cancelButton_; }
   PMPrintSession session() const { return session_; }
+  const std::string& ppdPath() const { return ppdPath_; }
   const std::optional<PMTicketRef>& printSettings() const { return printSettings_.get(); }
+  // The print-settings ticket, for the dialog of the next printer chosen; this dialog keeps none.
+  OwnedTicket takePrintSettings() { return std::move(printSettings_); }
   // The *Manufacturer of the printer's PPD, read as the extension reads it: empty when the PPD names
   // none, nothing when the PPD cannot be opened.
   std::optional<std::string> printerMaker() const;
+
+  // The folder of the help book that the Print button's bundle names; empty without one.
+  const std::string& helpBookFolder() const { return helpBookFolder_; }
 
   // The extension's panel in front (its user pane shown) or at the back (hidden).
   void showPanel(bool inFront);
@@ -82,11 +88,13 @@ class PrintDialog {
   ControlRef userPane_ = nullptr;
   ControlRef printButton_ = nullptr;
   ControlRef cancelButton_ = nullptr;
+  std::string ppdPath_;
   OwnedTicket printSettings_;
   OwnedTicket printerInfo_;
   PMPrintSession session_ = nullptr;
   platform::driver::CFRef<CFBundleRef> helpBundle_;
   bool helpBookRegistered_ = false;
+  std::string helpBookFolder_;
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "dialog_windows.h"
 #include "print_dialog.h"
 #include "standard_output.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   defaults.bundlePath = bundleBesideProgram(argv[0]);
   defaults.ppdPath = HOST_EXAMPLES_DIR "/orvan.ppd";
   defaults.helpBundlePath = HOST_EXAMPLES_DIR "/PrinterHelp.bundle";
+  defaults.openWindow = host::window::DialogWindows::open;
   std::vector<std::string> args(argv + 1, argv + argc);
   host::DescriptorOutput descriptor(STDOUT_FILENO);
   host::occupyClosedStandardDescriptors();

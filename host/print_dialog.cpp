@@ -14,7 +14,9 @@
 #include "queue_ppd.h"
 #include "scenario_parser.h"
 #include "scenario_runner.h"
+#include "printers.h"
 #include "spooler.h"
+#include "window_actions.h"
 
 namespace host {
 namespace {
@@ -106,12 +108,68 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
   return true;
 }
 
+// The dialog as a desktop window: one Print dialog after another, for each printer the user chooses,
+// the print-settings ticket handed on from one to the next.
+int runWindow(const Options& options, const Defaults& defaults, Streams streams, OwnedTicket printSettings,
+              const LoadedExtension& extension) {
+  std::vector<Printer> printers = {{std::filesystem::path(options.ppdPath).stem().string(), options.ppdPath, {}}};
+  for (const std::string& queue : spoolerQueues()) printers.push_back({queue, "", queue});
+  std::string error;
+  std::unique_ptr<WindowActions> window = defaults.openWindow(printers, streams.err, &error);
+  if (!window) {
+    streams.err << "print-dialog: cannot open the window: " << error << '\n';
+    return kExitNoWindow;
+  }
+  Log log(streams.out);
+  size_t chosen = 0;
+  while (true) {
+    const Printer& printer = printers[chosen];
+    DialogSetup setup;
+    setup.ppdPath = printer.ppdPath;
+    QueuePPD fetched;
+    if (printer.queue) {
+      // Without the queue's PPD the extension meets a missing PPD in Initialize, as for --ppd; a raw queue
+      // has none and is not served.
+      fetched = fetchQueuePPD(SpoolerDestination{*printer.queue, "", 0}, kSpoolerTimeoutSeconds);
+      if (!fetched.error().empty())
+        streams.err << "print-dialog: queue " << *printer.queue << ": " << fetched.error() << '\n';
+      setup.ppdPath = fetched.path();
+    }
+    setup.helpBundlePath = defaults.helpBundlePath;
+    setup.printSettings = std::move(printSettings);
+    PrintDialog dialog(std::move(setup), streams.err);
+    window->show(dialog);
+    ScenarioRunner runner(extension, dialog, log, streams.err, options.ticketOut);
+    ScenarioRunner::Result result = runner.run(*window);
+    if (std::optional<size_t> next = window->takeChosenPrinter()) {
+      printSettings = dialog.takePrintSettings();
+      chosen = *next;
+      continue;
+    }
+    if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
+    std::optional<SpoolerDestination> destination =
+        printer.queue ? std::optional<SpoolerDestination>(SpoolerDestination{*printer.queue, "", 0}) : options.destination;
+    if (result == ScenarioRunner::Result::Sent && destination &&
+        !spoolPrintedJob(*destination, options.documentPath.value_or(defaultDocument()), dialog.printSettings(), log,
+                         streams.err)) {
+      return kExitSpoolerError;
+    }
+    return kExitDone;
+  }
+}
+
 int runDialog(const Options& options, const Defaults& defaults, Streams streams) {
   std::string error;
-  std::unique_ptr<ActionSource> source = readActions(options, streams, &error);
-  if (!source) {
-    streams.err << "print-dialog: " << error << '\n';
-    return kExitBadAction;
+  std::unique_ptr<ActionSource> source;
+  if (!options.window) {
+    source = readActions(options, streams, &error);
+    if (!source) {
+      streams.err << "print-dialog: " << error << '\n';
+      return kExitBadAction;
+    }
+  } else if (!defaults.openWindow) {
+    streams.err << "print-dialog: this program was built without windows; --window cannot be used\n";
+    return kExitNoWindow;
   }
   // The language asked for holds for this dialog only; the next one listens to the environment again.
   struct LanguageChoice {
@@ -149,6 +207,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     streams.err << "print-dialog: cannot load the extension: " << error << '\n';
     return kExitBundleNotLoaded;
   }
+  if (options.window) return runWindow(options, defaults, streams, std::move(setup.printSettings), *extension);
   Log log(streams.out);
   PrintDialog dialog(std::move(setup), streams.err);
   ScenarioRunner runner(*extension, dialog, log, streams.err, options.ticketOut);

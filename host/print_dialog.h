@@ -2,7 +2,9 @@
 // whole in their own process.
 #pragma once
 
+#include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,13 +21,22 @@ enum ExitStatus {
   kExitBundleNotLoaded = 3,
   kExitObjectsLeftBehind = 4,
   kExitSpoolerError = 5,  // --cups-queue: the spooler could not be reached or did not take the job
-  kExitOutputNotWritten = 6  // standard output could not be written, and nothing before had failed
+  kExitOutputNotWritten = 6,  // standard output could not be written, and nothing before had failed
+  kExitNoWindow = 7           // --window: no window could be opened, or the display went away
 };
+
+class WindowActions;
+struct Printer;
+// Opens the dialog's desktop window, offering the printers given; nullptr with *error when no window
+// can be opened.
+using WindowOpener = std::function<std::unique_ptr<WindowActions>(const std::vector<Printer>& printers,
+                                                                  std::ostream& errors, std::string* error)>;
 
 struct Defaults {
   std::string bundlePath;      // the extension built beside the program
   std::string ppdPath;         // the sample Orvan printer
   std::string helpBundlePath;  // the printing system's help bundle
+  WindowOpener openWindow;     // empty in a program built without windows
 };
 
 struct Streams {

@@ -24,7 +24,7 @@ struct DialogRun {
 };
 
 DialogRun runReading(const std::vector<std::string>& args, std::istream& in, bool terminal = false) {
-  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle"};
+  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle", {}};
   std::ostringstream out;
   std::ostringstream err;
   DialogRun run;

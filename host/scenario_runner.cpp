@@ -76,7 +76,10 @@ ScenarioRunner::ScenarioRunner(const LoadedExtension& extension, PrintDialog& di
     : extension_(extension), dialog_(dialog), log_(log), errors_(errors), ticketOut_(std::move(ticketOut)) {
   platform::driver::takeFeedback();
   platform::driver::setFeedbackListener(
-      [this](const platform::driver::UserFeedback& feedback) { log_.line(feedbackLine(feedback)); });
+      [this](const platform::driver::UserFeedback& feedback) {
+        log_.line(feedbackLine(feedback));
+        if (source_) source_->present(feedback);
+      });
   platform::driver::setModalObserver(
       [this](WindowRef window) { log_.line("modal: " + platform::driver::windowName(window)); });
   platform::driver::setModalInputProvider([this](WindowRef window) { return provideModalInput(window); });
@@ -106,8 +109,9 @@ ScenarioRunner::Result ScenarioRunner::run(ActionSource& source) {
     return Result::Failed;
   }
   if (!terminated_) {
-    // The actions ran out: the user walks away, and the dialog closes without printing.
-    log_.line("dialog: cancelled");
+    // The actions ran out: the user walks away, and the dialog closes without printing; or another
+    // printer was chosen, and this printer's extension instance ends.
+    if (source.endIsCancel()) log_.line("dialog: cancelled");
     closeDialog(userCanceledErr);
   }
   return sent_ ? Result::Sent : Result::Cancelled;
@@ -441,14 +445,17 @@ void ScenarioRunner::printSummary() {
   CFRef<CFArrayRef> titles(titlesOut);
   CFRef<CFArrayRef> values(valuesOut);
   CFIndex count = titles && values ? std::min(CFArrayGetCount(titles.get()), CFArrayGetCount(values.get())) : 0;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (CFIndex i = 0; i < count; ++i) {
+    pairs.emplace_back(utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles.get(), i))),
+                       utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values.get(), i))));
+  }
+  if (source_) source_->summarized(pairs);
   if (count == 0) {
     log_.line("summary: none " + std::to_string(status));
     return;
   }
-  for (CFIndex i = 0; i < count; ++i) {
-    log_.line(summaryLine(utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(titles.get(), i))),
-                          utf8FromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(values.get(), i)))));
-  }
+  for (const auto& [title, value] : pairs) log_.line(summaryLine(title, value));
 }
 
 }  // namespace host

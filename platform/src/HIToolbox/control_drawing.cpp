@@ -295,4 +295,29 @@ void drawControlFace(Control* c, GrafPtr port) {
   cairo_surface_flush(surface);
 }
 
+// Measured with the font the field is drawn in, on a scratch surface: the caret goes to the gap between
+// characters nearest to x, as the field's text starts 5 units inside its left edge.
+SInt16 editTextOffsetAt(const Control* c, double x) {
+  if (!c || c->kind != kControlKindEditText) return 0;
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  useFont(cr, false);
+  cairo_set_font_size(cr, (c->font.flags & kControlUseSizeMask) && c->font.size > 0 ? c->font.size : kDefaultFontSize);
+  const double offset = x - (c->bounds.left + 5);
+  std::string prefix;
+  size_t best = 0;
+  double bestDistance = std::abs(offset);
+  for (size_t i = 0; i < c->text.size(); ++i) {
+    prefix += c->password ? std::string("\u2022") : systemToUTF8(c->text.substr(i, 1));
+    double distance = std::abs(offset - textWidth(cr, prefix));
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i + 1;
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  return static_cast<SInt16>(best);
+}
+
 }  // namespace platform::toolbox

@@ -147,6 +147,8 @@ void replaceText(Control* field, const std::string& systemText);
 
 // Drawing of the platform's own controls into a port's surface.
 void drawControlFace(Control* control, GrafPtr port);
+// The caret offset in an edit field's text nearest to x (window coordinates), by the drawn glyphs.
+SInt16 editTextOffsetAt(const Control* field, double x);
 
 // The modal loop's input, set by the driver.
 void setModalInput(std::function<bool(WindowRef)> provider);

@@ -12,6 +12,7 @@ struct OpaqueGrafPtr {
   // Made on first use: most windows a dialog builds (a nib's, its controls moved elsewhere) are never
   // drawn into, and a window's surface is most of what making the window costs.
   cairo_surface_t* surface = nullptr;
+  int scale = 1;  // device pixels per coordinate unit
 };
 
 namespace platform::drawing {
@@ -54,11 +55,22 @@ bool portIsLive(GrafPtr port) { return isLive(port); }
 cairo_surface_t* portSurface(GrafPtr port) {
   if (!isLive(port)) return nullptr;
   if (!port->surface) {
-    cairo_surface_t* surface = whiteSurface(port->width, port->height);
+    cairo_surface_t* surface = whiteSurface(port->width * port->scale, port->height * port->scale);
     if (!surface) return nullptr;
+    cairo_surface_set_device_scale(surface, port->scale, port->scale);
     port->surface = surface;
   }
   return port->surface;
+}
+
+bool setPortScale(GrafPtr port, int scale) {
+  if (!isLive(port) || scale < 1 || scale > kMaxPortScale) return false;
+  if (scale == port->scale) return true;
+  // What was drawn at the old scale is not kept: the window is drawn again at the new one.
+  if (port->surface) cairo_surface_destroy(port->surface);
+  port->surface = nullptr;
+  port->scale = scale;
+  return true;
 }
 
 GrafPtr createOffscreenPort(int width, int height) {

@@ -1,0 +1,303 @@
+#include "dialog_windows.h"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "driver/toolkit.h"
+#include "message_window.h"
+#include "print_dialog.h"
+
+namespace host::window {
+namespace {
+
+// The application and the printer, as a desktop's Print dialog is titled.
+std::string dialogTitle(const std::string& name) {
+  return "Print to " + name + " \u2014 print-dialog";
+}
+
+// When the connection to an X display breaks, Xlib calls this and then ends the process; the
+// toolkit's own handler would end it silently with status 1. Said here in the user's terms, with the
+// window's own status.
+#ifdef GDK_WINDOWING_X11
+int displayLost(Display*) {
+  const char message[] = "print-dialog: the display went away; the dialog closed without printing\n";
+  ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
+  (void)ignored;
+  _exit(kExitNoWindow);
+}
+#endif
+
+}  // namespace
+
+std::unique_ptr<WindowActions> DialogWindows::open(const std::vector<Printer>& printers, std::ostream& errors,
+                                                   std::string* error) {
+  if (!gtk_init_check()) {
+    const char* display = g_getenv("DISPLAY");
+    *error = display && *display ? std::string("the display ") + display + " cannot be opened"
+                                 : "no display is set (DISPLAY or WAYLAND_DISPLAY)";
+    return nullptr;
+  }
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(displayLost);
+#endif
+  return std::unique_ptr<WindowActions>(new DialogWindows(printers, errors));
+}
+
+DialogWindows::DialogWindows(std::vector<Printer> printers, std::ostream& errors)
+    : printers_(std::move(printers)), errors_(errors) {
+  launches_ = g_cancellable_new();
+  g_signal_connect_swapped(gdk_display_get_default(), "closed", G_CALLBACK(+[](DialogWindows* self) {
+                             self->displayGone_ = true;
+                           }),
+                           this);
+}
+
+DialogWindows::~DialogWindows() {
+  g_cancellable_cancel(launches_);
+  g_object_unref(launches_);
+  if (GdkDisplay* display = gdk_display_get_default()) g_signal_handlers_disconnect_by_data(display, this);
+  views_.clear();
+  dialogView_.reset();
+  // What the windows' going leaves for the main loop (their surfaces' teardown) is done now.
+  for (int i = 0; i < 100 && g_main_context_iteration(nullptr, false); ++i) {
+  }
+}
+
+void DialogWindows::show(PrintDialog& dialog) {
+  dialog_ = &dialog;
+  opened_ = false;
+  queued_.clear();
+  views_.clear();
+  if (!dialogView_) {
+    dialogView_ = std::make_unique<WindowView>(dialog.window(), nullptr, hooksFor(nullptr));
+    buildBar();
+    // For the benchmarks (scripts/bench): the moment the dialog is first on screen, then Cancel.
+    if (g_getenv("PRINT_DIALOG_BENCH_FIRST_FRAME")) {
+      dialogView_->onFirstFrame([this] {
+        errors_ << "print-dialog: first frame" << std::endl;
+        dialogView_->requestClose();
+      });
+    }
+  } else {
+    dialogView_->rebind(dialog.window());
+  }
+  dialogView_->setTitle(dialogTitle(printers_[shownPrinter_].name));
+  if (shownPane_ != 0) {
+    // A new printer's dialog opens on its panel.
+    shownPane_ = 0;
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(panePopup_), 0);
+    gtk_widget_set_visible(summary_, false);
+  }
+}
+
+bool DialogWindows::dialogTakesInput() const {
+  return !busy_ && dialog_ && platform::driver::frontWindow() == dialog_->window();
+}
+
+WindowView::Hooks DialogWindows::hooksFor(WindowRef window) {
+  WindowView::Hooks hooks;
+  auto target = [this, window] { return window ? window : dialogWindow(); };
+  hooks.acceptsInput = [this, target] { return !busy_ && platform::driver::frontWindow() == target(); };
+  hooks.perform = [this, target](Action action) { queue(target(), std::move(action)); };
+  // Closing a window from the window manager is its Cancel.
+  hooks.closeRequested = [this, target] {
+    if (busy_ || platform::driver::frontWindow() != target()) return;
+    Action cancel;
+    cancel.kind = Action::Kind::Click;
+    cancel.control.kind = ControlTarget::Kind::Cancel;
+    queue(target(), cancel);
+  };
+  return hooks;
+}
+
+void DialogWindows::queue(WindowRef window, Action action) {
+  queued_.push_back({window, ScriptLine{Location{"window", ++actions_}, std::move(action)}});
+}
+
+std::optional<ScriptLine> DialogWindows::next(const std::string&) {
+  if (!opened_) {
+    opened_ = true;
+    return ScriptLine{Location{"window", ++actions_}, Action{}};  // Action{} is `open`
+  }
+  while (true) {
+    sync();
+    while (!queued_.empty()) {
+      Queued item = std::move(queued_.front());
+      queued_.pop_front();
+      // Input made for a window that is no longer in front (a prompt that has gone) is dropped.
+      if (item.window == platform::driver::frontWindow()) return item.line;
+    }
+    if (switching_) chosenPrinter_ = std::exchange(switching_, std::nullopt);
+    if (displayGone_ || chosenPrinter_) return std::nullopt;
+    g_main_context_iteration(nullptr, true);
+  }
+}
+
+void DialogWindows::sync() {
+  WindowRef front = platform::driver::frontWindow();
+  for (WindowRef changed : changes_.take()) {
+    if (changed == dialogWindow()) {
+      dialogView_->redraw();
+      continue;
+    }
+    auto known = views_.find(changed);
+    if (known == views_.end()) {
+      // Only the front window gets a window of its own: the prompt over the dialog.
+      if (changed != front) continue;
+      known = views_.emplace(changed, std::make_unique<WindowView>(changed, dialogView_->gtkWindow(),
+                                                                   hooksFor(changed))).first;
+    }
+    known->second->redraw();
+  }
+  for (auto it = views_.begin(); it != views_.end();) {
+    if (!IsWindowVisible(it->first)) {
+      it = views_.erase(it);
+      continue;
+    }
+    if (it->second->stale()) it->second->redraw();
+    ++it;
+  }
+  if (dialogView_->stale()) dialogView_->redraw();
+}
+
+void DialogWindows::buildBar() {
+  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_margin_top(bar, 8);
+  gtk_widget_set_margin_bottom(bar, 8);
+  gtk_widget_set_margin_start(bar, 20);
+  gtk_widget_set_margin_end(bar, 20);
+  gtk_box_append(GTK_BOX(bar), gtk_label_new("Printer:"));
+  std::vector<const char*> names;
+  for (const Printer& printer : printers_) names.push_back(printer.name.c_str());
+  names.push_back(nullptr);
+  printerPopup_ = gtk_drop_down_new_from_strings(names.data());
+  gtk_widget_set_hexpand(printerPopup_, true);
+  g_signal_connect(printerPopup_, "notify::selected", G_CALLBACK(printerChosen), this);
+  gtk_box_append(GTK_BOX(bar), printerPopup_);
+  const char* panes[] = {"Accounting", "Summary", nullptr};
+  panePopup_ = gtk_drop_down_new_from_strings(panes);
+  g_signal_connect(panePopup_, "notify::selected", G_CALLBACK(paneChosen), this);
+  gtk_box_append(GTK_BOX(bar), panePopup_);
+  dialogView_->addAbove(bar);
+
+  Rect pane = PrintDialog::kUserPaneBounds;
+  summaryText_ = gtk_label_new("");
+  gtk_label_set_xalign(GTK_LABEL(summaryText_), 0);
+  gtk_label_set_yalign(GTK_LABEL(summaryText_), 0);
+  gtk_label_set_wrap(GTK_LABEL(summaryText_), true);
+  summary_ = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(summary_), summaryText_);
+  gtk_widget_add_css_class(summary_, "view");
+  gtk_widget_set_halign(summary_, GTK_ALIGN_START);
+  gtk_widget_set_valign(summary_, GTK_ALIGN_START);
+  gtk_widget_set_margin_start(summary_, pane.left);
+  gtk_widget_set_margin_top(summary_, pane.top);
+  gtk_widget_set_size_request(summary_, pane.right - pane.left, pane.bottom - pane.top);
+  gtk_widget_set_visible(summary_, false);
+  dialogView_->addOver(summary_);
+}
+
+void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
+  auto* self = static_cast<DialogWindows*>(data);
+  guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(popup));
+  if (chosen == self->shownPane_) return;
+  if (!self->dialogTakesInput()) {
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(popup), self->shownPane_);  // the prompt is in the way
+    return;
+  }
+  self->shownPane_ = chosen;
+  // Leaving the panel is its Close, coming back its Open, as the printing system switches panes.
+  Action action;
+  if (chosen == 1) {
+    action.kind = Action::Kind::Close;
+    self->queue(self->dialogWindow(), action);
+    action.kind = Action::Kind::Summary;
+    self->queue(self->dialogWindow(), action);
+  } else {
+    action.kind = Action::Kind::Open;
+    self->queue(self->dialogWindow(), action);
+  }
+  gtk_widget_set_visible(self->summary_, chosen == 1);
+}
+
+void DialogWindows::printerChosen(GObject* popup, GParamSpec*, gpointer data) {
+  auto* self = static_cast<DialogWindows*>(data);
+  guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(popup));
+  if (chosen == self->shownPrinter_ || chosen >= self->printers_.size()) return;
+  if (!self->dialogTakesInput()) {
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(popup), self->shownPrinter_);
+    return;
+  }
+  // The printing system keeps the settings in the ticket (Sync), ends this printer's dialog and makes
+  // the next printer's.
+  self->shownPrinter_ = chosen;
+  Action save;
+  save.kind = Action::Kind::SyncSave;
+  self->queue(self->dialogWindow(), save);
+  self->switching_ = chosen;
+}
+
+void DialogWindows::summarized(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string text;
+  for (const auto& [title, value] : pairs) text += title + ": " + value + "\n";
+  if (pairs.empty()) text = "No summary.";
+  gtk_label_set_text(GTK_LABEL(summaryText_), text.c_str());
+}
+
+GtkWindow* DialogWindows::frontGtkWindow() const {
+  auto front = views_.find(platform::driver::frontWindow());
+  return front != views_.end() ? front->second->gtkWindow() : dialogView_->gtkWindow();
+}
+
+void DialogWindows::present(const platform::driver::UserFeedback& feedback) {
+  using Kind = platform::driver::UserFeedback::Kind;
+  switch (feedback.kind) {
+    case Kind::Beep:
+      gdk_display_beep(gdk_display_get_default());
+      break;
+    case Kind::Alert:
+    case Kind::Notice: {
+      busy_ = true;
+      showMessage(frontGtkWindow(), feedback.kind == Kind::Alert ? "Alert" : "Notice", feedback.header,
+                  feedback.message);
+      busy_ = false;
+      break;
+    }
+    case Kind::Help: {
+      if (!dialog_ || dialog_->helpBookFolder().empty()) break;
+      std::string page = feedback.message;
+      std::string anchor;
+      if (size_t hash = page.find('#'); hash != std::string::npos) {
+        anchor = page.substr(hash);
+        page.resize(hash);
+      }
+      std::string path = (std::filesystem::path(dialog_->helpBookFolder()) / page).string();
+      char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+      if (!uri) break;
+      std::string link = uri + anchor;
+      g_free(uri);
+      gtk_show_uri_full(frontGtkWindow(), link.c_str(), GDK_CURRENT_TIME, launches_,
+                        +[](GObject* window, GAsyncResult* result, gpointer data) {
+                          GError* error = nullptr;
+                          if (!gtk_show_uri_full_finish(GTK_WINDOW(window), result, &error)) {
+                            if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                              *static_cast<std::ostream*>(data)
+                                  << "print-dialog: the help page cannot be shown in a browser: " << error->message
+                                  << '\n';
+                            }
+                            g_error_free(error);
+                          }
+                        },
+                        &errors_);
+      break;
+    }
+  }
+}
+
+}  // namespace host::window

@@ -1,0 +1,82 @@
+// The Print dialog on the desktop: the dialog's window and, while it runs, the modal prompt over it,
+// their input given to the scenario runner as actions, fed from GTK's main loop.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "dialog.h"
+#include "printers.h"
+#include "window_actions.h"
+#include "driver/port_changes.h"
+#include "window_view.h"
+
+namespace host::window {
+
+class DialogWindows : public WindowActions {
+ public:
+  // Opens the display; nullptr with *error when there is none. The dialog's window opens with the
+  // first dialog shown.
+  static std::unique_ptr<WindowActions> open(const std::vector<Printer>& printers, std::ostream& errors,
+                                             std::string* error);
+  ~DialogWindows() override;
+
+  // Waits in GTK's main loop (blocked, not polling) for the user's next action in the front window.
+  // The first action brings the Accounting panel to the front, as the printing system does when the
+  // dialog opens. Nothing when the display has gone.
+  std::optional<ScriptLine> next(const std::string& windowName) override;
+  void present(const platform::driver::UserFeedback& feedback) override;
+  void summarized(const std::vector<std::pair<std::string, std::string>>& pairs) override;
+  bool endIsCancel() const override { return !chosenPrinter_; }
+  void show(PrintDialog& dialog) override;
+  std::optional<size_t> takeChosenPrinter() override { return std::exchange(chosenPrinter_, std::nullopt); }
+
+ private:
+  DialogWindows(std::vector<Printer> printers, std::ostream& errors);
+  struct Queued {
+    WindowRef window;
+    ScriptLine line;
+  };
+  // Shows each platform window that is on screen, redraws those whose look changed, and closes the
+  // views of windows that went.
+  void sync();
+  // The hooks of a window's view; nullptr: the dialog's, whichever dialog is shown.
+  WindowView::Hooks hooksFor(WindowRef window);
+  WindowRef dialogWindow() const { return dialog_ ? dialog_->window() : nullptr; }
+  void queue(WindowRef window, Action action);
+  GtkWindow* frontGtkWindow() const;
+  // The bar above the dialog's port: the printer and the pane popups; and the Summary pane over the
+  // extension's user pane.
+  void buildBar();
+  static void paneChosen(GObject* popup, GParamSpec* spec, gpointer self);
+  static void printerChosen(GObject* popup, GParamSpec* spec, gpointer self);
+  // Whether the user may work in the dialog now: no prompt or message over it.
+  bool dialogTakesInput() const;
+
+
+  std::vector<Printer> printers_;
+  PrintDialog* dialog_ = nullptr;  // the dialog shown now
+  std::unique_ptr<WindowView> dialogView_;
+  std::ostream& errors_;
+  std::map<WindowRef, std::unique_ptr<WindowView>> views_;  // the prompts over the dialog
+  std::deque<Queued> queued_;
+  platform::driver::PortChanges changes_;
+  GtkWidget* printerPopup_ = nullptr;
+  guint shownPrinter_ = 0;
+  std::optional<size_t> switching_;      // chosen, once the actions before the switch are done
+  std::optional<size_t> chosenPrinter_;
+  GtkWidget* panePopup_ = nullptr;
+  GtkWidget* summary_ = nullptr;       // the Summary pane, shown instead of the extension's panel
+  GtkWidget* summaryText_ = nullptr;
+  guint shownPane_ = 0;                // 0 the extension's panel, 1 the Summary
+  GCancellable* launches_ = nullptr;  // help pages being opened, cancelled when the dialog goes
+  bool opened_ = false;
+  bool busy_ = false;  // a message window waits: the windows beneath take no input
+  bool displayGone_ = false;
+  int actions_ = 0;
+};
+
+}  // namespace host::window

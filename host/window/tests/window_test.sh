@@ -1,0 +1,487 @@
+#!/usr/bin/env bash
+# Drives print-dialog --window under a private Xvfb server with the mouse and the keys only (xdotool),
+# and checks what it prints, the ticket it writes and, where the picture is the point, the pixels of a
+# screenshot. One case a run:
+#   window_test.sh CASE PRINT_DIALOG EXAMPLES WORK
+# Exit 77 (skipped) only when no X server can be started here; any other failure is a failure.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+case_name=$1
+program=$2
+examples=$3
+work=$4
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+# Slower builds (the sanitizers) get more time for each wait; no wait is a test of speed.
+patience=${WINDOW_TEST_PATIENCE:-1}
+
+fail() {
+  echo "FAILED ($case_name): $*"
+  [[ -f out.txt ]] && { echo "--- standard output"; cat out.txt; }
+  [[ -f err.txt ]] && { echo "--- standard error"; cat err.txt; }
+  exit 1
+}
+
+for tool in Xvfb xdotool import convert compare; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
+done
+
+# The server picks a free display and writes its number on the descriptor given.
+xvfb_pid=""
+dialog_pid=""
+cleanup() {
+  [[ -n "$dialog_pid" ]] && kill "$dialog_pid" 2>/dev/null
+  cupsd_stop_all
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1280x1120x24 -nolisten tcp >xvfb.log 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 100); do
+  read -r -t 0.1 display <&3 && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+done
+if [[ -z "$display" ]]; then
+  echo "SKIPPED: Xvfb cannot start here: $(tail -n 3 xvfb.log | tr '\n' ' ')"
+  exit 77
+fi
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+# The window's own look, the same on every machine: no theme or settings of the person running it.
+export GTK_THEME=Adwaita XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" NO_AT_BRIDGE=1
+export GDK_BACKEND=x11 GSK_RENDERER=cairo
+
+wait_for() {  # wait_for SECONDS COMMAND...: true once COMMAND succeeds
+  local tries
+  tries=$(awk -v s="$1" -v p="$patience" 'BEGIN { print int(s * p * 20) }')
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+has_line() { grep -qxF -- "$1" out.txt; }
+exited() { ! kill -0 "$dialog_pid" 2>/dev/null; }
+settle() { sleep "$(awk -v p="$patience" 'BEGIN { print 0.4 * p }')"; }
+
+# Starts the dialog and waits for its window to be drawn.
+start_dialog() {
+  "$program" --window --ticket-out ticket.plist "$@" >out.txt 2>err.txt &
+  dialog_pid=$!
+  wait_for 20 has_line "open: 0" || fail "the dialog did not open"
+  dialog=$(xdotool search --sync --onlyvisible --name "print-dialog" | head -n 1)
+  [[ -n "$dialog" ]] || fail "no dialog window"
+  settle
+}
+# The dialog's exit status once it has ended.
+finish() {
+  wait_for 20 exited || fail "the dialog did not end"
+  wait "$dialog_pid"
+  status=$?
+  dialog_pid=""
+}
+# Window-relative coordinates: the drawing area of the port starts below the dialog's top bar.
+# 50: the bar of the printer and pane popups, in the Adwaita theme that the tests set.
+area_top() { echo 50; }
+click_at() {  # click_at WINDOW X Y
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+click_control() {  # click_control X Y, in the port's coordinates of the dialog
+  local scale=${GDK_SCALE:-1}
+  click_at "$dialog" $(($1 * scale)) $((($2 + $(area_top)) * scale))
+}
+# Chooses item N (from 1) of the popup whose port bounds' bottom is BOTTOM and left LEFT: the menu opens
+# under the popup, one item a row.
+choose_item() {  # choose_item LEFT BOTTOM N
+  click_control $(($1 + 40)) $(($2 - 8))
+  settle
+  click_control $(($1 + 60)) $(($2 + 21 + 30 * ($3 - 1)))
+  settle
+}
+# The pane popup at the bar's right end: 1 the Accounting panel, 2 the Summary.
+choose_pane() {
+  click_at "$dialog" 520 25
+  settle
+  click_at "$dialog" 480 $((41 + 32 * $1))
+  settle
+}
+prompt_window() { xdotool search --sync --onlyvisible --name "^Accounting$" | head -n 1; }
+# The dialog's whole window as the screen shows it.
+shoot() { import -window "$dialog" "$1" 2>/dev/null || fail "no screenshot of the dialog"; }
+pixel() {  # pixel FILE X Y -> srgb(r,g,b)
+  convert "$1" -format "%[pixel:p{$2,$3}]" info:
+}
+# What the window manager's close button does: it asks the window to close (WM_DELETE_WINDOW).
+close_window() {
+  python3 "$here/close_window.py" "$1" || fail "cannot ask window $1 to close"
+}
+count_lines() { grep -cxF -- "$1" out.txt; }
+# A private spooler with one queue: start_spooler QUEUE PPD. CUPS_SERVER names it.
+source "$here/../../tests/cups/cupsd.sh"
+start_spooler() {
+  find_cupsd || fail "cupsd is missing (scripts/setup installs cups-daemon)"
+  cupsd_configure "$work/spooler"
+  cupsd_queue "$work/spooler" "$1" "$2" "file://$work/spooler/printed"
+  cupsd_start "$work/spooler" || fail "the spooler did not start"
+  export CUPS_SERVER=$work/spooler/cups.sock
+}
+# Tallydex accounting, identifiers for every job, the Department account type.
+tallydex_defaults() {
+  choose_item 166 121 2
+  click_control 58 286
+  settle
+  choose_item 166 161 2
+}
+ticket_has() {  # ticket_has KEY VALUE: the printed ticket line
+  grep -qxF -- "ticket $1 = $2" out.txt || fail "no line: ticket $1 = $2"
+}
+
+case $case_name in
+road)
+  # Tallydex from the popup's menu, the defaults radio, Department, both identifiers, Print: the same
+  # ticket as the demo's scenario.
+  "$program" --script "$examples/demo.scn" --ticket-out demo.plist >demo.txt 2>&1 || fail "the demo did not run"
+  start_dialog
+  choose_item 166 121 2
+  click_control 58 286
+  settle
+  choose_item 166 161 2
+  click_control 285 313
+  xdotool type --delay 20 jsmith
+  click_control 285 345
+  xdotool type --delay 20 4711
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  cmp -s ticket.plist demo.plist || fail "the ticket differs from the demo's"
+  grep -E '^(sync save|print|ticket|close)' demo.txt >expected.txt
+  grep -E '^(sync save|print|ticket|close)' out.txt >got.txt
+  diff expected.txt got.txt || fail "the printed lines differ from the demo's"
+  ;;
+extended_prompt)
+  # Extended accounting asks at Print: the prompt is a window of its own, typed into, then OK.
+  start_dialog
+  choose_item 166 121 3
+  click_control 499 450
+  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
+  prompt=$(prompt_window)
+  [[ -n "$prompt" && "$prompt" != "$dialog" ]] || fail "the prompt has no window of its own"
+  settle
+  click_at "$prompt" 250 71
+  xdotool type --delay 20 mtaylor
+  click_at "$prompt" 250 135
+  xdotool type --delay 20 A-7
+  settle
+  click_at "$prompt" 340 176
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  has_line "print: sent" || fail "the job was not sent"
+  ticket_has com.orvan.Act.UID '"mtaylor"'
+  ticket_has com.orvan.Act.AID '"A-7"'
+  [[ -s ticket.plist ]] || fail "no ticket written"
+  ;;
+prompt_cancel)
+  # Cancel in the prompt: the alert is a message window, the job is held, the dialog stays.
+  start_dialog
+  choose_item 166 121 3
+  click_control 499 450
+  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
+  prompt=$(prompt_window)
+  settle
+  click_at "$prompt" 252 176
+  wait_for 20 grep -q "^alert: " out.txt || fail "no alert"
+  alert=$(xdotool search --sync --onlyvisible --name "^Alert$" | head -n 1)
+  [[ -n "$alert" ]] || fail "the alert has no window"
+  settle
+  xdotool key --window "$alert" Return
+  wait_for 20 has_line "print: held" || fail "the job was not held"
+  settle
+  exited && fail "the dialog closed after the held job"
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  has_line "dialog: cancelled" || fail "Cancel did not cancel the dialog"
+  has_line "print: sent" && fail "a job was sent"
+  [[ -e ticket.plist ]] && fail "a ticket was written"
+  ;;
+key_filter)
+  # A refused character and a key past the length limit ring the bell and leave the field as it was.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 'ab<cd'
+  click_control 285 345
+  xdotool type --delay 20 123456789012345678901234567890123
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ticket_has com.orvan.Act.UID '"abcd"'
+  ticket_has com.orvan.Act.AID '"12345678901234567890123456789012"'
+  [[ $(count_lines beep) -eq 2 ]] || fail "$(count_lines beep) beeps, not 2"
+  ;;
+tab_return)
+  # Tab and Shift-Tab move between the fields, Return presses Print.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 u
+  xdotool key Tab
+  xdotool type --delay 20 a
+  xdotool key shift+Tab
+  xdotool type --delay 20 v
+  xdotool key BackSpace BackSpace Left
+  xdotool type --delay 20 xy
+  xdotool key Left Delete
+  settle
+  xdotool key Return
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ticket_has com.orvan.Act.UID '"x"'
+  ticket_has com.orvan.Act.AID '"a"'
+  ;;
+escape)
+  start_dialog
+  xdotool mousemove --window "$dialog" 200 20 key Escape
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  diff <(printf 'initialize: 0\nopen: 0\ndialog: cancelled\nclose: 0\n') out.txt || fail "not a cancel"
+  ;;
+close_is_cancel)
+  # Closing the dialog's window is Cancel, then Terminate; the ledger check holds (exit 0, not 4).
+  start_dialog
+  tallydex_defaults
+  close_window "$dialog"
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  tail -n 2 out.txt | diff <(printf 'dialog: cancelled\nclose: 0\n') - || fail "closing was not a cancel"
+  ;;
+no_stale_pixels)
+  # Extended accounting moves the identifier controls and back: the window then shows exactly what the
+  # offline rendering of the same state shows, in the moved state and after the move back.
+  "$program" -e open -e "select 100 3" -e "screenshot moved.png" -e "select 100 2" -e "screenshot back.png" \
+    >offline.txt 2>&1 || fail "the offline rendering did not run"
+  start_dialog
+  choose_item 166 121 3
+  sleep 0.5
+  shoot window-moved.png
+  choose_item 166 121 2
+  sleep 0.5
+  shoot window-back.png
+  for state in moved back; do
+    convert window-$state.png -crop "560x480+0+$(area_top)" +repage area-$state.png
+    differing=$(compare -metric AE area-$state.png $state.png diff-$state.png 2>&1)
+    [[ "$differing" == "0" ]] || fail "$differing pixels differ from the offline rendering ($state): see $work/diff-$state.png"
+  done
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ;;
+summary_pane)
+  # The Summary pane per mode: leaving the panel is its Close, the pane shows GetSummaryText's pairs,
+  # and coming back is its Open.
+  start_dialog
+  choose_pane 2
+  wait_for 20 has_line 'summary: "Accounting" = "Disabled"' || fail "no summary with accounting off"
+  shoot summary-off.png
+  choose_pane 1
+  choose_item 166 121 2
+  choose_pane 2
+  wait_for 20 has_line 'summary: "Accounting" = "Enabled"' || fail "no summary with Tallydex accounting"
+  choose_pane 1
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  diff <(printf '%s\n' 'initialize: 0' 'open: 0' 'close: 0' 'summary: "Accounting" = "Disabled"' 'open: 0' \
+           'close: 0' 'summary: "Accounting" = "Enabled"' 'open: 0' 'dialog: cancelled' 'close: 0') out.txt ||
+    fail "not the lines of the panes' switches"
+  # The pane shows the text: dark pixels where the panel's popup stood, none of the panel's blue.
+  [[ $(convert summary-off.png -crop 200x20+20+90 -threshold 50% -format "%[fx:mean]" info:) != 1 ]] ||
+    fail "the Summary pane shows no text"
+  ;;
+help_page)
+  # The help button opens the help book's page in the user's browser: here a stand-in browser that
+  # notes the address it was given.
+  mkdir -p data/applications config
+  cat >data/applications/stand-in-browser.desktop <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Stand-in browser
+Exec=sh -c 'echo "\$1" >"$work/opened"' browser %u
+MimeType=text/html;
+DESKTOP
+  printf '[Default Applications]\ntext/html=stand-in-browser.desktop\n' >config/mimeapps.list
+  start_dialog
+  click_control 480 347
+  wait_for 20 grep -q "^help: " out.txt || fail "no help line"
+  wait_for 20 test -s opened || fail "no browser was asked to open the page"
+  grep -q "/PrinterHelp.bundle/Contents/Resources/.*/Mac_topics/m_Accounting.htm" opened ||
+    fail "the browser got $(cat opened)"
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ;;
+printer_switch)
+  # A spooler queue of another maker in the printer popup: choosing it ends the Orvan printer's
+  # extension instance and starts one for the queue's PPD, which shows no panel; choosing the Orvan
+  # printer again brings the panel back.
+  start_spooler kestrel "$examples/kestrel.ppd"
+  start_dialog
+  choose_item 166 121 2
+  click_at "$dialog" 240 25
+  settle
+  click_at "$dialog" 100 105
+  wait_for 20 has_line "open: -50" || fail "the Kestrel printer's dialog did not start"
+  settle
+  shoot kestrel.png
+  [[ "$(pixel kestrel.png 376 160)" == "srgb(255,255,255)" ]] || fail "a panel shows for the Kestrel printer"
+  click_at "$dialog" 240 25
+  settle
+  click_at "$dialog" 100 73
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the Orvan printer's panel did not open again"
+  settle
+  shoot orvan.png
+  [[ "$(pixel orvan.png 376 160)" != "srgb(255,255,255)" ]] || fail "no panel for the Orvan printer"
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  diff <(printf '%s\n' 'initialize: 0' 'open: 0' 'sync save: 0' 'close: 0' 'initialize: 0' 'open: -50' 'sync save: 0' \
+           'close: 0' 'initialize: 0' 'open: 0' 'dialog: cancelled' 'close: 0') out.txt ||
+    fail "not the printing system's sequence for a printer switch"
+  ;;
+queue_print)
+  # Print with a spooler's queue chosen sends the job there, as --cups-queue does; the queue's PPD
+  # comes from the spooler.
+  start_spooler office "$here/../../tests/cups/queue.ppd"
+  start_dialog
+  click_at "$dialog" 240 25
+  settle
+  click_at "$dialog" 100 105
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the queue's dialog did not open its panel"
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  has_line "print: sent" || fail "the job was not sent"
+  grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
+  ;;
+picture)
+  # The README's picture of the window (scripts/pictures): the road of one job just before Print.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 jsmith
+  click_control 285 345
+  xdotool type --delay 20 4711
+  xdotool mousemove --window "$dialog" 520 470
+  sleep 0.5
+  shoot window.png
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ;;
+hidpi)
+  # On a screen of two pixels a point the port is drawn with twice the pixels, not enlarged: the
+  # text's ink keeps solid pixels (an enlarged 1x picture is smoothed into greys, keeping almost none).
+  "$program" -e open -e "screenshot offline.png" >/dev/null 2>&1 || fail "the offline rendering did not run"
+  export GDK_SCALE=2
+  start_dialog
+  shoot window.png
+  [[ $(convert window.png -format "%w" info:) -eq 1120 ]] || fail "the window is not drawn at twice the pixels"
+  convert window.png -crop "1120x960+0+$((2 * $(area_top)))" +repage area.png
+  ink() { convert "$1" -colorspace gray -threshold 25% -negate -format "%[fx:round(mean*w*h)]" info:; }
+  ink1=$(ink offline.png)
+  ink2=$(ink area.png)
+  [[ $ink2 -ge $((3 * ink1)) ]] || fail "the text is blurred: $ink2 solid ink pixels at 2x for $ink1 at 1x"
+  # And it is the same picture: shrunk back, it is close to the 1x rendering.
+  convert area.png -filter box -resize 50% shrunk.png
+  close=$(compare -metric RMSE shrunk.png offline.png null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+  awk -v e="$close" 'BEGIN { exit !(e < 0.08) }' || fail "the 2x port is not the panel (RMSE $close)"
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ;;
+clipboard)
+  # Ctrl-A and Ctrl-X cut the user ID, which is typed again shorter; Ctrl-V pastes what was cut into
+  # the account ID.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 jsmith4711
+  xdotool key ctrl+a ctrl+x
+  xdotool type --delay 20 jsmith
+  click_control 285 345
+  xdotool key ctrl+v
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ticket_has com.orvan.Act.UID '"jsmith"'
+  ticket_has com.orvan.Act.AID '"jsmith4711"'
+  ;;
+masked_copy)
+  # Ctrl-C copies nothing out of a masked field: the clipboard keeps what it had (here nothing).
+  start_dialog
+  choose_item 166 121 3
+  click_control 499 450
+  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
+  prompt=$(prompt_window)
+  settle
+  click_at "$prompt" 250 71
+  xdotool type --delay 20 mtaylor
+  click_at "$prompt" 250 135
+  xdotool type --delay 20 secret
+  xdotool key ctrl+a ctrl+c
+  click_at "$prompt" 250 71
+  xdotool key ctrl+a ctrl+v
+  settle
+  click_at "$prompt" 340 176
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  # Nothing was copied out of the masked account ID: pasting left the user ID as it was.
+  ticket_has com.orvan.Act.UID '"mtaylor"'
+  ticket_has com.orvan.Act.AID '"secret"'
+  has_line "print: sent" || fail "the job was not sent"
+  ;;
+dead_key)
+  # A dead key and the letter after it arrive as the one character they make, judged by the key
+  # filter as one key: refused once, with one bell.
+  start_dialog
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 a
+  xdotool key dead_acute e
+  xdotool type --delay 20 b
+  click_control 285 345
+  xdotool type --delay 20 1
+  settle
+  click_control 499 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  ticket_has com.orvan.Act.UID '"ab"'
+  [[ $(count_lines beep) -eq 1 ]] || fail "$(count_lines beep) beeps for one composed character"
+  ;;
+display_gone)
+  # The display goes away while the dialog is open: one line saying so, exit status 7.
+  start_dialog
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+  finish
+  [[ $status -eq 7 ]] || fail "exit status $status, not 7"
+  grep -qx "print-dialog: the display went away; the dialog closed without printing" err.txt ||
+    fail "no message saying the display went away"
+  ;;
+*)
+  fail "no such case"
+  ;;
+esac
+echo "passed: $case_name"

@@ -1,0 +1,21 @@
+// The actions of the dialog as a desktop window, where the user may also choose another printer: the
+// window shows one Print dialog after another, each for the printer chosen.
+#pragma once
+
+#include <optional>
+
+#include "action_source.h"
+#include "dialog.h"
+
+namespace host {
+
+class WindowActions : public ActionSource {
+ public:
+  // The dialog whose actions come next: the first, or the one for the printer chosen since.
+  virtual void show(PrintDialog& dialog) = 0;
+  // The printer (its index in the list the window was opened with) that the user chose, which ended
+  // the shown dialog's actions; nothing when the dialog ended otherwise. Asking clears it.
+  virtual std::optional<size_t> takeChosenPrinter() = 0;
+};
+
+}  // namespace host
