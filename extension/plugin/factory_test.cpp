@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/cf_ref.h"
 #include "driver/ledger.h"
 #include "driver/plugins.h"
 #include "panel/construction.h"
@@ -28,20 +29,14 @@ using platform::driver::PlugInBundle;
 using platform::driver::ledgerDifference;
 using platform::driver::readLedger;
 
+using platform::driver::CFRef;
+
 const std::string kType = kAccountingPlugInTypeString;
 const std::string kFactory = kAccountingFactoryIDString;
 
-struct CFReleaser {
-  void operator()(const void* object) const {
-    if (object != nullptr) CFRelease(object);
-  }
-};
-template <typename T>
-using CFPtr = std::unique_ptr<std::remove_pointer_t<T>, CFReleaser>;
-
 CFUUIDBytes uuidBytes(const char* text) {
   CFStringRef string = CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
-  CFPtr<CFUUIDRef> uuid(CFUUIDCreateFromString(nullptr, string));
+  CFRef<CFUUIDRef> uuid(CFUUIDCreateFromString(nullptr, string));
   CFRelease(string);
   EXPECT_NE(uuid, nullptr) << text;
   return uuid ? CFUUIDGetUUIDBytes(uuid.get()) : CFUUIDBytes{};
@@ -119,7 +114,7 @@ TEST_F(LoadedPlugIn, FactoryAnswersEveryOtherTypeWithNullAndRegistersNothing) {
   for (const char* type : otherTypes) {
     SCOPED_TRACE(type);
     CFStringRef string = CFStringCreateWithCString(nullptr, type, kCFStringEncodingUTF8);
-    CFPtr<CFUUIDRef> uuid(CFUUIDCreateFromString(nullptr, string));
+    CFRef<CFUUIDRef> uuid(CFUUIDCreateFromString(nullptr, string));
     CFRelease(string);
     long registered = PlugInBundle::instanceCount(kFactory);
     LedgerSnapshot before = readLedger();
@@ -476,7 +471,7 @@ TEST_P(OutOfMemory, CreatePlugInInterfaceHandsOutNoObject) {
 }
 
 TEST_P(OutOfMemory, QueryInterfaceReportsItAndHandsOutNothing) {
-  CFPtr<CFUUIDRef> type(CFUUIDCreateFromString(nullptr, CFSTR(kAccountingPlugInTypeString)));
+  CFRef<CFUUIDRef> type(CFUUIDCreateFromString(nullptr, CFSTR(kAccountingPlugInTypeString)));
   Instance instance = static_cast<Instance>(AccountingPluginFactory(kCFAllocatorDefault, type.get()));
   ASSERT_NE(instance, nullptr);
   LedgerSnapshot before = readLedger();
@@ -504,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(Allocations, OutOfMemory,
 
 TEST(FactoryOutOfMemory, AnswersNullAndRegistersNothing) {
   if (__real_calloc == nullptr) GTEST_SKIP() << "this executable is not linked with calloc wrapped";
-  CFPtr<CFUUIDRef> type(CFUUIDCreateFromString(nullptr, CFSTR(kAccountingPlugInTypeString)));
+  CFRef<CFUUIDRef> type(CFUUIDCreateFromString(nullptr, CFSTR(kAccountingPlugInTypeString)));
   long registered = PlugInBundle::instanceCount(kFactory);
   LedgerSnapshot before = readLedger();
   gCallocsUntilFailure = 1;
