@@ -28,6 +28,8 @@ class ActionSource {
   virtual void present(const platform::driver::UserFeedback&) {}
   // The Summary pane's pairs (title, value) as the extension gave them; none without arrays.
   virtual void summarized(const std::vector<std::pair<std::string, std::string>>&) {}
+  // The panel's title as the extension's Prologue gave it (empty: it gave none), for the pane menu.
+  virtual void panelTitled(const std::string&) {}
 };
 
 class ScriptSource : public ActionSource {

@@ -14,19 +14,25 @@ namespace {
 constexpr OSType kHelpBundlePropertyCreator = 'OPDE';
 constexpr OSType kHelpBundlePropertyTag = 'MBND';
 
-CFRef<CFStringRef> cfString(const std::string& text) {
-  return CFRef<CFStringRef>(CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8));
+// The bundle at a directory's path; NULL when there is none there.
+CFRef<CFBundleRef> bundleAt(const std::string& path) {
+  CFRef<CFStringRef> pathString = cfStringFromUTF8(path);
+  CFRef<CFURLRef> url(CFURLCreateWithFileSystemPath(nullptr, pathString.get(), kCFURLPOSIXPathStyle, true));
+  return CFRef<CFBundleRef>(CFBundleCreate(nullptr, url.get()));
 }
 
 }  // namespace
 
 PrintDialog::PrintDialog(DialogSetup setup, std::ostream& warnings)
     : ppdPath_(setup.ppdPath), printSettings_(std::move(setup.printSettings)) {
-  window_ = platform::driver::makeWindow("Print", kWindowBounds);
+  attachTexts(setup.textsBundlePath, warnings);
+  window_ = platform::driver::makeWindow(texts_.text("Print"), kWindowBounds);
   CreateUserPaneControl(window_, &kUserPaneBounds, 0, &userPane_);
-  CreatePushButtonControl(window_, &kPrintButtonBounds, CFSTR("Print"), &printButton_);
+  CFRef<CFStringRef> print = cfStringFromUTF8(texts_.text("Print"));
+  CreatePushButtonControl(window_, &kPrintButtonBounds, print.get(), &printButton_);
   SetWindowDefaultButton(window_, printButton_);
-  CreatePushButtonControl(window_, &kCancelButtonBounds, CFSTR("Cancel"), &cancelButton_);
+  CFRef<CFStringRef> cancel = cfStringFromUTF8(texts_.text("Cancel"));
+  CreatePushButtonControl(window_, &kCancelButtonBounds, cancel.get(), &cancelButton_);
   SetWindowCancelButton(window_, cancelButton_);
   // The panel stays at the back until the printing system brings it to the front.
   HideControl(userPane_);
@@ -77,11 +83,19 @@ void PrintDialog::showPanel(bool inFront) {
   }
 }
 
+void PrintDialog::attachTexts(const std::string& path, std::ostream& warnings) {
+  if (path.empty()) return;
+  CFRef<CFBundleRef> bundle = bundleAt(path);
+  if (!bundle) {
+    warnings << "print-dialog: warning: no texts bundle at " << path << "; the dialog's own texts stay English\n";
+    return;
+  }
+  texts_ = HostTexts(std::move(bundle));
+}
+
 void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnings) {
   if (path.empty()) return;
-  CFRef<CFStringRef> pathString = cfString(path);
-  CFRef<CFURLRef> url(CFURLCreateWithFileSystemPath(nullptr, pathString.get(), kCFURLPOSIXPathStyle, true));
-  helpBundle_ = CFRef<CFBundleRef>(CFBundleCreate(nullptr, url.get()));
+  helpBundle_ = bundleAt(path);
   if (!helpBundle_) {
     warnings << "print-dialog: warning: no help bundle at " << path << "; the Print button carries none\n";
     return;
@@ -95,7 +109,7 @@ void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnin
              << " names no help book (CFBundleHelpBookName, CFBundleHelpBookFolder)\n";
   } else {
     // The book's folder in the help bundle's localization, as its other resources are found.
-    CFRef<CFStringRef> folderName = cfString(folder);
+    CFRef<CFStringRef> folderName = cfStringFromUTF8(folder);
     CFRef<CFURLRef> localized(CFBundleCopyResourceURL(helpBundle_.get(), folderName.get(), nullptr, nullptr));
     std::string localizedPath;
     if (localized) {

@@ -11,6 +11,7 @@
 #include "driver/cf_ref.h"
 #include "driver/printing.h"
 #include "driver/toolkit.h"
+#include "host_texts.h"
 
 namespace host {
 
@@ -44,6 +45,7 @@ struct DialogSetup {
   std::string ppdPath;             // the selected printer's PPD, named in the printer-info ticket
   OwnedTicket printSettings;       // none: a session without a print-settings ticket
   std::string helpBundlePath;      // the bundle whose help book the Print button carries
+  std::string textsBundlePath;     // the bundle of the dialog's own texts; none: they stay English
 };
 
 class PrintDialog {
@@ -78,11 +80,15 @@ class PrintDialog {
   // The folder of the help book that the Print button's bundle names; empty without one.
   const std::string& helpBookFolder() const { return helpBookFolder_; }
 
+  // The dialog's own texts, in the language the dialog speaks.
+  const HostTexts& texts() const { return texts_; }
+
   // The extension's panel in front (its user pane shown) or at the back (hidden).
   void showPanel(bool inFront);
 
  private:
   void attachHelpBundle(const std::string& path, std::ostream& warnings);
+  void attachTexts(const std::string& path, std::ostream& warnings);
 
   WindowRef window_ = nullptr;
   ControlRef userPane_ = nullptr;
@@ -95,6 +101,7 @@ class PrintDialog {
   platform::driver::CFRef<CFBundleRef> helpBundle_;
   bool helpBookRegistered_ = false;
   std::string helpBookFolder_;
+  HostTexts texts_;
 };
 
 }  // namespace host

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   defaults.ppdPath = HOST_EXAMPLES_DIR "/orvan.ppd";
   defaults.helpBundlePath = HOST_EXAMPLES_DIR "/PrinterHelp.bundle";
   defaults.openWindow = host::window::DialogWindows::open;
+  defaults.textsBundlePath = HOST_RESOURCES_DIR "/PrintDialog.bundle";
   std::vector<std::string> args(argv + 1, argv + argc);
   host::DescriptorOutput descriptor(STDOUT_FILENO);
   host::occupyClosedStandardDescriptors();

@@ -136,6 +136,7 @@ int runWindow(const Options& options, const Defaults& defaults, Streams streams,
       setup.ppdPath = fetched.path();
     }
     setup.helpBundlePath = defaults.helpBundlePath;
+    setup.textsBundlePath = defaults.textsBundlePath;
     setup.printSettings = std::move(printSettings);
     PrintDialog dialog(std::move(setup), streams.err);
     window->show(dialog);
@@ -197,6 +198,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     setup.ppdPath = queuePPD.path();
   }
   setup.helpBundlePath = defaults.helpBundlePath;
+  setup.textsBundlePath = defaults.textsBundlePath;
   if (!makePrintSettings(options, &setup.printSettings, streams.err, &error)) {
     streams.err << "print-dialog: " << error << '\n';
     return kExitBadAction;

@@ -37,6 +37,7 @@ struct Defaults {
   std::string ppdPath;         // the sample Orvan printer
   std::string helpBundlePath;  // the printing system's help bundle
   WindowOpener openWindow;     // empty in a program built without windows
+  std::string textsBundlePath; // the dialog's own texts in each language; empty: English only
 };
 
 struct Streams {

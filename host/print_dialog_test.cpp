@@ -23,8 +23,10 @@ struct DialogRun {
   std::string err;
 };
 
-DialogRun runReading(const std::vector<std::string>& args, std::istream& in, bool terminal = false) {
-  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle", {}};
+DialogRun runReading(const std::vector<std::string>& args, std::istream& in, bool terminal = false,
+                     const std::string& textsBundle = HOST_RESOURCES_DIR "/PrintDialog.bundle") {
+  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle", {},
+                    textsBundle};
   std::ostringstream out;
   std::ostringstream err;
   DialogRun run;
@@ -243,6 +245,44 @@ TEST(PrintDialog, ATicketSavedInGermanRestoresInFrenchUnchanged) {
   std::string germanBytes((std::istreambuf_iterator<char>(a)), {}), frenchBytes((std::istreambuf_iterator<char>(b)), {});
   EXPECT_FALSE(germanBytes.empty());
   EXPECT_EQ(frenchBytes, germanBytes);
+}
+
+// The dialog's own texts (its name and its buttons, as the controls table shows them) follow the language
+// the extension's panel speaks; without the texts bundle they stay English and the dialog works all the same.
+TEST(PrintDialog, TheDialogsOwnTextsSpeakTheChosenLanguage) {
+  struct Case {
+    std::vector<std::string> language;
+    std::string textsBundle;
+    const char* window;
+    const char* print;
+    const char* cancel;
+  };
+  const std::string bundle = HOST_RESOURCES_DIR "/PrintDialog.bundle";
+  const Case cases[] = {
+      {{}, bundle, "Print", "Print", "Cancel"},
+      {{"--language", "de"}, bundle, "Drucken", "Drucken", "Abbrechen"},
+      {{"--language", "de_AT.UTF-8"}, bundle, "Drucken", "Drucken", "Abbrechen"},
+      {{"--language", "fr"}, bundle, "Imprimer", "Imprimer", "Annuler"},
+      {{"--language", "it:fr:de"}, bundle, "Imprimer", "Imprimer", "Annuler"},
+      {{"--language", "ja"}, bundle, "Print", "Print", "Cancel"},
+      {{"--language", "de"}, "", "Print", "Print", "Cancel"},
+      {{"--language", "de"}, HOST_EXAMPLES_DIR "/NoSuch.bundle", "Print", "Print", "Cancel"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.language;
+    args.insert(args.end(), {"-e", "show"});
+    std::istringstream in;
+    DialogRun run = runReading(args, in, false, c.textsBundle);
+    SCOPED_TRACE(c.language.empty() ? "no language" : c.language.back() + " " + c.textsBundle);
+    ASSERT_EQ(run.status, kExitDone) << run.err;
+    EXPECT_NE(run.out.find(std::string("controls of the ") + c.window + " window:\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(std::string("\n  print +button .*\"") + c.print + "\"\n")))
+        << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(std::string("\n  cancel +button .*\"") + c.cancel + "\"\n")))
+        << run.out;
+    const bool missing = c.textsBundle.find("NoSuch") != std::string::npos;
+    EXPECT_EQ(run.err.find("no texts bundle at " + c.textsBundle) != std::string::npos, missing) << run.err;
+  }
 }
 
 TEST(PrintDialog, UnwritableTicketOutExitsWithOneAndSaysWhy) {

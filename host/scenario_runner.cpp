@@ -127,6 +127,7 @@ void ScenarioRunner::start() {
   OSStatus status = table.Prologue(&context_, &creator, &userOptionKind, &title, &maxH, &maxV);
   if (status != noErr) log_.line(statusLine("prologue", status));
   panelTitle_ = utf8FromCFString(title);
+  if (source_) source_->panelTitled(panelTitle_);
 
   SetPort(GetWindowPort(dialog_.window()));
   PMPDEFlags flags = 0;

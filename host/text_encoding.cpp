@@ -33,4 +33,8 @@ std::string utf8FromCFString(CFStringRef string) {
   return buffer;
 }
 
+CFRef<CFStringRef> cfStringFromUTF8(const std::string& utf8) {
+  return CFRef<CFStringRef>(CFStringCreateWithCString(nullptr, utf8.c_str(), kCFStringEncodingUTF8));
+}
+
 }  // namespace host

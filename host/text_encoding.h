@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/cf_ref.h"
 #include "platform/CoreFoundation.h"
 
 namespace host {
@@ -12,5 +13,7 @@ namespace host {
 std::optional<std::string> toSystemEncoding(const std::string& utf8);
 // A platform string as UTF-8; empty for NULL or for an object that is not a string.
 std::string utf8FromCFString(CFStringRef string);
+// A new platform string of UTF-8 text; NULL when the text is not UTF-8.
+platform::driver::CFRef<CFStringRef> cfStringFromUTF8(const std::string& utf8);
 
 }  // namespace host

@@ -17,8 +17,8 @@ namespace host::window {
 namespace {
 
 // The application and the printer, as a desktop's Print dialog is titled.
-std::string dialogTitle(const std::string& name) {
-  return "Print to " + name + " \u2014 print-dialog";
+std::string dialogTitle(const HostTexts& texts, const std::string& name) {
+  return texts.text("Print to %@", name) + " \u2014 print-dialog";
 }
 
 // When the connection to an X display breaks, Xlib calls this and then ends the process; the
@@ -76,7 +76,7 @@ void DialogWindows::show(PrintDialog& dialog) {
   views_.clear();
   if (!dialogView_) {
     dialogView_ = std::make_unique<WindowView>(dialog.window(), nullptr, hooksFor(nullptr));
-    buildBar();
+    buildBar(dialog.texts());
     // For the benchmarks (scripts/bench): the moment the dialog is first on screen, then Cancel.
     if (g_getenv("PRINT_DIALOG_BENCH_FIRST_FRAME")) {
       dialogView_->onFirstFrame([this] {
@@ -87,7 +87,7 @@ void DialogWindows::show(PrintDialog& dialog) {
   } else {
     dialogView_->rebind(dialog.window());
   }
-  dialogView_->setTitle(dialogTitle(printers_[shownPrinter_].name));
+  dialogView_->setTitle(dialogTitle(dialog.texts(), printers_[shownPrinter_].name));
   if (shownPane_ != 0) {
     // A new printer's dialog opens on its panel.
     shownPane_ = 0;
@@ -166,13 +166,13 @@ void DialogWindows::sync() {
   if (dialogView_->stale()) dialogView_->redraw();
 }
 
-void DialogWindows::buildBar() {
+void DialogWindows::buildBar(const HostTexts& texts) {
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_margin_top(bar, 8);
   gtk_widget_set_margin_bottom(bar, 8);
   gtk_widget_set_margin_start(bar, 20);
   gtk_widget_set_margin_end(bar, 20);
-  gtk_box_append(GTK_BOX(bar), gtk_label_new("Printer:"));
+  gtk_box_append(GTK_BOX(bar), gtk_label_new(texts.text("Printer:").c_str()));
   std::vector<const char*> names;
   for (const Printer& printer : printers_) names.push_back(printer.name.c_str());
   names.push_back(nullptr);
@@ -180,7 +180,10 @@ void DialogWindows::buildBar() {
   gtk_widget_set_hexpand(printerPopup_, true);
   g_signal_connect(printerPopup_, "notify::selected", G_CALLBACK(printerChosen), this);
   gtk_box_append(GTK_BOX(bar), printerPopup_);
-  const char* panes[] = {"Accounting", "Summary", nullptr};
+  // The panel's item is named by the extension's title once its Prologue has given it.
+  const std::string panel = texts.text("Extension");
+  const std::string summary = texts.text("Summary");
+  const char* panes[] = {panel.c_str(), summary.c_str(), nullptr};
   panePopup_ = gtk_drop_down_new_from_strings(panes);
   g_signal_connect(panePopup_, "notify::selected", G_CALLBACK(paneChosen), this);
   gtk_box_append(GTK_BOX(bar), panePopup_);
@@ -246,8 +249,20 @@ void DialogWindows::printerChosen(GObject* popup, GParamSpec*, gpointer data) {
 void DialogWindows::summarized(const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::string text;
   for (const auto& [title, value] : pairs) text += title + ": " + value + "\n";
-  if (pairs.empty()) text = "No summary.";
+  if (pairs.empty()) text = this->text("No summary.");
   gtk_label_set_text(GTK_LABEL(summaryText_), text.c_str());
+}
+
+void DialogWindows::panelTitled(const std::string& title) {
+  // Without a title the item keeps the name it has, as the printing system keeps the title it offered.
+  if (title.empty() || !panePopup_) return;
+  GtkStringList* items = GTK_STRING_LIST(gtk_drop_down_get_model(GTK_DROP_DOWN(panePopup_)));
+  const char* replacement[] = {title.c_str(), nullptr};
+  gtk_string_list_splice(items, 0, 1, replacement);
+}
+
+std::string DialogWindows::text(const std::string& english) const {
+  return dialog_ ? dialog_->texts().text(english) : english;
 }
 
 GtkWindow* DialogWindows::frontGtkWindow() const {
@@ -264,8 +279,8 @@ void DialogWindows::present(const platform::driver::UserFeedback& feedback) {
     case Kind::Alert:
     case Kind::Notice: {
       busy_ = true;
-      showMessage(frontGtkWindow(), feedback.kind == Kind::Alert ? "Alert" : "Notice", feedback.header,
-                  feedback.message);
+      showMessage(frontGtkWindow(), text(feedback.kind == Kind::Alert ? "Alert" : "Notice"), feedback.header,
+                  feedback.message, text("OK"));
       busy_ = false;
       break;
     }

@@ -30,6 +30,7 @@ class DialogWindows : public WindowActions {
   std::optional<ScriptLine> next(const std::string& windowName) override;
   void present(const platform::driver::UserFeedback& feedback) override;
   void summarized(const std::vector<std::pair<std::string, std::string>>& pairs) override;
+  void panelTitled(const std::string& title) override;
   bool endIsCancel() const override { return !chosenPrinter_; }
   void show(PrintDialog& dialog) override;
   std::optional<size_t> takeChosenPrinter() override { return std::exchange(chosenPrinter_, std::nullopt); }
@@ -48,9 +49,11 @@ class DialogWindows : public WindowActions {
   WindowRef dialogWindow() const { return dialog_ ? dialog_->window() : nullptr; }
   void queue(WindowRef window, Action action);
   GtkWindow* frontGtkWindow() const;
+  // One of the dialog's own texts, in the language the shown dialog speaks.
+  std::string text(const std::string& english) const;
   // The bar above the dialog's port: the printer and the pane popups; and the Summary pane over the
   // extension's user pane.
-  void buildBar();
+  void buildBar(const HostTexts& texts);
   static void paneChosen(GObject* popup, GParamSpec* spec, gpointer self);
   static void printerChosen(GObject* popup, GParamSpec* spec, gpointer self);
   // Whether the user may work in the dialog now: no prompt or message over it.

@@ -13,7 +13,8 @@ void dismiss(Waiting* waiting) {
 
 }  // namespace
 
-void showMessage(GtkWindow* over, const std::string& title, const std::string& header, const std::string& message) {
+void showMessage(GtkWindow* over, const std::string& title, const std::string& header, const std::string& message,
+                 const std::string& dismissal) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
   g_object_ref_sink(window);
   gtk_window_set_title(window, title.c_str());
@@ -38,7 +39,7 @@ void showMessage(GtkWindow* over, const std::string& title, const std::string& h
   gtk_label_set_max_width_chars(GTK_LABEL(text), 50);
   gtk_label_set_xalign(GTK_LABEL(text), 0);
   gtk_box_append(GTK_BOX(box), text);
-  GtkWidget* ok = gtk_button_new_with_label("OK");
+  GtkWidget* ok = gtk_button_new_with_label(dismissal.c_str());
   gtk_widget_set_halign(ok, GTK_ALIGN_END);
   gtk_widget_add_css_class(ok, "suggested-action");
   gtk_box_append(GTK_BOX(box), ok);

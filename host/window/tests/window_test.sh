@@ -388,6 +388,33 @@ picture)
   finish
   [[ $status -eq 0 ]] || fail "exit status $status"
   ;;
+german)
+  # The dialog around the German panel speaks German: its title, the pane popup's items (the panel's title
+  # as the extension gives it, then the Summary) and its own Print and Cancel buttons, drawn in the port as
+  # the offline rendering in German draws them, where the English rendering has other pixels.
+  "$program" --language de -e open -e "screenshot de.png" >/dev/null 2>&1 || fail "the German rendering did not run"
+  "$program" -e open -e "screenshot en.png" >/dev/null 2>&1 || fail "the English rendering did not run"
+  start_dialog --language de
+  title=$(xdotool getwindowname "$dialog")
+  [[ "$title" == "Auf orvan drucken — print-dialog" ]] || fail "the window's title is \"$title\""
+  shoot window.png
+  convert window.png -crop "560x480+0+$(area_top)" +repage area.png
+  differing=$(compare -metric AE area.png de.png diff.png 2>&1)
+  [[ "$differing" == "0" ]] || fail "$differing pixels differ from the German rendering: see $work/diff.png"
+  # The buttons' row: 370..540 across, 440..460 down.
+  convert de.png -crop 170x20+370+440 +repage buttons-de.png
+  convert en.png -crop 170x20+370+440 +repage buttons-en.png
+  differing=$(compare -metric AE buttons-de.png buttons-en.png null: 2>&1)
+  [[ "$differing" != "0" ]] || fail "the German buttons are drawn as the English ones"
+  choose_pane 2
+  wait_for 20 has_line 'summary: "Abrechnung" = "Ausgeschaltet"' || fail "no summary from the German pane popup"
+  choose_pane 1
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the panel did not come back from the German pane popup"
+  click_control 410 450
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+  has_line "dialog: cancelled" || fail "Abbrechen did not cancel the dialog"
+  ;;
 hidpi)
   # On a screen of two pixels a point the port is drawn with twice the pixels, not enlarged: the
   # text's ink keeps solid pixels (an enlarged 1x picture is smoothed into greys, keeping almost none).
