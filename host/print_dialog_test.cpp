@@ -258,6 +258,11 @@ TEST(PrintDialog, TheDialogsOwnTextsSpeakTheChosenLanguage) {
     const char* cancel;
   };
   const std::string bundle = HOST_RESOURCES_DIR "/PrintDialog.bundle";
+  // A German table that is no property list: the texts stay English.
+  TempDir dir;
+  const std::string broken = dir.file("Broken.bundle");
+  std::filesystem::copy(bundle, broken, std::filesystem::copy_options::recursive);
+  std::ofstream(broken + "/Contents/Resources/de.lproj/Localizable.strings") << "<plist><dict><key>Print";
   const Case cases[] = {
       {{}, bundle, "Print", "Print", "Cancel"},
       {{"--language", "de"}, bundle, "Drucken", "Drucken", "Abbrechen"},
@@ -267,6 +272,7 @@ TEST(PrintDialog, TheDialogsOwnTextsSpeakTheChosenLanguage) {
       {{"--language", "ja"}, bundle, "Print", "Print", "Cancel"},
       {{"--language", "de"}, "", "Print", "Print", "Cancel"},
       {{"--language", "de"}, HOST_EXAMPLES_DIR "/NoSuch.bundle", "Print", "Print", "Cancel"},
+      {{"--language", "de"}, broken, "Print", "Print", "Cancel"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.language;
