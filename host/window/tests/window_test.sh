@@ -53,8 +53,9 @@ if [[ -z "$display" ]]; then
 fi
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
-# The window's own look, the same on every machine: no theme or settings of the person running it.
-export GTK_THEME=Adwaita XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" NO_AT_BRIDGE=1
+# The window's own look, the same on every machine: no theme or settings of the person running it, and
+# no accessibility bus to reach (GTK_A11Y=none is GTK 4's switch for it).
+export GTK_THEME=Adwaita XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" GTK_A11Y=none
 export GDK_BACKEND=x11 GSK_RENDERER=cairo
 
 wait_for() {  # wait_for SECONDS COMMAND...: true once COMMAND succeeds
