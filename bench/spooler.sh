@@ -60,11 +60,12 @@ baseline() {
   lp -d office -o job-account-id=PRJ-2024-17 -o job-accounting-user-id=mtaylor "$1" >"$work/lp.out" 2>&1 ||
     { echo "spooler.sh: lp failed: $(cat "$work/lp.out")" >&2; exit 1; }
 }
-# seconds COMMAND...: the wall time of COMMAND, in seconds.
-seconds() {
-  local start=$EPOCHREALTIME
-  "$@" || return 1
-  awk -v end="$EPOCHREALTIME" -v start="$start" 'BEGIN { print end - start }'
+# timed COMMAND...: runs COMMAND in this shell, no subshell around it to add its own cost, and sets
+# elapsed to its wall time in microseconds.
+timed() {
+  local start=${EPOCHREALTIME/./}
+  "$@"
+  elapsed=$((${EPOCHREALTIME/./} - start))
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -75,19 +76,23 @@ baseline "$page"
 : >"$work/ratios" >"$work/send" >"$work/lp"
 for ((i = 0; i < pairs; i++)); do
   if ((i % 2)); then
-    s=$(seconds dialog "$page") || exit 1
-    l=$(seconds baseline "$page") || exit 1
+    timed dialog "$page"
+    s=$elapsed
+    timed baseline "$page"
+    l=$elapsed
   else
-    l=$(seconds baseline "$page") || exit 1
-    s=$(seconds dialog "$page") || exit 1
+    timed baseline "$page"
+    l=$elapsed
+    timed dialog "$page"
+    s=$elapsed
   fi
   echo "$s" >>"$work/send"
   echo "$l" >>"$work/lp"
   awk -v s="$s" -v l="$l" 'BEGIN { print s / l }' >>"$work/ratios"
 done
 echo "send_vs_lp $(median <"$work/ratios")" >>"$out"
-echo "send_ms $(median <"$work/send" | awk '{ print $1 * 1000 }')" >>"$out"
-echo "lp_ms $(median <"$work/lp" | awk '{ print $1 * 1000 }')" >>"$out"
+echo "send_ms $(median <"$work/send" | awk '{ print $1 / 1000 }')" >>"$out"
+echo "lp_ms $(median <"$work/lp" | awk '{ print $1 / 1000 }')" >>"$out"
 
 peak() {
   /usr/bin/time -f %M -o "$work/peak" "$print_dialog" --settings "$examples/settings.plist" -e "click print" \
