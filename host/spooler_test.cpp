@@ -135,7 +135,7 @@ TEST(SpoolerSubmitJob, PipeIsADocumentAndAnEmptyOneIsRefusedBeforeReachingTheSpo
   };
   for (const auto& [written, error] : cases) {
     SCOPED_TRACE(error);
-    std::thread writer([&pipe, &written] { std::ofstream(pipe) << written; });
+    std::thread writer([&pipe, text = written] { std::ofstream(pipe) << text; });
     SpoolResult result = submitJob({socket, "office", pipe, {"jsmith", "4711"}});
     // Lets the writer through should the pipe not have been read, and holds it open until it is done.
     int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
