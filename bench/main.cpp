@@ -3,7 +3,10 @@
 // prints them as a table and writes them as JSON.
 //
 //   accounting_bench [--out FILE]... [--tree-parent DIR] [--sizes 1000,10000,100000]
-//                    [--dialogs FIRST,LAST] [Google Benchmark options]
+//                    [--dialogs FIRST,LAST] [--spooler-figures FILE] [Google Benchmark options]
+//
+// The spooler's figures are measured by bench/spooler.sh against a private cupsd, whole processes
+// against lp, and read here from its "NAME VALUE" lines, so that they are reported with the rest.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -79,6 +82,22 @@ std::vector<size_t> parseList(const std::string& text) {
   return values;
 }
 
+// The "NAME VALUE" lines of bench/spooler.sh; none when it measured nothing.
+std::map<std::string, double> readFigures(const std::string& path) {
+  std::map<std::string, double> figures;
+  std::ifstream in(path);
+  std::string name;
+  double value = 0;
+  while (in >> name >> value) figures[name] = value;
+  return figures;
+}
+
+std::optional<double> found(const std::map<std::string, double>& figures, const std::string& name) {
+  auto figure = figures.find(name);
+  if (figure == figures.end()) return std::nullopt;
+  return figure->second;
+}
+
 std::string format(double value) {
   char text[32];
   std::snprintf(text, sizeof(text), std::fabs(value) >= 100 ? "%.0f" : "%.3g", value);
@@ -92,6 +111,7 @@ int main(int argc, char** argv) {
   std::string treeParent = "/tmp";
   std::vector<size_t> sizes = {1000, 10000, 100000};
   std::vector<size_t> dialogs = {1000, 10000};
+  std::map<std::string, double> spooler;
   std::vector<char*> passed = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
@@ -104,6 +124,8 @@ int main(int argc, char** argv) {
       sizes = parseList(argv[++i]);
     } else if (argument == "--dialogs" && hasValue) {
       dialogs = parseList(argv[++i]);
+    } else if (argument == "--spooler-figures" && hasValue) {
+      spooler = readFigures(argv[++i]);
     } else {
       passed.push_back(argv[i]);
     }
@@ -164,6 +186,10 @@ int main(int argc, char** argv) {
   // The worst files the limits let through, each read in well under a second.
   for (const char* worst : {"worst_ppd_keywords", "worst_ppd_options", "worst_ticket_keys", "worst_ticket_refs"})
     figures.push_back({std::string(worst) + "_ms", scaled(reporter.median(worst), 1e3), "<=", 500});
+  figures.push_back({"send_vs_lp", found(spooler, "send_vs_lp"), "<=", 1.2});
+  figures.push_back({"send_ms", found(spooler, "send_ms"), "", 0});
+  figures.push_back({"lp_ms", found(spooler, "lp_ms"), "", 0});
+  figures.push_back({"send_rss_growth_kib", found(spooler, "send_rss_growth_kib"), "<=", 1024});
 
   std::printf("\n%-22s %12s %10s  %s\n", "figure", "value", "goal", "");
   for (const Figure& figure : figures) {

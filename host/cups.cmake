@@ -36,3 +36,18 @@ add_test(NAME host_cups.load
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/load.sh
     $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs> ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
 set_tests_properties(host_cups.load PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# A document of 256 MiB, from a file and from a pipe, streams without the dialog's memory growing with it.
+# 77: cupsd or GNU time is not installed; the script says why.
+add_test(NAME host_cups.large_document
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/large_document.sh
+    $<TARGET_FILE:print-dialog> ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
+set_tests_properties(host_cups.large_document PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# A queue that asks for a password, answered at the dialog's terminal (a pty), never shown.
+# 77: cupsd is not installed, or no user to authenticate as can be made here; the script says why.
+add_test(NAME host_cups.password
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/password.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
+set_tests_properties(host_cups.password PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

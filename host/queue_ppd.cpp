@@ -121,10 +121,21 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   }
 
   const std::string resource = "/printers/" + pathSegment(spooler.queue) + ".ppd";
-  httpClearFields(http);
-  if (httpGet(http, resource.c_str()) != 0) return QueuePPD::failed(silent("the queue's PPD"));
   http_status_t status;
-  while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+  // A spooler that asks who is printing is answered as libcups answers it for a request, with the
+  // password asked at the terminal, again after one it does not take, as often as the terminal asks.
+  do {
+    httpClearFields(http);
+    if (const char* authorization = httpGetAuthString(http)) httpSetField(http, HTTP_FIELD_AUTHORIZATION, authorization);
+    if (httpGet(http, resource.c_str()) != 0) return QueuePPD::failed(silent("the queue's PPD"));
+    while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+    }
+    if (status != HTTP_STATUS_UNAUTHORIZED) break;
+    httpFlush(http);
+  } while (cupsDoAuthentication(http, "GET", resource.c_str()) == 0);
+  if (status == HTTP_STATUS_UNAUTHORIZED) {
+    return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue +
+                            ": it asks for a password, and none that it takes was given at the terminal");
   }
   if (status == HTTP_STATUS_NOT_FOUND) {
     httpFlush(http);

@@ -135,26 +135,37 @@ Message createJobRequest(const SpoolRequest& request, const SpoolerDestination& 
   return ipp;
 }
 
-// Streams the open document into the job as its one document. An empty string on success.
+// How much of the document is held at once: it streams to the spooler, whatever its size.
+constexpr size_t kDocumentChunkBytes = 64 * 1024;
+
+// The document as it is read, a part at a time; `part` holds what was read last.
+struct DocumentStream {
+  std::ifstream file;
+  std::vector<char> part = std::vector<char>(kDocumentChunkBytes);
+  size_t partSize = 0;
+  bool readNext() {
+    file.read(part.data(), static_cast<std::streamsize>(part.size()));
+    partSize = static_cast<size_t>(file.gcount());
+    return partSize > 0;
+  }
+  bool readWhole() const { return file.eof() && !file.bad(); }
+};
+
+// Streams the document, whose first part is read already, into the job as its one document. An
+// empty string on success.
 std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, int jobID, const std::string& title,
-                         std::ifstream& document) {
+                         DocumentStream& document) {
   http_t* http = exchange.http();
   http_status_t started = cupsStartDocument(http, request.queue.c_str(), jobID, title.c_str(), CUPS_FORMAT_AUTO, 1);
   if (started != HTTP_STATUS_CONTINUE) return exchange.noAnswer("the document");
-  std::vector<char> buffer(64 * 1024);
   bool written = true;
-  while (written && document) {
-    document.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    std::streamsize count = document.gcount();
-    if (count > 0) {
-      written = cupsWriteRequestData(http, buffer.data(), static_cast<size_t>(count)) == HTTP_STATUS_CONTINUE;
-    }
-  }
-  bool readWhole = document.eof() && !document.bad();
+  do {
+    written = cupsWriteRequestData(http, document.part.data(), document.partSize) == HTTP_STATUS_CONTINUE;
+  } while (written && document.readNext());
   // The answer is read even after a failed write: the spooler may say why it stopped taking the document.
   const std::string resource = "/printers/" + request.queue;
   Message answer(cupsGetResponse(http, resource.c_str()));
-  if (!readWhole) return "cannot read the document " + request.documentPath;
+  if (written && !document.readWhole()) return "cannot read the document " + request.documentPath;
   if (answer && failed(cupsLastError())) {
     return "the spooler did not take the document: " + spoolerMessage(request.accounting);
   }
@@ -221,19 +232,17 @@ SpoolResult submitJob(const SpoolRequest& request) {
       return result;
     }
   }
-  // The document is checked before the spooler hears of the job, so that a bad one leaves none.
+  // A file or a pipe, read as it streams to the spooler. Its first part is read before the spooler
+  // hears of the job, so that a bad document, an empty one or a pipe closed at once, leaves none.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(request.documentPath, error)) {
-    result.error = "cannot read the document " + request.documentPath;
-    return result;
+  std::filesystem::file_status type = std::filesystem::status(request.documentPath, error);
+  DocumentStream document;
+  if (std::filesystem::is_regular_file(type) || std::filesystem::is_fifo(type)) {
+    document.file.open(request.documentPath, std::ios::binary);
   }
-  if (std::filesystem::file_size(request.documentPath, error) == 0 && !error) {
-    result.error = "the document " + request.documentPath + " is empty";
-    return result;
-  }
-  std::ifstream document(request.documentPath, std::ios::binary);
-  if (!document) {
-    result.error = "cannot read the document " + request.documentPath;
+  if (!document.file.is_open() || !document.readNext()) {
+    result.error = document.readWhole() ? "the document " + request.documentPath + " is empty"
+                                        : "cannot read the document " + request.documentPath;
     return result;
   }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "output.h"
 #include "spooler.h"
@@ -159,17 +160,29 @@ std::string refusal(const SpoolerDestination& resolved, const std::string& why) 
          "so nothing was sent";
 }
 
-// libcups's password callback: the prompt (which names the user and the server) and the answer at the
-// controlling terminal, without echo. No terminal: no answer.
-const char* askAtTheTerminal(const char* prompt, http_t*, const char*, const char*, void*) {
-  static std::array<char, 256> answer;
+// The most passwords one run asks for: three tries, as a login gives.
+constexpr int kMaxPasswordAsks = 3;
+
+// The password given at the terminal, and the request that asked for it. The queue's PPD and its job
+// go on connections of their own, and each is asked once: the job takes the answer given for the PPD.
+// libcups asks again for the same request only when the spooler refused the answer, and then the
+// terminal is asked again.
+struct TerminalPassword {
+  std::array<char, 256> answer{};
+  std::string askedFor;  // method, resource and server of the request it was given for
+  bool given = false;
+  int asks = 0;
+};
+
+// Reads a line at the controlling terminal, without echo, into `answer`. False without a terminal.
+bool readAtTheTerminal(const char* prompt, std::array<char, 256>& answer) {
   answer.fill('\0');
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return nullptr;
+  if (tty < 0) return false;
   termios saved{};
   if (tcgetattr(tty, &saved) != 0) {
     close(tty);
-    return nullptr;
+    return false;
   }
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
@@ -185,7 +198,25 @@ const char* askAtTheTerminal(const char* prompt, http_t*, const char*, const cha
   tcsetattr(tty, TCSAFLUSH, &saved);
   if (write(tty, "\n", 1) != 1) asked = false;
   close(tty);
-  return asked ? answer.data() : nullptr;
+  return asked;
+}
+
+// libcups's password callback: the prompt (which names the user and the server) and the answer at the
+// controlling terminal. No terminal, or no tries left: no answer, and libcups gives up the request.
+const char* askAtTheTerminal(const char* prompt, http_t* http, const char* method, const char* resource, void*) {
+  static TerminalPassword password;
+  char host[256] = "";
+  if (http) httpGetHostname(http, host, sizeof(host));
+  std::string request = std::string(method ? method : "") + " " + (resource ? resource : "") + " " + host;
+  if (password.given && request != password.askedFor) {
+    password.askedFor = request;
+    return password.answer.data();
+  }
+  if (password.asks >= kMaxPasswordAsks) return nullptr;
+  ++password.asks;
+  password.given = readAtTheTerminal(prompt, password.answer);
+  password.askedFor = request;
+  return password.given ? password.answer.data() : nullptr;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "spooler.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -119,6 +121,32 @@ TEST(SpoolerSubmitJob, RefusesBadRequestsBeforeReachingTheSpooler) {
   }
 }
 
+// A pipe is a document as a file is, read as it streams: one closed before it gave anything is empty
+// and leaves no job; one that gives a page goes on to the spooler (here none, which shows that it got
+// that far). A device is no document.
+TEST(SpoolerSubmitJob, PipeIsADocumentAndAnEmptyOneIsRefusedBeforeReachingTheSpooler) {
+  TempDir dir;
+  const std::string pipe = dir.path() + "/pipe";
+  const std::string socket = dir.path() + "/no-spooler.sock";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "the document " + pipe + " is empty"},
+      {"a page\n", "cannot reach the spooler at " + socket + ": there is no such socket (is cupsd running?)"},
+  };
+  for (const auto& [written, error] : cases) {
+    SCOPED_TRACE(error);
+    std::thread writer([&pipe, text = written] { std::ofstream(pipe) << text; });
+    SpoolResult result = submitJob({socket, "office", pipe, {"jsmith", "4711"}});
+    // Lets the writer through should the pipe not have been read, and holds it open until it is done.
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    close(reader);
+    EXPECT_EQ(result.error, error);
+  }
+  SpoolResult device = submitJob({socket, "office", "/dev/zero", {"jsmith", "4711"}});
+  EXPECT_EQ(device.error, "cannot read the document /dev/zero");
+}
+
 TEST(SpoolerSubmitJob, UnreachableSpoolerIsAClearErrorWithoutTheIdentifiers) {
   TempDir dir;
   SpoolRequest request{dir.path() + "/no-spooler.sock", "office", dir.write("page.txt", "a page\n"),
@@ -152,12 +180,14 @@ TEST(SpoolerSubmitJob, RefusesIdentifiersWithControlCharactersBeforeReachingTheS
 
 // A spooler on a unix socket that answers as the test tells it: the first request of each connection
 // gets `first`, any later one `later`. An empty answer is silence; an answer is sent, and then the
-// connection is closed when `close` says so.
+// connection is closed when `close` says so. `hangUp` closes it as soon as the request's header is in,
+// while the client is still sending its body.
 class FakeSpooler {
  public:
   struct Answer {
     std::string bytes;  // empty: say nothing
     bool close = false;
+    bool hangUp = false;
   };
   FakeSpooler(const std::string& path, Answer first, Answer later) : first_(first), later_(later) {
     listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -178,13 +208,14 @@ class FakeSpooler {
 
  private:
   // Reads one request: its header, then a body of Content-Length bytes or chunks up to the last one.
-  // False when the client went away.
-  static bool readRequest(int connection) {
+  // False when the client went away. With `headerOnly`, the body is left unread.
+  static bool readRequest(int connection, bool headerOnly) {
     std::string data;
     char buffer[4096];
-    auto complete = [&data] {
+    auto complete = [&data, headerOnly] {
       size_t header = data.find("\r\n\r\n");
       if (header == std::string::npos) return false;
+      if (headerOnly) return true;
       if (size_t length = data.find("Content-Length: "); length != std::string::npos && length < header) {
         return data.size() >= header + 4 + std::stoul(data.substr(length + 16));
       }
@@ -209,7 +240,11 @@ class FakeSpooler {
       bool open = true;
       for (bool first = true; open && !stop_; first = false) {
         const Answer& answer = first ? first_ : later_;
-        if (!readRequest(connection)) break;
+        if (!readRequest(connection, answer.hangUp)) break;
+        if (answer.hangUp) {
+          open = false;
+          break;
+        }
         if (!answer.bytes.empty() && write(connection, answer.bytes.data(), answer.bytes.size()) < 0) break;
         open = !answer.close;
         if (answer.bytes.empty()) break;  // silent: the connection stays open, unanswered
@@ -271,13 +306,18 @@ TEST(SpoolerSubmitJob, SilentOrBrokenSpoolerIsToldInTheUsersTerms) {
        "gave no answer to the document within 1 second"},
       {"cut-off answer to the document", {jobCreated(), false}, {cut, true},
        "broke off before its answer to the document was complete"},
+      {"gone while the document is sent", {jobCreated(), false}, {"", false, true},
+       "broke off while the document was sent"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string socket = dir.path() + "/spooler.sock";
     FakeSpooler spooler(socket, c.first, c.later);
-    SpoolRequest request{socket, "office", dir.write("page.txt", "a page\n"), {"jsmith", "4711"}, 1};
+    // Larger than the socket holds, so that the spooler going away stops the sending.
+    std::string pages;
+    for (int i = 0; i < 100000; ++i) pages += "a page\n";
+    SpoolRequest request{socket, "office", dir.write("pages.txt", pages), {"jsmith", "4711"}, 1};
     SpoolResult result = submitJob(request);
     EXPECT_NE(result.error.find(socket + " " + c.error), std::string::npos) << result.error;
     EXPECT_EQ(result.error.find("jsmith"), std::string::npos) << result.error;
