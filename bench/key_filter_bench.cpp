@@ -42,7 +42,10 @@ void BM_KeyFilter(benchmark::State& state) {
 }  // namespace
 
 void registerKeyFilterBenchmarks() {
-  benchmark::RegisterBenchmark("keyfilter", BM_KeyFilter)->Unit(benchmark::kNanosecond)->MinTime(0.1)->Repetitions(7)
+  benchmark::RegisterBenchmark("keyfilter", BM_KeyFilter)
+      ->Unit(benchmark::kNanosecond)
+      ->MinTime(0.1)
+      ->Repetitions(7)
       ->ReportAggregatesOnly(true);
 }
 

@@ -164,13 +164,25 @@ void BM_WorstTicket(benchmark::State& state, std::string (*make)()) {
 
 void registerWorstInputBenchmarks() {
   benchmark::RegisterBenchmark("worst_ppd_keywords", BM_WorstPPD, keywordsPPD)
-      ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3)
+      ->Repetitions(3)
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("worst_ppd_options", BM_WorstPPD, optionsPPD)
-      ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3)
+      ->Repetitions(3)
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("worst_ticket_keys", BM_WorstTicket, keysTicket)
-      ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3)
+      ->Repetitions(3)
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("worst_ticket_refs", BM_WorstTicket, referencesTicket)
-      ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3)
+      ->Repetitions(3)
+      ->ReportAggregatesOnly(true);
 }
 
 }  // namespace bench

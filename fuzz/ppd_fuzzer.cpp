@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // A served printer shows the panel; the actions on it are bad ones for an unserved printer, which
   // ends the run there, as it should.
   fuzzing::DialogRun run = fuzzing::runDialog(extension, std::move(setup),
-                     {fuzzing::open(), fuzzing::summary(), fuzzing::syncSave(), fuzzing::select(100, 2),
-                      fuzzing::summary(), fuzzing::close()});
+                                              {fuzzing::open(), fuzzing::summary(), fuzzing::syncSave(),
+                                               fuzzing::select(100, 2), fuzzing::summary(), fuzzing::close()});
   ledger.check(run.output);
   return 0;
 }

@@ -31,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   setup.printSettings = host::OwnedTicket(platform::driver::createTicket());
   // Each mode lays the panel out anew, and each prompt window comes from the nib too; the prompts are
   // cancelled when their modal loops run out of input.
-  fuzzing::DialogRun run = fuzzing::runDialog(extension, std::move(setup),
-                     {fuzzing::open(), fuzzing::select(100, 2), fuzzing::click(200), fuzzing::clickPrint(),
-                      fuzzing::select(100, 3), fuzzing::clickPrint(), fuzzing::click(300), fuzzing::summary(),
-                      fuzzing::close(), fuzzing::open(), fuzzing::select(100, 1), fuzzing::close()});
+  fuzzing::DialogRun run =
+      fuzzing::runDialog(extension, std::move(setup),
+                         {fuzzing::open(), fuzzing::select(100, 2), fuzzing::click(200), fuzzing::clickPrint(),
+                          fuzzing::select(100, 3), fuzzing::clickPrint(), fuzzing::click(300), fuzzing::summary(),
+                          fuzzing::close(), fuzzing::open(), fuzzing::select(100, 1), fuzzing::close()});
 
   fuzzing::writeFile(path, reinterpret_cast<const uint8_t*>(original.data()), original.size());
   ledger.check(run.output);

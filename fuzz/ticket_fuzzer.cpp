@@ -55,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // The printing system restores before the panel first shows, and again whenever it likes; what was
   // restored is then shown, summarised, saved back and printed with (the prompt, if restored, is
   // cancelled by the end of the input).
-  fuzzing::DialogRun run = fuzzing::runDialog(extension, std::move(setup),
-                     {fuzzing::syncRestore(), fuzzing::open(), fuzzing::show(302), fuzzing::show(304),
-                      fuzzing::summary(), fuzzing::syncSave(), fuzzing::syncRestore(), fuzzing::close(),
-                      fuzzing::summary(), fuzzing::open(), fuzzing::clickPrint()});
+  fuzzing::DialogRun run =
+      fuzzing::runDialog(extension, std::move(setup),
+                         {fuzzing::syncRestore(), fuzzing::open(), fuzzing::show(302), fuzzing::show(304),
+                          fuzzing::summary(), fuzzing::syncSave(), fuzzing::syncRestore(), fuzzing::close(),
+                          fuzzing::summary(), fuzzing::open(), fuzzing::clickPrint()});
   ledger.check(run.output);
   return 0;
 }

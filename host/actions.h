@@ -38,7 +38,7 @@ struct Action {
     SyncSave,
     SyncRestore,
     Summary,
-    Show,       // control
+    Show,  // control
     Ticket,
     Screenshot,  // text: the file
     ShowAll,     // `show` without an ID: every control of the front window

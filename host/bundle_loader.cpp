@@ -52,8 +52,9 @@ std::unique_ptr<LoadedExtension> LoadedExtension::load(const std::string& bundle
   LPVOID answer = nullptr;
   HRESULT result = unknown->QueryInterface(loaded->instance_, CFUUIDGetUUIDBytes(interfaceID.get()), &answer);
   if (result != S_OK || !answer) {
-    *error = bundlePath + " does not offer the printing-dialog-extension interface " kPMPDEInterfaceIDString
-             " (QueryInterface: " + std::to_string(result) + ")";
+    *error = bundlePath +
+             " does not offer the printing-dialog-extension interface " kPMPDEInterfaceIDString " (QueryInterface: " +
+             std::to_string(result) + ")";
     return nullptr;
   }
   loaded->interface_ = static_cast<PMPlugInHeaderInterface*>(answer);
@@ -74,8 +75,8 @@ std::unique_ptr<LoadedExtension> LoadedExtension::load(const std::string& bundle
   if (status != noErr || version.baseVersionMajor > kHostAPIVersionMajor ||
       version.buildVersionMajor < kHostAPIVersionMajor) {
     *error = bundlePath + ": the extension's interface version " + std::to_string(version.buildVersionMajor) + "." +
-             std::to_string(version.buildVersionMinor) + " (oldest " + std::to_string(version.baseVersionMajor) +
-             "." + std::to_string(version.baseVersionMinor) + ") is not one this host speaks (" +
+             std::to_string(version.buildVersionMinor) + " (oldest " + std::to_string(version.baseVersionMajor) + "." +
+             std::to_string(version.baseVersionMinor) + ") is not one this host speaks (" +
              std::to_string(kHostAPIVersionMajor) + ".0)";
     return nullptr;
   }

@@ -71,12 +71,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
   std::optional<std::string> bundle;
   std::optional<std::string> ppd;
   const ValueOption optional[] = {
-      {"--settings", &Options::settingsPath},
-      {"--ticket-out", &Options::ticketOut},
-      {"--script", &Options::scriptPath},
-      {"--cups-queue", &Options::cupsQueue},
-      {"--cups-server", &Options::cupsServer},
-      {"--document", &Options::documentPath},
+      {"--settings", &Options::settingsPath},  {"--ticket-out", &Options::ticketOut},
+      {"--script", &Options::scriptPath},      {"--cups-queue", &Options::cupsQueue},
+      {"--cups-server", &Options::cupsServer}, {"--document", &Options::documentPath},
       {"--language", &Options::language},
   };
 

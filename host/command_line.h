@@ -14,18 +14,18 @@ namespace host {
 struct Options {
   std::string bundlePath;
   std::string ppdPath;
-  std::optional<std::string> settingsPath;  // a ticket to start from
-  bool noSettingsTicket = false;            // a session without a print-settings ticket
-  std::optional<std::string> ticketOut;     // where the sent job's ticket goes
-  std::optional<std::string> scriptPath;    // "-" for standard input
-  std::optional<std::string> cupsQueue;     // the CUPS queue the printed job goes to, as given
-  std::optional<std::string> cupsServer;    // the spooler it is on, HOST[:PORT] or a socket's path
+  std::optional<std::string> settingsPath;        // a ticket to start from
+  bool noSettingsTicket = false;                  // a session without a print-settings ticket
+  std::optional<std::string> ticketOut;           // where the sent job's ticket goes
+  std::optional<std::string> scriptPath;          // "-" for standard input
+  std::optional<std::string> cupsQueue;           // the CUPS queue the printed job goes to, as given
+  std::optional<std::string> cupsServer;          // the spooler it is on, HOST[:PORT] or a socket's path
   std::optional<SpoolerDestination> destination;  // the two read together; set with cupsQueue
-  bool ppdFromQueue = false;                // no --ppd with --cups-queue: the queue's own PPD decides
-  std::optional<std::string> documentPath;  // what that job prints; only with cupsQueue
-  std::vector<std::string> actions;         // -e, in order
-  std::optional<std::string> language;      // the language the dialog speaks, over the environment's
-  bool window = false;                      // the dialog as a desktop window, driven by mouse and keys
+  bool ppdFromQueue = false;                      // no --ppd with --cups-queue: the queue's own PPD decides
+  std::optional<std::string> documentPath;        // what that job prints; only with cupsQueue
+  std::vector<std::string> actions;               // -e, in order
+  std::optional<std::string> language;            // the language the dialog speaks, over the environment's
+  bool window = false;                            // the dialog as a desktop window, driven by mouse and keys
   bool help = false;
 };
 

@@ -64,7 +64,9 @@ std::optional<std::string> PrintDialog::printerMaker() const {
   PPDRef ppd = nullptr;
   PPDOpenRecord record{};
   if (ppdOpenCompiledPPDFromTicket(*printerInfo_.get(), &ppd, &record) != noErr) return std::nullopt;
-  static const unsigned char kManufacturerKeyword[] = "\x0c" "Manufacturer";
+  static const unsigned char kManufacturerKeyword[] =
+      "\x0c"
+      "Manufacturer";
   std::string maker;
   Str255 value{};
   SInt16 index = ppdGetMainIndex(ppd, kManufacturerKeyword);
@@ -100,8 +102,8 @@ void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnin
     warnings << "print-dialog: warning: no help bundle at " << path << "; the Print button carries none\n";
     return;
   }
-  std::string book = utf8FromCFString(static_cast<CFStringRef>(
-      CFBundleGetValueForInfoDictionaryKey(helpBundle_.get(), CFSTR("CFBundleHelpBookName"))));
+  std::string book = utf8FromCFString(
+      static_cast<CFStringRef>(CFBundleGetValueForInfoDictionaryKey(helpBundle_.get(), CFSTR("CFBundleHelpBookName"))));
   std::string folder = utf8FromCFString(static_cast<CFStringRef>(
       CFBundleGetValueForInfoDictionaryKey(helpBundle_.get(), CFSTR("CFBundleHelpBookFolder"))));
   if (book.empty() || folder.empty()) {
@@ -116,9 +118,8 @@ void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnin
       CFRef<CFStringRef> localizedString(CFURLCopyFileSystemPath(localized.get(), kCFURLPOSIXPathStyle));
       localizedPath = utf8FromCFString(localizedString.get());
     }
-    helpBookFolder_ = localizedPath.empty()
-                          ? (std::filesystem::path(path) / "Contents" / "Resources" / folder).string()
-                          : localizedPath;
+    helpBookFolder_ = localizedPath.empty() ? (std::filesystem::path(path) / "Contents" / "Resources" / folder).string()
+                                            : localizedPath;
     platform::driver::registerHelpBook(book, helpBookFolder_);
     helpBookRegistered_ = true;
   }

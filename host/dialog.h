@@ -42,10 +42,10 @@ class OwnedTicket {
 };
 
 struct DialogSetup {
-  std::string ppdPath;             // the selected printer's PPD, named in the printer-info ticket
-  OwnedTicket printSettings;       // none: a session without a print-settings ticket
-  std::string helpBundlePath;      // the bundle whose help book the Print button carries
-  std::string textsBundlePath;     // the bundle of the dialog's own texts; none: they stay English
+  std::string ppdPath;          // the selected printer's PPD, named in the printer-info ticket
+  OwnedTicket printSettings;    // none: a session without a print-settings ticket
+  std::string helpBundlePath;   // the bundle whose help book the Print button carries
+  std::string textsBundlePath;  // the bundle of the dialog's own texts; none: they stay English
 };
 
 class PrintDialog {

@@ -53,8 +53,9 @@ TEST(Interactive, PromptNamesTheFrontWindowAndTheGreetingPointsToHelp) {
 TEST(Interactive, EndOfInputInsideThePromptCancelsItAndClosesTheDialog) {
   Session session = atTerminal("open\nselect 100 2\nclick print\ntype 501 \"js\"\n");
   EXPECT_EQ(session.status, kExitDone) << session.err;
-  std::string tail = "alert: The job was not printed, because no accounting identifiers were entered.\n"
-                     "print: held\ndialog: cancelled\nclose: 0\n";
+  std::string tail =
+      "alert: The job was not printed, because no accounting identifiers were entered.\n"
+      "print: held\ndialog: cancelled\nclose: 0\n";
   ASSERT_GE(session.out.size(), tail.size());
   EXPECT_EQ(session.out.substr(session.out.size() - tail.size()), tail) << session.out;
 }
@@ -66,7 +67,8 @@ TEST(Interactive, HelpListsTheActionsAndShowListsEveryControl) {
   EXPECT_TRUE(has(session.out, "controls of the Print window:\n  ID     kind")) << session.out;
   EXPECT_TRUE(has(session.out, "  print  button   1       1       0     440,460,460,540  \"Print\"\n")) << session.out;
   EXPECT_TRUE(has(session.out, "controls of the Tallydex window:")) << session.out;
-  EXPECT_TRUE(has(session.out, "  501    field    1       1       0     60,132,82,380    \"\" masked\n")) << session.out;
+  EXPECT_TRUE(has(session.out, "  501    field    1       1       0     60,132,82,380    \"\" masked\n"))
+      << session.out;
 }
 
 TEST(Interactive, AMistypedActionIsExplainedAndTheSessionGoesOn) {
@@ -81,8 +83,8 @@ TEST(Interactive, AMistypedActionIsExplainedAndTheSessionGoesOn) {
 TEST(Interactive, HelpOptionDescribesOptionsActionsAndExitStatuses) {
   Session session = atTerminal("", {"--help"});
   EXPECT_EQ(session.status, kExitDone);
-  for (const char* part : {"usage: print-dialog", "--no-settings-ticket", "--ticket-out FILE", "screenshot FILE",
-                           "exit status: 0 done"}) {
+  for (const char* part :
+       {"usage: print-dialog", "--no-settings-ticket", "--ticket-out FILE", "screenshot FILE", "exit status: 0 done"}) {
     EXPECT_TRUE(has(session.out, part)) << part;
   }
   EXPECT_EQ(session.err, "");

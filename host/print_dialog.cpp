@@ -11,10 +11,10 @@
 #include "driver/languages.h"
 #include "driver/ledger.h"
 #include "output.h"
+#include "printers.h"
 #include "queue_ppd.h"
 #include "scenario_parser.h"
 #include "scenario_runner.h"
-#include "printers.h"
 #include "spooler.h"
 #include "window_actions.h"
 
@@ -149,7 +149,8 @@ int runWindow(const Options& options, const Defaults& defaults, Streams streams,
     }
     if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
     std::optional<SpoolerDestination> destination =
-        printer.queue ? std::optional<SpoolerDestination>(SpoolerDestination{*printer.queue, "", 0}) : options.destination;
+        printer.queue ? std::optional<SpoolerDestination>(SpoolerDestination{*printer.queue, "", 0})
+                      : options.destination;
     if (result == ScenarioRunner::Result::Sent && destination &&
         !spoolPrintedJob(*destination, options.documentPath.value_or(defaultDocument()), dialog.printSettings(), log,
                          streams.err)) {
@@ -216,8 +217,8 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   ScenarioRunner::Result result = runner.run(*source);
   if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
   if (result == ScenarioRunner::Result::Sent && options.cupsQueue &&
-      !spoolPrintedJob(*options.destination, options.documentPath.value_or(defaultDocument()),
-                       dialog.printSettings(), log, streams.err)) {
+      !spoolPrintedJob(*options.destination, options.documentPath.value_or(defaultDocument()), dialog.printSettings(),
+                       log, streams.err)) {
     return kExitSpoolerError;
   }
   return kExitDone;

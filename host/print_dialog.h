@@ -16,11 +16,11 @@ namespace host {
 // Exit statuses.
 enum ExitStatus {
   kExitDone = 0,
-  kExitBadAction = 1,   // a bad action, or a settings ticket or script that cannot be read
+  kExitBadAction = 1,  // a bad action, or a settings ticket or script that cannot be read
   kExitBadCommandLine = 2,
   kExitBundleNotLoaded = 3,
   kExitObjectsLeftBehind = 4,
-  kExitSpoolerError = 5,  // --cups-queue: the spooler could not be reached or did not take the job
+  kExitSpoolerError = 5,      // --cups-queue: the spooler could not be reached or did not take the job
   kExitOutputNotWritten = 6,  // standard output could not be written, and nothing before had failed
   kExitNoWindow = 7           // --window: no window could be opened, or the display went away
 };
@@ -33,11 +33,11 @@ using WindowOpener = std::function<std::unique_ptr<WindowActions>(const std::vec
                                                                   std::ostream& errors, std::string* error)>;
 
 struct Defaults {
-  std::string bundlePath;      // the extension built beside the program
-  std::string ppdPath;         // the sample Orvan printer
-  std::string helpBundlePath;  // the printing system's help bundle
-  WindowOpener openWindow;     // empty in a program built without windows
-  std::string textsBundlePath; // the dialog's own texts in each language; empty: English only
+  std::string bundlePath;       // the extension built beside the program
+  std::string ppdPath;          // the sample Orvan printer
+  std::string helpBundlePath;   // the printing system's help bundle
+  WindowOpener openWindow;      // empty in a program built without windows
+  std::string textsBundlePath;  // the dialog's own texts in each language; empty: English only
 };
 
 struct Streams {

@@ -25,8 +25,8 @@ struct DialogRun {
 
 DialogRun runReading(const std::vector<std::string>& args, std::istream& in, bool terminal = false,
                      const std::string& textsBundle = HOST_RESOURCES_DIR "/PrintDialog.bundle") {
-  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle", {},
-                    textsBundle};
+  Defaults defaults{
+      ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle", {}, textsBundle};
   std::ostringstream out;
   std::ostringstream err;
   DialogRun run;
@@ -175,7 +175,8 @@ TEST(PrintDialog, SettingsItemsTheTicketCannotHoldAreNamedAndTheRestRestored) {
   EXPECT_EQ(run.err, "print-dialog: the settings ticket " + path +
                          ": \"com.orvan.Act.AT\" is left out: a ticket item is a 32-bit integer or a string, "
                          "not the integer 4294967296\n"
-                         "print-dialog: the settings ticket " + path +
+                         "print-dialog: the settings ticket " +
+                         path +
                          ": \"com.orvan.Act.UID\" is left out: a ticket item is a 32-bit integer or a string, "
                          "not a real number or a date\n");
   EXPECT_NE(run.out.find("ticket com.orvan.Act.On = 2\n"), std::string::npos) << run.out;
@@ -186,7 +187,7 @@ TEST(PrintDialog, SentTicketIsWrittenAndStartsTheNextDialog) {
   TempDir dir;
   std::string saved = dir.file("job.plist");
   DialogRun first = runWith({"--ticket-out", saved, "-e", "open", "-e", "select 100 2", "-e", "click 300", "-e",
-                       "type 302 \"jsmith\"", "-e", "click print"});
+                             "type 302 \"jsmith\"", "-e", "click print"});
   ASSERT_EQ(first.status, kExitDone) << first.err;
 
   std::string error;
@@ -213,14 +214,14 @@ TEST(PrintDialog, ATicketSavedInGermanRestoresInFrenchUnchanged) {
   TempDir dir;
   std::string german = dir.file("german.plist");
   std::string french = dir.file("french.plist");
-  DialogRun first = runWith({"--language", "de", "--ticket-out", german, "-e", "open", "-e", "select 100 3", "-e",
-                             "click 300", "-e", "click 203", "-e", "type 302 \"jsmith\"", "-e", "type 304 \"4711\"",
-                             "-e", "click print"});
+  DialogRun first =
+      runWith({"--language", "de", "--ticket-out", german, "-e", "open", "-e", "select 100 3", "-e", "click 300", "-e",
+               "click 203", "-e", "type 302 \"jsmith\"", "-e", "type 304 \"4711\"", "-e", "click print"});
   ASSERT_EQ(first.status, kExitDone) << first.err;
   ASSERT_NE(first.out.find("print: sent"), std::string::npos) << first.out;
 
-  const std::vector<std::string> look = {"-e", "open", "-e", "show 100", "-e", "show 300", "-e", "show 203",
-                                         "-e", "show 302", "-e", "show 304"};
+  const std::vector<std::string> look = {"-e", "open",     "-e", "show 100", "-e", "show 300",
+                                         "-e", "show 203", "-e", "show 302", "-e", "show 304"};
   auto restored = [&](const std::string& language, std::vector<std::string> more) {
     std::vector<std::string> args = {"--language", language, "--settings", german};
     args.insert(args.end(), look.begin(), look.end());
@@ -235,14 +236,15 @@ TEST(PrintDialog, ATicketSavedInGermanRestoresInFrenchUnchanged) {
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);)
       if (line.rfind("control ", 0) == 0 && line.find("bounds=") != std::string::npos)
-        lines += line.substr(0, line.find(" bounds=")) + line.substr(line.find(" text=") == std::string::npos
-                                                                         ? line.size() : line.find(" text=")) + "\n";
+        lines += line.substr(0, line.find(" bounds=")) +
+                 line.substr(line.find(" text=") == std::string::npos ? line.size() : line.find(" text=")) + "\n";
     return lines;
   };
   EXPECT_NE(controlLines(inGerman.out).find("control 304: visible=1"), std::string::npos) << inGerman.out;
   EXPECT_EQ(controlLines(inFrench.out), controlLines(inGerman.out));
   std::ifstream a(german, std::ios::binary), b(french, std::ios::binary);
-  std::string germanBytes((std::istreambuf_iterator<char>(a)), {}), frenchBytes((std::istreambuf_iterator<char>(b)), {});
+  std::string germanBytes((std::istreambuf_iterator<char>(a)), {}),
+      frenchBytes((std::istreambuf_iterator<char>(b)), {});
   EXPECT_FALSE(germanBytes.empty());
   EXPECT_EQ(frenchBytes, germanBytes);
 }
@@ -322,7 +324,8 @@ TEST(PrintDialog, ATicketWriteCutShortLeavesTheSavedTicketWhole) {
     run = runWith({"--settings", saved, "--ticket-out", saved, "-e", "click print"});
   }
   EXPECT_EQ(run.status, kExitBadAction);
-  EXPECT_EQ(run.err, "print-dialog: cannot write the ticket to " + saved + ": the file would pass the file-size limit\n");
+  EXPECT_EQ(run.err,
+            "print-dialog: cannot write the ticket to " + saved + ": the file would pass the file-size limit\n");
   EXPECT_EQ(contentsOf(saved), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")), {}), 1);
 }
@@ -398,16 +401,22 @@ TEST(PrintDialog, EveryOutputLineHasItsDocumentedForm) {
       {"print", std::regex(R"(print: (sent|held))")},
       {"cancelled", std::regex("dialog: cancelled")},
       {"control", std::regex(R"(control [0-9a-z]+: visible=[01] enabled=[01] value=-?[0-9]+ )"
-                             R"(bounds=-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+( text=)" + text + "( masked=1)?)?")},
+                             R"(bounds=-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+( text=)" +
+                             text + "( masked=1)?)?")},
       {"ticket", std::regex(R"(ticket com\.orvan\.Act\.[A-Za-z]+ = (-?[0-9]+|)" + text + ")")},
   };
   // Extended accounting asked at print time, the prompt cancelled, the defaults missing, then typed (the
   // panel's filter refuses the quote with a beep and keeps the backslash), saved, restored and printed.
-  DialogRun run = runWith({"-e", "open", "-e", "show 100", "-e", "select 100 3", "-e", "click 302", "-e",
-                           "select 92 2", "-e", "command help", "-e", "summary", "-e", "click print", "-e",
-                           "type 501 \"u\"", "-e", "show 501", "-e", "click cancel", "-e", "click 300", "-e",
-                           "click print", "-e", R"(type 302 "a\"\\b")", "-e", "show 302", "-e", "type 304 \"7\"",
-                           "-e", "sync save", "-e", "sync restore", "-e", "ticket", "-e", "click print"});
+  DialogRun run = runWith({"-e", "open",           "-e", "show 100",
+                           "-e", "select 100 3",   "-e", "click 302",
+                           "-e", "select 92 2",    "-e", "command help",
+                           "-e", "summary",        "-e", "click print",
+                           "-e", "type 501 \"u\"", "-e", "show 501",
+                           "-e", "click cancel",   "-e", "click 300",
+                           "-e", "click print",    "-e", R"(type 302 "a\"\\b")",
+                           "-e", "show 302",       "-e", "type 304 \"7\"",
+                           "-e", "sync save",      "-e", "sync restore",
+                           "-e", "ticket",         "-e", "click print"});
   ASSERT_EQ(run.status, kExitDone) << run.err;
   DialogRun cancelled = runWith({"-e", "open", "-e", "click cancel"});
   ASSERT_EQ(cancelled.status, kExitDone) << cancelled.err;
@@ -436,8 +445,8 @@ TEST(PrintDialog, EveryOutputLineHasItsDocumentedForm) {
   EXPECT_TRUE(has("ignored: 302 disabled")) << run.out;
   EXPECT_TRUE(has("ignored: 92 hidden")) << run.out;
   EXPECT_TRUE(has("modal: Accounting")) << run.out;
-  EXPECT_EQ(linesOf(cancelled.out), (std::vector<std::string>{"initialize: 0", "open: 0", "dialog: cancelled",
-                                                               "close: 0"}));
+  EXPECT_EQ(linesOf(cancelled.out),
+            (std::vector<std::string>{"initialize: 0", "open: 0", "dialog: cancelled", "close: 0"}));
 }
 
 // However the dialog closes, the panel gets its Close before Terminate only when it is in front; a
@@ -468,12 +477,15 @@ TEST(PrintDialog, TheDialogClosesAsThePrintingSystemClosesIt) {
   const Case cases[] = {
       {"the actions run out at once", {}, {"initialize: 0", "dialog: cancelled"}},
       {"they run out with the panel in front", {"open"}, {"initialize: 0", "open: 0", "dialog: cancelled", "close: 0"}},
-      {"the panel went to the back first", {"open", "close"},
+      {"the panel went to the back first",
+       {"open", "close"},
        {"initialize: 0", "open: 0", "close: 0", "dialog: cancelled"}},
-      {"cancelled with the panel in front", {"open", "click cancel", "open"},
+      {"cancelled with the panel in front",
+       {"open", "click cancel", "open"},
        {"initialize: 0", "open: 0", "dialog: cancelled", "close: 0"}},
       {"printed without the panel", {"click print", "open"}, joined({"initialize: 0"}, sentTicket, {})},
-      {"printed with the panel in front", {"open", "click print"},
+      {"printed with the panel in front",
+       {"open", "click print"},
        joined({"initialize: 0", "open: 0"}, sentTicket, {"close: 0"})},
   };
   for (const Case& c : cases) {
@@ -500,8 +512,7 @@ TEST(PrintDialog, ARestoredTicketPrintedAgainIsTheSameTicket) {
   const Case cases[] = {
       {"accounting off", {"click print"}},
       {"Tallydex with default identifiers",
-       {"open", "select 100 2", "click 300", "select 92 2", "type 302 \"jsmith\"", "type 304 \"4711\"",
-        "click print"}},
+       {"open", "select 100 2", "click 300", "select 92 2", "type 302 \"jsmith\"", "type 304 \"4711\"", "click print"}},
       {"extended with default identifiers",
        {"open", "select 100 3", "click 300", "type 302 \"m\\\\taylor\"", "type 304 \"PRJ-2024-17\"", "close",
         "click print"}},

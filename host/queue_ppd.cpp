@@ -29,8 +29,8 @@ std::string pathSegment(const std::string& name) {
   std::string segment;
   for (char c : name) {
     unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-        byte == '-' || byte == '_' || byte == '.' || byte == '~') {
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+        byte == '_' || byte == '.' || byte == '~') {
       segment += c;
     } else {
       segment += '%';
@@ -126,7 +126,8 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   // password asked at the terminal, again after one it does not take, as often as the terminal asks.
   do {
     httpClearFields(http);
-    if (const char* authorization = httpGetAuthString(http)) httpSetField(http, HTTP_FIELD_AUTHORIZATION, authorization);
+    if (const char* authorization = httpGetAuthString(http))
+      httpSetField(http, HTTP_FIELD_AUTHORIZATION, authorization);
     if (httpGet(http, resource.c_str()) != 0) return QueuePPD::failed(silent("the queue's PPD"));
     while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
     }
@@ -144,8 +145,8 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   if (status != HTTP_STATUS_OK) {
     httpFlush(http);
     if (status == HTTP_STATUS_ERROR) return QueuePPD::failed(silent("the queue's PPD"));
-    return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue + ": HTTP " +
-                            std::to_string(status) + " " + httpStatus(status));
+    return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue + ": HTTP " + std::to_string(status) +
+                            " " + httpStatus(status));
   }
 
   std::string pattern = (std::filesystem::temp_directory_path() / "print-dialog-ppd-XXXXXX").string();

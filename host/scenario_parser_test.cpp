@@ -38,16 +38,17 @@ TEST(ScenarioParser, ReadsEveryActionOfTheLanguage) {
       {"select 100 2", with(numbered(Action::Kind::Select, 100), [](Action& a) { a.number = 2; })},
       {"click 300", numbered(Action::Kind::Click, 300)},
       {"click print", with(plain(Action::Kind::Click), [](Action& a) { a.control.kind = ControlTarget::Kind::Print; })},
-      {"click cancel", with(plain(Action::Kind::Click), [](Action& a) { a.control.kind = ControlTarget::Kind::Cancel; })},
+      {"click cancel",
+       with(plain(Action::Kind::Click), [](Action& a) { a.control.kind = ControlTarget::Kind::Cancel; })},
       {"type 302 \"jsmith\"", with(numbered(Action::Kind::Type, 302), [](Action& a) { a.text = "jsmith"; })},
       {"type 302 \"\"", numbered(Action::Kind::Type, 302)},
       {"key 302 backspace", with(numbered(Action::Kind::Key, 302), [](Action& a) { a.charCode = 0x08; })},
       {"paste 304 \"A-1\"", with(numbered(Action::Kind::Paste, 304), [](Action& a) { a.text = "A-1"; })},
-      {"selection 302 1 3",
-       with(numbered(Action::Kind::Selection, 302), [](Action& a) {
-         a.start = 1;
-         a.end = 3;
-       })},
+      {"selection 302 1 3", with(numbered(Action::Kind::Selection, 302),
+                                 [](Action& a) {
+                                   a.start = 1;
+                                   a.end = 3;
+                                 })},
       {"command help", with(plain(Action::Kind::Command), [](Action& a) { a.code = 'help'; })},
       {"command \"ok  \"", with(plain(Action::Kind::Command), [](Action& a) { a.code = 'ok  '; })},
       {"sync save", plain(Action::Kind::SyncSave)},
@@ -57,7 +58,8 @@ TEST(ScenarioParser, ReadsEveryActionOfTheLanguage) {
       {"show print", with(plain(Action::Kind::Show), [](Action& a) { a.control.kind = ControlTarget::Kind::Print; })},
       {"ticket", plain(Action::Kind::Ticket)},
       {"screenshot panel.png", with(plain(Action::Kind::Screenshot), [](Action& a) { a.text = "panel.png"; })},
-      {"screenshot \"my panel.png\"", with(plain(Action::Kind::Screenshot), [](Action& a) { a.text = "my panel.png"; })},
+      {"screenshot \"my panel.png\"",
+       with(plain(Action::Kind::Screenshot), [](Action& a) { a.text = "my panel.png"; })},
       // Blanks, tabs, a comment and a carriage return around the words change nothing.
       {"\t select  100\t3   # extended\r", with(numbered(Action::Kind::Select, 100), [](Action& a) { a.number = 3; })},
   };
@@ -70,10 +72,9 @@ TEST(ScenarioParser, ReadsEveryActionOfTheLanguage) {
 }
 
 TEST(ScenarioParser, KeysHaveTheirCharacterCodes) {
-  const std::pair<const char*, SInt16> keys[] = {{"backspace", 0x08}, {"delete", 0x7F}, {"left", 0x1C},
-                                                 {"right", 0x1D},     {"up", 0x1E},     {"down", 0x1F},
-                                                 {"tab", 0x09},       {"return", 0x0D}, {"enter", 0x03},
-                                                 {"escape", 0x1B}};
+  const std::pair<const char*, SInt16> keys[] = {
+      {"backspace", 0x08}, {"delete", 0x7F}, {"left", 0x1C},   {"right", 0x1D}, {"up", 0x1E},
+      {"down", 0x1F},      {"tab", 0x09},    {"return", 0x0D}, {"enter", 0x03}, {"escape", 0x1B}};
   for (const auto& [name, code] : keys) {
     LineParse parsed = parseActionLine(std::string("key 501 ") + name);
     ASSERT_TRUE(parsed.action) << name << ": " << parsed.error;

@@ -71,15 +71,14 @@ const char* statusMeaning(OSStatus status) {
 
 }  // namespace
 
-ScenarioRunner::ScenarioRunner(const LoadedExtension& extension, PrintDialog& dialog, Log& log,
-                               std::ostream& errors, std::optional<std::string> ticketOut)
+ScenarioRunner::ScenarioRunner(const LoadedExtension& extension, PrintDialog& dialog, Log& log, std::ostream& errors,
+                               std::optional<std::string> ticketOut)
     : extension_(extension), dialog_(dialog), log_(log), errors_(errors), ticketOut_(std::move(ticketOut)) {
   platform::driver::takeFeedback();
-  platform::driver::setFeedbackListener(
-      [this](const platform::driver::UserFeedback& feedback) {
-        log_.line(feedbackLine(feedback));
-        if (source_) source_->present(feedback);
-      });
+  platform::driver::setFeedbackListener([this](const platform::driver::UserFeedback& feedback) {
+    log_.line(feedbackLine(feedback));
+    if (source_) source_->present(feedback);
+  });
   platform::driver::setModalObserver(
       [this](WindowRef window) { log_.line("modal: " + platform::driver::windowName(window)); });
   platform::driver::setModalInputProvider([this](WindowRef window) { return provideModalInput(window); });
@@ -138,8 +137,7 @@ void ScenarioRunner::start() {
 
 void ScenarioRunner::explain(const std::string& entry, OSStatus status) {
   if (const char* meaning = statusMeaning(status)) {
-    errors_ << "print-dialog: note: " << entry << " returned " << status << ": " << meaning
-            << "; the dialog goes on\n";
+    errors_ << "print-dialog: note: " << entry << " returned " << status << ": " << meaning << "; the dialog goes on\n";
   }
 }
 
@@ -155,8 +153,7 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
   } else {
     PortSaver port(window);
     switch (action.kind) {
-      case Action::Kind::Open:
-      {
+      case Action::Kind::Open: {
         OSStatus status = table.Open(context_);
         openStatus_ = status;
         log_.line(statusLine("open", status));
@@ -183,8 +180,8 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
         printTicket();
         break;
       case Action::Kind::Command:
-        log_.line(statusLine("command " + fourCharCode(action.code),
-                             platform::driver::sendCommand(window, action.code)));
+        log_.line(
+            statusLine("command " + fourCharCode(action.code), platform::driver::sendCommand(window, action.code)));
         break;
       case Action::Kind::Screenshot: {
         std::string message;
@@ -417,8 +414,10 @@ std::string ScenarioRunner::panelAbsence(WindowRef window) const {
   // parameter error. What the extension serves is its own to say, so the maker is only named.
   std::optional<std::string> maker = dialog_.printerMaker();
   // A PPD's value may hold line breaks and terminal controls; the message stays one plain line.
-  if (maker) std::replace_if(maker->begin(), maker->end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
-  std::string why = !maker ? "its PPD cannot be read"
+  if (maker)
+    std::replace_if(
+        maker->begin(), maker->end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+  std::string why = !maker           ? "its PPD cannot be read"
                     : maker->empty() ? "its PPD names no maker"
                                      : "its PPD names " + quoted(*maker) + " as maker";
   return ": " + panel + " is not there, since the extension does not serve this printer (" + why + ")";

@@ -62,7 +62,7 @@ class ScenarioRunner {
 
   ActionSource* source_ = nullptr;
   PMPDEContext context_ = nullptr;
-  std::string panelTitle_;             // as Prologue gave it
+  std::string panelTitle_;              // as Prologue gave it
   std::optional<OSStatus> openStatus_;  // the last Open's; nothing before the first
   bool panelInFront_ = false;
   bool terminated_ = false;

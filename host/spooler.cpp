@@ -24,8 +24,7 @@ struct IppDelete {
 };
 using Message = std::unique_ptr<ipp_t, IppDelete>;
 
-const platform::driver::TicketItem* findItem(const std::vector<platform::driver::TicketItem>& items,
-                                             const char* key) {
+const platform::driver::TicketItem* findItem(const std::vector<platform::driver::TicketItem>& items, const char* key) {
   for (const platform::driver::TicketItem& item : items) {
     if (item.key == key) return &item;
   }
@@ -84,8 +83,7 @@ class Exchange {
       return "the spooler at " + server_ + " refused " + what + ": HTTP " + std::to_string(status) + " " +
              httpStatus(status);
     }
-    return "the connection to the spooler at " + server_ + " broke off before its answer to " + what +
-           " was complete";
+    return "the connection to the spooler at " + server_ + " broke off before its answer to " + what + " was complete";
   }
   std::string brokeOff(const std::string& what) const {
     if (timedOut_) {
@@ -227,8 +225,9 @@ SpoolResult submitJob(const SpoolRequest& request) {
     // The spooler writes the identifiers into its logs as they stand: a line feed in one would add a
     // record of its own making.
     if (identifier && hasControlCharacter(*identifier)) {
-      result.error = "an accounting identifier holds a control character, which would forge the spooler's "
-                     "records; nothing was sent";
+      result.error =
+          "an accounting identifier holds a control character, which would forge the spooler's "
+          "records; nothing was sent";
       return result;
     }
   }

@@ -64,7 +64,8 @@ bool parseServer(std::string_view text, SpoolerDestination* destination, std::st
         return false;
       }
     }
-  } else if (size_t colon = text.find(':'); colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+  } else if (size_t colon = text.find(':');
+             colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
     host = text.substr(0, colon);
     port = text.substr(colon + 1);
     if (port.empty()) {
@@ -221,8 +222,7 @@ const char* askAtTheTerminal(const char* prompt, http_t* http, const char* metho
 
 }  // namespace
 
-std::optional<SpoolerDestination> parseDestination(std::string_view name, std::string_view server,
-                                                   std::string* error) {
+std::optional<SpoolerDestination> parseDestination(std::string_view name, std::string_view server, std::string* error) {
   SpoolerDestination destination;
   std::string_view queue = name;
   std::string_view host;
@@ -287,8 +287,7 @@ std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds) 
     if (status.type() != std::filesystem::file_type::socket) return where + ": it is no socket";
     return where + ": nobody accepted a connection on the socket (is cupsd running?)";
   }
-  http_addrlist_t* addresses =
-      httpAddrGetList(resolved.host.c_str(), AF_UNSPEC, std::to_string(resolved.port).c_str());
+  http_addrlist_t* addresses = httpAddrGetList(resolved.host.c_str(), AF_UNSPEC, std::to_string(resolved.port).c_str());
   if (!addresses) return where + ": the host name is not known";
   httpAddrFreeList(addresses);
   return where + ": nobody accepted a connection within " + seconds(timeoutSeconds) + " (is cupsd running?)";

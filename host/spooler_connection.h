@@ -25,8 +25,7 @@ struct SpoolerDestination {
 // "office@print.example.com:8631" or "office@[2001:db8::1]:631", as lp -d takes them; `server` is
 // --cups-server's HOST[:PORT] or a socket's path, "" when not given. Nothing, with *error, when the
 // name is no queue's, the server is malformed, or both name a server.
-std::optional<SpoolerDestination> parseDestination(std::string_view name, std::string_view server,
-                                                   std::string* error);
+std::optional<SpoolerDestination> parseDestination(std::string_view name, std::string_view server, std::string* error);
 
 // The host and port libcups's own choice fills in, for a destination that leaves them out.
 SpoolerDestination resolvedDestination(const SpoolerDestination& destination);

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "driver/cf_ref.h"
-#include "test_support/test_files.h"
 #include "command_line.h"
 #include "dialog.h"
+#include "driver/cf_ref.h"
+#include "test_support/test_files.h"
 
 namespace host {
 
@@ -82,9 +82,7 @@ TEST(SpoolerAccountingAttributes, FollowTheTicketsModeAndAccountType) {
   }
 }
 
-TEST(SpoolerAccountingAttributes, NoTicketSendsNothing) {
-  EXPECT_FALSE(accountingAttributes(std::nullopt).any());
-}
+TEST(SpoolerAccountingAttributes, NoTicketSendsNothing) { EXPECT_FALSE(accountingAttributes(std::nullopt).any()); }
 
 using platform::testing::TempDir;
 
@@ -149,8 +147,8 @@ TEST(SpoolerSubmitJob, PipeIsADocumentAndAnEmptyOneIsRefusedBeforeReachingTheSpo
 
 TEST(SpoolerSubmitJob, UnreachableSpoolerIsAClearErrorWithoutTheIdentifiers) {
   TempDir dir;
-  SpoolRequest request{dir.path() + "/no-spooler.sock", "office", dir.write("page.txt", "a page\n"),
-                       {"jsmith", "4711"}};
+  SpoolRequest request{
+      dir.path() + "/no-spooler.sock", "office", dir.write("page.txt", "a page\n"), {"jsmith", "4711"}};
   SpoolResult result = submitJob(request);
   EXPECT_EQ(result.error, "cannot reach the spooler at " + dir.path() +
                               "/no-spooler.sock: there is no such socket (is cupsd running?)");
@@ -164,8 +162,8 @@ TEST(SpoolerSubmitJob, RefusesIdentifiersWithControlCharactersBeforeReachingTheS
   TempDir dir;
   const std::string page = dir.write("page.txt", "a page\n");
   const std::pair<std::string, std::string> identifiers[] = {
-      {"jsmith\nI [18/Dec/2026] forged", "4711"}, {"jsmith", "47\r11"}, {"js\x1B[2J", "4711"},
-      {"jsmith", "4711\x7F"},                     {std::string("js\0x", 4), "4711"}, {"j\ts", "4711"},
+      {"jsmith\nI [18/Dec/2026] forged", "4711"}, {"jsmith", "47\r11"}, {"js\x1B[2J", "4711"}, {"jsmith", "4711\x7F"},
+      {std::string("js\0x", 4), "4711"},          {"j\ts", "4711"},
   };
   for (const auto& [user, account] : identifiers) {
     SCOPED_TRACE(host::quoted(user) + " " + host::quoted(account));
@@ -194,8 +192,8 @@ class FakeSpooler {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-    bool listening = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                     listen(listener_, 4) == 0;
+    bool listening =
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(listener_, 4) == 0;
     EXPECT_TRUE(listening) << path;
     thread_ = std::thread([this] { serve(); });
   }
@@ -300,13 +298,18 @@ TEST(SpoolerSubmitJob, SilentOrBrokenSpoolerIsToldInTheUsersTerms) {
       {"silent", {"", false}, {"", false}, "gave no answer to the job within 1 second"},
       {"cut-off answer", {cut, true}, {"", false}, "broke off before its answer to the job was complete"},
       {"closed without an answer", {"", true}, {"", false}, "broke off before its answer to the job was complete"},
-      {"forbidden", {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", false}, {"", false},
+      {"forbidden",
+       {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", false},
+       {"", false},
        "refused the job: HTTP 403 Forbidden"},
-      {"silent at the document", {jobCreated(), false}, {"", false},
-       "gave no answer to the document within 1 second"},
-      {"cut-off answer to the document", {jobCreated(), false}, {cut, true},
+      {"silent at the document", {jobCreated(), false}, {"", false}, "gave no answer to the document within 1 second"},
+      {"cut-off answer to the document",
+       {jobCreated(), false},
+       {cut, true},
        "broke off before its answer to the document was complete"},
-      {"gone while the document is sent", {jobCreated(), false}, {"", false, true},
+      {"gone while the document is sent",
+       {jobCreated(), false},
+       {"", false, true},
        "broke off while the document was sent"},
   };
   for (const Case& c : cases) {
@@ -348,8 +351,8 @@ TEST(SpoolerCommandLine, QueueNameIsCheckedWithTheCommandLine) {
     EXPECT_FALSE(line.options) << queue;
     EXPECT_NE(line.error.find(message), std::string::npos) << queue << " gave: " << line.error;
   }
-  for (const std::string& queue : {std::string("office"), std::string("Office_2-b.x@host"), std::string(127, 'q'),
-                                  std::string("b\xC3\xBCro")}) {
+  for (const std::string& queue :
+       {std::string("office"), std::string("Office_2-b.x@host"), std::string(127, 'q'), std::string("b\xC3\xBCro")}) {
     CommandLine line = parseCommandLine({"--cups-queue", queue}, "bundle", "ppd");
     EXPECT_TRUE(line.options) << queue << " gave: " << line.error;
   }

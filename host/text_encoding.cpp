@@ -11,8 +11,7 @@ using platform::driver::CFRef;
 std::optional<std::string> toSystemEncoding(const std::string& utf8) {
   if (utf8.empty()) return std::string();
   CFRef<CFStringRef> string(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
-                                                    static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8,
-                                                    false));
+                                                    static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false));
   if (!string) return std::nullopt;  // not valid UTF-8
   CFIndex length = CFStringGetLength(string.get());
   std::vector<UInt8> bytes(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(length, CFStringGetSystemEncoding())));

@@ -137,9 +137,9 @@ ImageImportManager::~ImageImportManager() {
 // ImageImportManagerFilterProc: records each file the walk offers under its name and under its
 // directory's name, a slash and its name. yourDataPtr: the fsSpecs dictionary. Always false, so the
 // walk goes on.
-Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCount currentLevel,
-                                     const FSCatalogInfo* catalogInfo, const FSRef* ref, const FSSpec* fsSpec,
-                                     const HFSUniStr255* name, void* yourDataPtr) {
+Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCount currentLevel, const FSCatalogInfo* catalogInfo,
+                                     const FSRef* ref, const FSSpec* fsSpec, const HFSUniStr255* name,
+                                     void* yourDataPtr) {
   (void)containerChanged;
   (void)currentLevel;
   CFMutableDictionaryRef fsSpecDictionary = (CFMutableDictionaryRef)yourDataPtr;
@@ -160,10 +160,9 @@ Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCount current
   (void)FSGetFileDirName(&parent, &parentName);
   CFStringRef directoryName =
       CFStringCreateWithCharacters(kCFAllocatorDefault, parentName.unicode, nameLength(&parentName));
-  CFStringRef qualifiedName =
-      directoryName != NULL
-          ? CFStringCreateWithFormat(kCFAllocatorDefault, NULL, CFSTR("%@/%@"), directoryName, fileName)
-          : NULL;
+  CFStringRef qualifiedName = directoryName != NULL ? CFStringCreateWithFormat(kCFAllocatorDefault, NULL,
+                                                                               CFSTR("%@/%@"), directoryName, fileName)
+                                                    : NULL;
   if (qualifiedName != NULL) storeSpecCopy(fsSpecDictionary, qualifiedName, fsSpec);
 
   if (qualifiedName != NULL) CFRelease(qualifiedName);

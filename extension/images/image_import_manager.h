@@ -19,6 +19,6 @@ class ImageImportManager {
   static CFMutableDictionaryRef images;
 };
 
-Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCount currentLevel,
-                                     const FSCatalogInfo* catalogInfo, const FSRef* ref, const FSSpec* fsSpec,
-                                     const HFSUniStr255* name, void* yourDataPtr);
+Boolean ImageImportManagerFilterProc(Boolean containerChanged, ItemCount currentLevel, const FSCatalogInfo* catalogInfo,
+                                     const FSRef* ref, const FSSpec* fsSpec, const HFSUniStr255* name,
+                                     void* yourDataPtr);

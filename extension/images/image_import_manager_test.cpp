@@ -71,8 +71,7 @@ class ImageCacheTest : public ::testing::Test {
     delete manager_;
     manager_ = nullptr;
     EXPECT_TRUE(cacheIsTornDown());
-    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()),
-              std::vector<std::string>{});
+    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()), std::vector<std::string>{});
   }
 
   std::string root() const { return files_.path() + "/Resources"; }
@@ -276,8 +275,7 @@ TEST_F(ImageCacheTest, TeardownClosesWhatWasMadeAndLeavesNoCache) {
   delete manager_;
   manager_ = nullptr;
   EXPECT_TRUE(cacheIsTornDown());
-  EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()),
-            std::vector<std::string>{});
+  EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()), std::vector<std::string>{});
   // Without a cache nothing is served and nothing is stored.
   EXPECT_EQ(ImageImportManager::componentForFilename(CFSTR("a.gif")), nullptr);
   EXPECT_EQ(ImageImportManager::iconForFilename(CFSTR("b.icns")), nullptr);

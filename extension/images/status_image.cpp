@@ -10,8 +10,7 @@
 OSStatus AccountingDrawEventHandler(EventHandlerCallRef callRef, EventRef event, void* userData) {
   (void)callRef;
   AccountingContext* context = (AccountingContext*)userData;
-  if (GetEventClass(event) != kEventClassControl || GetEventKind(event) != kEventControlDraw)
-    return eventNotHandledErr;
+  if (GetEventClass(event) != kEventClassControl || GetEventKind(event) != kEventControlDraw) return eventNotHandledErr;
 
   ControlRef control = NULL;
   (void)GetEventParameter(event, kEventParamDirectObject, typeControlRef, NULL, sizeof(control), NULL, &control);

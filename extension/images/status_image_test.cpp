@@ -56,8 +56,8 @@ TEST_F(StatusImageTest, TheModeChoosesThePictureDrawnAtTheControlsCorner) {
   struct Case {
     SInt32 mode;
     RGB expected;
-  } cases[] = {{kAccountingOff, kRed}, {kAccountingTallydex, kGreen}, {kAccountingExtended, kGreen}, {7, kGreen},
-               {0, kGreen}};
+  } cases[] = {
+      {kAccountingOff, kRed}, {kAccountingTallydex, kGreen}, {kAccountingExtended, kGreen}, {7, kGreen}, {0, kGreen}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     context_.accountingMode = c.mode;

@@ -3,8 +3,8 @@
 // context and wired to its handlers.
 #include "panel/construction.h"
 
-#include <new>
 #include <string.h>
+#include <new>
 
 #include "images/image_import_manager.h"
 #include "images/status_image.h"
@@ -64,8 +64,8 @@ void lookUpControls(AccountingContext* context, WindowRef window) {
   SetControlValue(context->modePopup, (SInt16)context->accountingMode);
   context->statusImage = accountingControl(window, kStatusImageID);
   if (context->statusImage != NULL)
-    InstallEventHandler(GetControlEventTarget(context->statusImage), NewEventHandlerUPP(AccountingDrawEventHandler),
-                        1, drawEvents, context, NULL);
+    InstallEventHandler(GetControlEventTarget(context->statusImage), NewEventHandlerUPP(AccountingDrawEventHandler), 1,
+                        drawEvents, context, NULL);
   context->promptRadio = accountingControl(window, kPromptRadioID);
   context->defaultsRadio = accountingControl(window, kDefaultsRadioID);
   context->maskUserIDCheckbox = accountingControl(window, kMaskUserIDCheckboxID);
@@ -95,8 +95,8 @@ OSStatus Open(PMPDEContext pdeContext) {
   installCommandHandler(context, window);
   // The bundle stays the dialog's: it is neither retained nor released here.
   CFBundleRef helpBundle = NULL;
-  if (GetControlProperty(context->defaultButton, kHelpBundlePropertyCreator, kHelpBundlePropertyTag,
-                         sizeof(helpBundle), NULL, &helpBundle) == noErr)
+  if (GetControlProperty(context->defaultButton, kHelpBundlePropertyCreator, kHelpBundlePropertyTag, sizeof(helpBundle),
+                         NULL, &helpBundle) == noErr)
     context->helpBundle = helpBundle;
   if (context->panelBuilt) return noErr;
 
@@ -130,8 +130,7 @@ OSStatus Open(PMPDEContext pdeContext) {
 
   ControlKeyFilterUPP filter = NewControlKeyFilterUPP(accountKeyFilter);
   SetControlData(context->userIDField, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(filter), &filter);
-  SetControlData(context->accountIDField, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(filter),
-                 &filter);
+  SetControlData(context->accountIDField, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(filter), &filter);
 
   setControls(context);
   context->panelBuilt = true;

@@ -50,7 +50,8 @@ std::string control(const char* kind, int id, const std::string& rect, const std
 
 // A nib whose window "Window" holds the given controls.
 std::string nibWith(const std::string& controls, const char* windowName = "Window") {
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>windows</key><dict>") +
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>windows</key><dict>") +
          "<key>" + windowName + "</key><dict><key>bounds</key>" + bounds(0, 0, 400, 600) +
          "<key>controls</key><array>" + controls + "</array></dict></dict></dict></plist>\n";
 }
@@ -58,8 +59,7 @@ std::string nibWith(const std::string& controls, const char* windowName = "Windo
 // A content pane of the given size at the window's corner with one static text inside it.
 std::string paneNib(int height, int width) {
   return nibWith(control("userPane", kContentPaneID, bounds(0, 0, height, width),
-                         "<key>controls</key><array>" + control("staticText", 102, bounds(5, 5, 20, 40)) +
-                             "</array>"));
+                         "<key>controls</key><array>" + control("staticText", 102, bounds(5, 5, 20, 40)) + "</array>"));
 }
 
 // A bundle of its own in a temporary directory, with the nib given ("" for none).
@@ -70,8 +70,10 @@ class TestBundle {
     std::string identifier = "com.test.panel.construction." + std::to_string(++serial);
     files_.write("Test.plugin/Contents/Info.plist",
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                 "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
-                 "<key>CFBundleDevelopmentRegion</key><string>English</string></dict></plist>\n");
+                 "<key>CFBundleIdentifier</key><string>" +
+                     identifier +
+                     "</string>"
+                     "<key>CFBundleDevelopmentRegion</key><string>English</string></dict></plist>\n");
     files_.write("Test.plugin/Contents/Resources/English.lproj/Localizable.strings",
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict></dict></plist>\n");
     if (!nib.empty()) files_.write("Test.plugin/Contents/Resources/English.lproj/Accounting.nib", nib);
@@ -110,8 +112,7 @@ class PanelConstructionTest : public ::testing::Test {
     dialog_.reset();
     bundles_.clear();
     takeFeedback();
-    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()),
-              std::vector<std::string>{});
+    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()), std::vector<std::string>{});
   }
 
   void start(const DialogOptions& options = DialogOptions()) {
@@ -171,7 +172,7 @@ TEST_F(PanelConstructionTest, TheContentPaneIsCentredOnTheUserPaneAndEmbeddedInI
       ControlRef text = accountingControl(dialog_->window, 102);
       ASSERT_NE(text, nullptr);
       EXPECT_EQ(describe(boundsOf(text)), describe(Rect{SInt16(pane.top + 5), SInt16(pane.left + 5),
-                                                         SInt16(pane.top + 20), SInt16(pane.left + 40)}));
+                                                        SInt16(pane.top + 20), SInt16(pane.left + 40)}));
     }
     TearDown();
     SetUp();
@@ -227,9 +228,9 @@ TEST_F(PanelConstructionTest, TheControlsAreFoundAndFilledFromTheContext) {
 
   for (ControlRef field : {context_->userIDField, context_->accountIDField}) {
     ControlKeyFilterUPP filter = nullptr;
-    ASSERT_EQ(GetControlData(field, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(filter), &filter,
-                             nullptr),
-              noErr);
+    ASSERT_EQ(
+        GetControlData(field, kControlEntireControl, kControlEditTextKeyFilterTag, sizeof(filter), &filter, nullptr),
+        noErr);
     EXPECT_EQ(filter, &accountKeyFilter);
   }
 
@@ -343,8 +344,9 @@ TEST_F(PanelConstructionTest, ANibWithoutSomeControlsStillBuildsWhatItHas) {
   std::string nib = nibWith(control(
       "userPane", kContentPaneID, bounds(0, 0, 100, 200),
       "<key>controls</key><array>" +
-          control("popupButton", kModePopupID, bounds(10, 10, 30, 150),
-                  "<key>items</key><array><string>Off</string><string>Tallydex</string><string>Extended</string></array>") +
+          control(
+              "popupButton", kModePopupID, bounds(10, 10, 30, 150),
+              "<key>items</key><array><string>Off</string><string>Tallydex</string><string>Extended</string></array>") +
           control("editText", kUserIDFieldID, bounds(40, 10, 60, 150)) + "</array>"));
   context_->bundle = bundleWith(nib);
   context_->accountingMode = kAccountingTallydex;
@@ -374,8 +376,7 @@ TEST_F(PanelConstructionTest, WithoutAContentPaneOrAUserPaneNothingIsLeftBehind)
     bool withoutUserPane;
     std::string nib;
   } cases[] = {
-      {"a nib without the content pane", false,
-       nibWith(control("popupButton", kModePopupID, bounds(10, 10, 30, 150)))},
+      {"a nib without the content pane", false, nibWith(control("popupButton", kModePopupID, bounds(10, 10, 30, 150)))},
       {"no user pane to embed in", true, ""},
   };
   for (const Case& c : cases) {

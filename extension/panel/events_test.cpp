@@ -51,8 +51,7 @@ class PanelEventsTest : public ::testing::Test {
     dialog_.reset();
     platform::driver::setModalInputProvider(nullptr);
     takeFeedback();
-    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()),
-              std::vector<std::string>{});
+    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()), std::vector<std::string>{});
   }
 
   void start(const SavedSettings& saved = SavedSettings(), const DialogOptions& options = DialogOptions()) {
@@ -105,14 +104,19 @@ TEST_F(PanelEventsTest, APrintHitReturnsTheChecksResultWhenAccountingIsOn) {
   } cases[] = {
       {"off, panel never opened", {kAccountingOff, 0, 1, "", ""}, false, eventNotHandledErr, false},
       {"off, panel open", {kAccountingOff, 0, 1, "", ""}, true, eventNotHandledErr, false},
-      {"Tallydex with defaults, never opened", {kAccountingTallydex, 0, 1, "user7", ""}, false, eventNotHandledErr,
+      {"Tallydex with defaults, never opened",
+       {kAccountingTallydex, 0, 1, "user7", ""},
+       false,
+       eventNotHandledErr,
        false},
-      {"extended with defaults, never opened", {kAccountingExtended, 0, 2, "user7", "acct9"}, false,
-       eventNotHandledErr, false},
+      {"extended with defaults, never opened",
+       {kAccountingExtended, 0, 2, "user7", "acct9"},
+       false,
+       eventNotHandledErr,
+       false},
       {"Tallydex without defaults, never opened", {kAccountingTallydex, 0, 1, "", ""}, false, noErr, true},
       {"extended without an account ID, panel open", {kAccountingExtended, 0, 2, "user7", ""}, true, noErr, true},
-      {"Tallydex with defaults, panel open", {kAccountingTallydex, 0, 1, "user7", ""}, true, eventNotHandledErr,
-       false},
+      {"Tallydex with defaults, panel open", {kAccountingTallydex, 0, 1, "user7", ""}, true, eventNotHandledErr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,8 +270,10 @@ TEST_F(PanelEventsTest, OtherEventsAndAMissingContextAreLeftToOthers) {
   struct Case {
     UInt32 eventClass;
     UInt32 kind;
-  } cases[] = {{kEventClassKeyboard, kEventRawKeyUp}, {kEventClassControl, kEventControlDraw},
-               {kEventClassWindow, kEventWindowDrawContent}, {kEventClassCommand, 2}};
+  } cases[] = {{kEventClassKeyboard, kEventRawKeyUp},
+               {kEventClassControl, kEventControlDraw},
+               {kEventClassWindow, kEventWindowDrawContent},
+               {kEventClassCommand, 2}};
   for (const Case& c : cases) {
     EventRef event = nullptr;
     CreateEvent(nullptr, c.eventClass, c.kind, 0, 0, &event);

@@ -36,10 +36,10 @@ class HelpTest : public ::testing::Test {
   CFBundleRef bundleWith(const std::string& name, const std::string& helpBookEntry) {
     dir_.write(name + ".bundle/Contents/Info.plist",
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
-               "<key>CFBundleIdentifier</key><string>com.platform.test." + name + "</string>\n" +
-                   helpBookEntry + "\n</dict></plist>\n");
-    CFStringRef path = CFStringCreateWithCString(NULL, (dir_.path() + "/" + name + ".bundle").c_str(),
-                                                 kCFStringEncodingUTF8);
+               "<key>CFBundleIdentifier</key><string>com.platform.test." +
+                   name + "</string>\n" + helpBookEntry + "\n</dict></plist>\n");
+    CFStringRef path =
+        CFStringCreateWithCString(NULL, (dir_.path() + "/" + name + ".bundle").c_str(), kCFStringEncodingUTF8);
     CFURLRef url = CFURLCreateWithFileSystemPath(NULL, path, kCFURLPOSIXPathStyle, true);
     CFBundleRef bundle = CFBundleCreate(NULL, url);
     CFRelease(url);

@@ -127,8 +127,8 @@ class TestPanel {
   AccountingContext context;
 };
 
-const std::set<SInt32> kOnControls = {kPromptRadioID,       kDefaultsRadioID,       kUserIDFieldID,
-                                      kUserIDLabelID,       kAccountIDFieldID,      kAccountIDLabelID,
+const std::set<SInt32> kOnControls = {kPromptRadioID,        kDefaultsRadioID,        kUserIDFieldID,
+                                      kUserIDLabelID,        kAccountIDFieldID,       kAccountIDLabelID,
                                       kMaskUserIDCheckboxID, kMaskAccountIDCheckboxID};
 
 std::set<SInt32> withTypeControls(std::set<SInt32> ids) {
@@ -175,8 +175,11 @@ TEST(SetControlsMaxChars, IsSetByTallydexAndExtendedLayoutsOnly) {
     SInt32 expected;
   };
   const SInt32 untouched = 99;
-  const Case cases[] = {{kAccountingTallydex, 12}, {kAccountingExtended, 64}, {kAccountingOff, untouched},
-                        {0, untouched},            {4, untouched}};
+  const Case cases[] = {{kAccountingTallydex, 12},
+                        {kAccountingExtended, 64},
+                        {kAccountingOff, untouched},
+                        {0, untouched},
+                        {4, untouched}};
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode));
     for (SInt32 prompt : {0, 1}) {
@@ -308,10 +311,17 @@ TEST(SetControlsDefaults, EnablesTheAccountIDWhereTheJobNeedsOne) {
     bool accountIDEnabled;
   };
   const Case cases[] = {
-      {kAccountingTallydex, 1, false}, {kAccountingTallydex, 2, true}, {kAccountingTallydex, 3, true},
-      {kAccountingExtended, 1, true},  {kAccountingExtended, 2, true}, {kAccountingExtended, 3, true},
-      {kAccountingTallydex, 0, false}, {kAccountingTallydex, 4, false}, {kAccountingExtended, 4, true},
-      {4, 1, false}, {4, 2, false},
+      {kAccountingTallydex, 1, false},
+      {kAccountingTallydex, 2, true},
+      {kAccountingTallydex, 3, true},
+      {kAccountingExtended, 1, true},
+      {kAccountingExtended, 2, true},
+      {kAccountingExtended, 3, true},
+      {kAccountingTallydex, 0, false},
+      {kAccountingTallydex, 4, false},
+      {kAccountingExtended, 4, true},
+      {4, 1, false},
+      {4, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + ", type " + std::to_string(c.accountType));

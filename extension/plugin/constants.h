@@ -4,11 +4,7 @@
 #include "platform/Platform.h"
 
 // Accounting modes: the item values of the mode popup.
-enum {
-  kAccountingOff = 1,
-  kAccountingTallydex = 2,
-  kAccountingExtended = 3
-};
+enum { kAccountingOff = 1, kAccountingTallydex = 2, kAccountingExtended = 3 };
 typedef SInt32 AccountingMode;
 typedef SInt32 AccountType;
 

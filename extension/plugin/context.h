@@ -42,7 +42,7 @@ struct AccountingContext {
   EventHandlerRef buttonHandlerRef;
   EventHandlerUPP panelHandlerUPP;
   EventHandlerRef panelHandlerRef;
-  CFBundleRef helpBundle;  // not owned
+  CFBundleRef helpBundle;            // not owned
   ImageImportManager* imageManager;  // owned
 };
 

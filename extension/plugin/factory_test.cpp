@@ -23,9 +23,9 @@
 
 namespace {
 
+using platform::driver::ledgerDifference;
 using platform::driver::LedgerSnapshot;
 using platform::driver::PlugInBundle;
-using platform::driver::ledgerDifference;
 using platform::driver::readLedger;
 
 using platform::driver::CFRef;
@@ -385,9 +385,8 @@ TEST_F(LoadedPlugIn, TableStartsRecordsAsPrologueMustAndEndsThemCleanly) {
     // A second dialog's Prologue makes a record of its own and leaves the first alone.
     AccountingContext firstBefore;
     memcpy(&firstBefore, first.record(), sizeof firstBefore);
-    ASSERT_EQ(
-        table.Prologue(&second.context, &second.creator, &second.kind, &second.title, &second.maxH, &second.maxV),
-        noErr);
+    ASSERT_EQ(table.Prologue(&second.context, &second.creator, &second.kind, &second.title, &second.maxH, &second.maxV),
+              noErr);
     EXPECT_NE(second.record(), first.record());
     EXPECT_EQ(second.record()->accountingMode, kAccountingOff);
     EXPECT_EQ(memcmp(first.record(), &firstBefore, sizeof firstBefore), 0);

@@ -17,8 +17,8 @@ namespace {
 
 using accounting_testing::accountingControl;
 using accounting_testing::PrintDialog;
-using platform::driver::LedgerSnapshot;
 using platform::driver::ledgerDifference;
+using platform::driver::LedgerSnapshot;
 using platform::driver::readLedger;
 
 const std::vector<std::string> kBalanced;
@@ -127,8 +127,7 @@ TEST_F(FunctionTable, NullInEveryArgumentOfEveryEntryIsAnErrorOrHarmless) {
          kAccountingNoContextErr},
         {"Initialize(context, ..., NULL session)",
          [&] { return t.Initialize(context, &flags, nullptr, dialog.userPane, nullptr); }, kAccountingNoContextErr},
-        {"Sync(NULL, session, save)", [&] { return t.Sync(nullptr, dialog.session, false); },
-         kAccountingSyncParamErr},
+        {"Sync(NULL, session, save)", [&] { return t.Sync(nullptr, dialog.session, false); }, kAccountingSyncParamErr},
         {"Sync(NULL, session, restore)", [&] { return t.Sync(nullptr, dialog.session, true); },
          kAccountingSyncParamErr},
         {"Sync(context, NULL, save)", [&] { return t.Sync(context, nullptr, false); }, kAccountingSyncParamErr},

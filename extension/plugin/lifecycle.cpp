@@ -13,10 +13,9 @@ AccountingContext* gContext = NULL;
 // (owned by the record), and the panel's maximum horizontal and vertical sizes.
 // Returns noErr; kAccountingNoContextErr when the record cannot be allocated and paramErr when an
 // output is missing, both writing no output.
-OSStatus Prologue(PMPDEContext* context, OSType* creator, CFStringRef* userOptionKind, CFStringRef* title,
-                  UInt32* maxH, UInt32* maxV) {
-  if (context == NULL || creator == NULL || userOptionKind == NULL || title == NULL || maxH == NULL ||
-      maxV == NULL)
+OSStatus Prologue(PMPDEContext* context, OSType* creator, CFStringRef* userOptionKind, CFStringRef* title, UInt32* maxH,
+                  UInt32* maxV) {
+  if (context == NULL || creator == NULL || userOptionKind == NULL || title == NULL || maxH == NULL || maxV == NULL)
     return paramErr;
 
   AccountingContext* record = (AccountingContext*)calloc(1, sizeof(AccountingContext));

@@ -16,8 +16,8 @@
 
 namespace {
 
-using platform::driver::LedgerSnapshot;
 using platform::driver::ledgerDifference;
+using platform::driver::LedgerSnapshot;
 using platform::driver::readLedger;
 
 const std::vector<std::string> kBalanced;

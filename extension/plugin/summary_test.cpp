@@ -57,8 +57,7 @@ class SummaryTest : public ::testing::Test {
     before_ = platform::driver::readLedger();
   }
   void TearDown() override {
-    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()),
-              std::vector<std::string>{});
+    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()), std::vector<std::string>{});
   }
   AccountingContext context_;
   platform::driver::LedgerSnapshot before_;
@@ -76,9 +75,7 @@ TEST_F(SummaryTest, TheValueFollowsTheModePopup) {
     SInt16 popup;
     SInt32 field;  // disagrees with the popup: the popup is what the user sees
     const char* expected;
-  } cases[] = {{1, kAccountingExtended, "Disabled"},
-               {2, kAccountingOff, "Enabled"},
-               {3, kAccountingOff, "Enabled"}};
+  } cases[] = {{1, kAccountingExtended, "Disabled"}, {2, kAccountingOff, "Enabled"}, {3, kAccountingOff, "Enabled"}};
   for (const Case& c : cases) {
     SetControlValue(context_.modePopup, c.popup);
     context_.accountingMode = c.field;

@@ -100,8 +100,7 @@ ControlRef replaceWithPasswordField(WindowRef window, ControlRef field, SInt32 n
   HideControl(field);
 
   ControlRef password = NULL;
-  if (CreateEditTextControl(window, &bounds, CFSTR(""), true, false, &style, &password) != noErr ||
-      password == NULL)
+  if (CreateEditTextControl(window, &bounds, CFSTR(""), true, false, &style, &password) != noErr || password == NULL)
     return NULL;
   ControlID passwordID = {kAccountingControlSignature, number};
   SetControlID(password, &passwordID);
@@ -175,8 +174,7 @@ PromptOutcome runPrompt(AccountingContext* context, PromptAnswer* answer, OSStat
     if (userField == NULL) return kPromptNotShown;
   }
   if (context->maskAccountID != 0) {
-    accountField =
-        replaceWithPasswordField(window, accountField, kPromptAccountIDFieldID, kReplacedAccountIDFieldID);
+    accountField = replaceWithPasswordField(window, accountField, kPromptAccountIDFieldID, kReplacedAccountIDFieldID);
     if (accountField == NULL) return kPromptNotShown;
   }
 
@@ -247,13 +245,12 @@ bool stringHasControlCharacter(CFStringRef text) {
 // field, is bad and leaves the stored identifier alone.
 IdentifierState readDefaultIdentifier(ControlRef field, char* identifier) {
   CFStringRef copied = NULL;
-  if (GetControlData(field, kControlEntireControl, kControlEditTextCFStringTag, sizeof(copied), &copied, NULL) !=
-      noErr)
+  if (GetControlData(field, kControlEntireControl, kControlEditTextCFStringTag, sizeof(copied), &copied, NULL) != noErr)
     copied = NULL;
   ScopedRelease<CFStringRef> text(copied);
   if (text.get() == NULL)
     return identifierUsable(identifier, strnlen(identifier, kIdentifierMaxBytes)) ? kIdentifierPresent
-                                                                                   : kIdentifierMissing;
+                                                                                  : kIdentifierMissing;
   if (CFStringGetLength(text.get()) == 0 || stringHasControlCharacter(text.get())) return kIdentifierMissing;
 
   char converted[kIdentifierFieldSize];
@@ -275,8 +272,8 @@ OSStatus checkDefaultIdentifiers(AccountingContext* context) {
         CFBundleCopyLocalizedString(context->bundle, kTitleStringKey, kTitleStringKey, NULL));
     ScopedRelease<CFStringRef> message(
         CFBundleCopyLocalizedString(context->bundle, kBadDefaultCodesKey, kBadDefaultCodesKey, NULL));
-    CFUserNotificationDisplayNotice(0, kCFUserNotificationStopAlertLevel, NULL, NULL, NULL, header.get(),
-                                    message.get(), NULL);
+    CFUserNotificationDisplayNotice(0, kCFUserNotificationStopAlertLevel, NULL, NULL, NULL, header.get(), message.get(),
+                                    NULL);
     return noErr;
   }
   copyIdentifier(context->userID, context->defaultUserID);

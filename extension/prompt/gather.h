@@ -9,4 +9,3 @@ OSStatus gatherAccountingInformation(AccountingContext* context);
 // before any panel has been laid out in this process, the number the layout gives the context's mode.
 // Never more than an identifier field holds before its terminating zero.
 Size promptFieldByteLimit(const AccountingContext* context);
-

@@ -32,7 +32,9 @@ const char* const kBadDefaultsText =
 using Action = std::function<void(WindowRef)>;
 
 Action typeInto(SInt32 number, const std::string& text) {
-  return [=](WindowRef window) { platform::driver::typeText(accounting_testing::accountingControl(window, number), text); };
+  return [=](WindowRef window) {
+    platform::driver::typeText(accounting_testing::accountingControl(window, number), text);
+  };
 }
 Action click(SInt32 number) {
   return [=](WindowRef window) { platform::driver::click(accounting_testing::accountingControl(window, number)); };
@@ -238,15 +240,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The disabled account ID field is read too: it holds nothing.
         CaptureCase{"TallydexKeepsFirst12", kAccountingTallydex, 12, 1, 0, 0, k20, "", "ABCDEFGHIJKL", ""},
-        CaptureCase{"TallydexType2BothFields", kAccountingTallydex, 12, 2, 0, 0, "user", k20, "user",
-                    "ABCDEFGHIJKL"},
+        CaptureCase{"TallydexType2BothFields", kAccountingTallydex, 12, 2, 0, 0, "user", k20, "user", "ABCDEFGHIJKL"},
         CaptureCase{"ExtendedKeeps64", kAccountingExtended, 64, 1, 0, 0, k64, k64, k64, k64},
         CaptureCase{"ExtendedTypingStopsAt64", kAccountingExtended, 64, 1, 0, 0, k64 + "wxyz", "a", k64, "a"},
         CaptureCase{"BothMasked", kAccountingExtended, 64, 1, 1, 1, "secret-user", "secret-acct", "secret-user",
                     "secret-acct"},
         CaptureCase{"UserMasked", kAccountingExtended, 64, 1, 1, 0, "secret-user", "plain", "secret-user", "plain"},
-        CaptureCase{"AccountMasked", kAccountingExtended, 64, 1, 0, 1, "plain", "secret-acct", "plain",
-                    "secret-acct"},
+        CaptureCase{"AccountMasked", kAccountingExtended, 64, 1, 0, 1, "plain", "secret-acct", "plain", "secret-acct"},
         CaptureCase{"MaskedCutTo12", kAccountingTallydex, 12, 1, 1, 0, k20, "", "ABCDEFGHIJKL", ""},
         // Before any panel was laid out, the mode's own number of bytes is kept.
         CaptureCase{"TallydexBeforeAnyLayout", kAccountingTallydex, 0, 1, 0, 0, k20, "", "ABCDEFGHIJKL", ""},
@@ -349,7 +349,9 @@ TEST_F(PromptTest, AccountFieldStartsEnabledWhereOKNeedsIt) {
     bool accountEnabled;
   };
   const Case cases[] = {
-      {kAccountingTallydex, 1, false}, {kAccountingTallydex, 3, true}, {kAccountingTallydex, 4, false},
+      {kAccountingTallydex, 1, false},
+      {kAccountingTallydex, 3, true},
+      {kAccountingTallydex, 4, false},
       {kAccountingExtended, 1, true},
   };
   for (const Case& c : cases) {
@@ -620,8 +622,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "earlier account"},
         DefaultCase{"Type2Both", 2, "alice", "dept-7", "", "", true, "alice", "dept-7"},
         DefaultCase{"Type3Both", 3, "bob", "proj-1", "", "", true, "bob", "proj-1"},
-        DefaultCase{"FieldWinsOverTicket", 2, "alice", "dept-7", "ticket-user", "ticket-acct", true, "alice",
-                    "dept-7"},
+        DefaultCase{"FieldWinsOverTicket", 2, "alice", "dept-7", "ticket-user", "ticket-acct", true, "alice", "dept-7"},
         DefaultCase{"EmptiedUserFieldDespiteTicket", 1, "", "", "ticket-user", "", false, "", ""},
         DefaultCase{"Type2EmptyAccountField", 2, "alice", "", "", "ticket-acct", false, "", ""},
         DefaultCase{"Type3EmptyAccountField", 3, "alice", "", "", "", false, "", ""},
@@ -644,8 +645,7 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"Type1ControlInAccountFieldIsNotLookedAt", 1, "alice", "a\rb", "", "", true, "alice",
                     "earlier account"},
         DefaultCase{"BeforePanelStoredUserWithCarriageReturn", 1, nullptr, nullptr, "js\r\nx", "", false, "", ""},
-        DefaultCase{"BeforePanelStoredAccountWithEscape", 2, nullptr, nullptr, "alice", "\x1B]0;x\x07", false, "",
-                    ""},
+        DefaultCase{"BeforePanelStoredAccountWithEscape", 2, nullptr, nullptr, "alice", "\x1B]0;x\x07", false, "", ""},
         DefaultCase{"BeforePanelStoredBlanks", 1, nullptr, nullptr, "  ", "", false, "", ""}),
     [](const ::testing::TestParamInfo<DefaultCase>& info) { return std::string(info.param.name); });
 

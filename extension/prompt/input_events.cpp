@@ -60,8 +60,7 @@ void accountTypeChosen(AccountingContext* context, ControlRef popup) {
 
 OSStatus controlHit(AccountingContext* context, EventRef event) {
   ControlRef control = NULL;
-  if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, NULL, sizeof(control), NULL, &control) !=
-      noErr)
+  if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, NULL, sizeof(control), NULL, &control) != noErr)
     return eventNotHandledErr;
   ControlID id = {0, 0};
   if (GetControlID(control, &id) != noErr || id.signature != kAccountingControlSignature) return eventNotHandledErr;

@@ -56,9 +56,9 @@ class InputEventsTest : public ::testing::Test {
     static const EventTypeSpec types[] = {{kEventClassControl, kEventControlHit},
                                           {kEventClassKeyboard, kEventRawKeyUp},
                                           {kEventClassCommand, kEventCommandProcess}};
-    ASSERT_EQ(InstallEventHandler(GetWindowEventTarget(window), accountingInputEventHandler, 3, types, &context,
-                                  &handler_),
-              noErr);
+    ASSERT_EQ(
+        InstallEventHandler(GetWindowEventTarget(window), accountingInputEventHandler, 3, types, &context, &handler_),
+        noErr);
     if (context.maskUserID) mask(kPromptUserIDFieldID, kReplacedUserIDFieldID);
     if (context.maskAccountID) mask(kPromptAccountIDFieldID, kReplacedAccountIDFieldID);
     ShowWindow(window);
@@ -272,8 +272,10 @@ TEST_F(InputEventsTest, OtherHitsChangeNothing) {
   platform::driver::setModalInputProvider([&](WindowRef modal) {
     calls++;
     if (calls == 1) EXPECT_EQ(platform::driver::click(stranger), eventNotHandledErr);
-    if (calls == 2) EXPECT_EQ(platform::driver::click(accounting_testing::accountingControl(modal, 501)), eventNotHandledErr);
-    if (calls == 3) EXPECT_EQ(platform::driver::click(accounting_testing::accountingControl(modal, 503)), eventNotHandledErr);
+    if (calls == 2)
+      EXPECT_EQ(platform::driver::click(accounting_testing::accountingControl(modal, 501)), eventNotHandledErr);
+    if (calls == 3)
+      EXPECT_EQ(platform::driver::click(accounting_testing::accountingControl(modal, 503)), eventNotHandledErr);
     return calls <= 3;
   });
   // Out of input, the loop presses Cancel itself.
@@ -309,16 +311,13 @@ TEST_P(CommandTest, HelpCommandOpensTheAccountingPageOthersPassOn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandTest,
-                         ::testing::Values(CommandCase{"Help", kPromptHelpCommand, true, noErr, 1},
-                                           CommandCase{"HelpWithoutHelpBundle", kPromptHelpCommand, false,
-                                                       kAccountingNoHelpBookErr, 0},
-                                           CommandCase{"PanelHelpCommand", kAccountingHelpCommand, true,
-                                                       eventNotHandledErr, 0},
-                                           CommandCase{"OK", kHICommandOK, true, eventNotHandledErr, 0}),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandTest,
+    ::testing::Values(CommandCase{"Help", kPromptHelpCommand, true, noErr, 1},
+                      CommandCase{"HelpWithoutHelpBundle", kPromptHelpCommand, false, kAccountingNoHelpBookErr, 0},
+                      CommandCase{"PanelHelpCommand", kAccountingHelpCommand, true, eventNotHandledErr, 0},
+                      CommandCase{"OK", kHICommandOK, true, eventNotHandledErr, 0}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InputEventsTest, HelpButtonSendsTheHelpCommand) {
   accounting_testing::PrintDialog dialog;

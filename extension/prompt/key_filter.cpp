@@ -22,8 +22,8 @@ enum {
 };
 
 // The punctuation an identifier may hold; letters and digits are accepted as ranges.
-const UInt16 kAcceptedPunctuation[] = {' ', '!', '#', '$', '%', '&', '\'', '(', ')', '*', '-', '.',
-                                       '/', ':', '=', '@', '\\', '^', '_', '~'};
+const UInt16 kAcceptedPunctuation[] = {' ', '!', '#', '$', '%', '&', '\'', '(', ')', '*',
+                                       '-', '.', '/', ':', '=', '@', '\\', '^', '_', '~'};
 
 bool isEditingKey(UInt16 code) {
   return code == kBackspaceCharCode || code == kDeleteCharCode || code == kLeftArrowCharCode ||

@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,24 +82,53 @@ std::vector<CodeCase> codeTable() {
   for (char c = 'A'; c <= 'Z'; c++) table.push_back({c, "capital letter", true});
   for (char c = 'a'; c <= 'z'; c++) table.push_back({c, "small letter", true});
   for (char c = '0'; c <= '9'; c++) table.push_back({c, "digit", true});
-  const std::vector<CodeCase> others = {
-      {0x20, "space", true},        {0x21, "!", true},           {0x23, "#", true},
-      {0x24, "$", true},            {0x25, "%", true},           {0x26, "&", true},
-      {0x27, "apostrophe", true},   {0x28, "(", true},           {0x29, ")", true},
-      {0x2A, "*", true},            {0x2D, "-", true},           {0x2E, ".", true},
-      {0x2F, "/", true},            {0x3A, ":", true},           {0x3D, "=", true},
-      {0x40, "at sign", true},      {0x5C, "backslash", true},   {0x5E, "^", true},
-      {0x5F, "_", true},            {0x7E, "~", true},           {0x08, "backspace", true},
-      {0x09, "tab", true},          {0x1C, "left arrow", true},  {0x1D, "right arrow", true},
-      {0x7F, "delete", true},
-      {0x22, "double quote", false}, {0x2B, "+", false},          {0x2C, ",", false},
-      {0x3B, ";", false},           {0x3C, "<", false},          {0x3E, ">", false},
-      {0x3F, "?", false},           {0x5B, "[", false},          {0x5D, "]", false},
-      {0x60, "grave accent", false}, {0x7B, "{", false},         {0x7C, "|", false},
-      {0x7D, "}", false},           {0x0D, "return", false},     {0x03, "enter", false},
-      {0x1B, "escape", false},      {0x1E, "up arrow", false},   {0x1F, "down arrow", false},
-      {0x00, "NUL", false},         {0x80, "first code from 0x80", false},
-      {(SInt16)0xA5, "bullet", false}, {(SInt16)0xFFFF, "0xFFFF", false}};
+  const std::vector<CodeCase> others = {{0x20, "space", true},
+                                        {0x21, "!", true},
+                                        {0x23, "#", true},
+                                        {0x24, "$", true},
+                                        {0x25, "%", true},
+                                        {0x26, "&", true},
+                                        {0x27, "apostrophe", true},
+                                        {0x28, "(", true},
+                                        {0x29, ")", true},
+                                        {0x2A, "*", true},
+                                        {0x2D, "-", true},
+                                        {0x2E, ".", true},
+                                        {0x2F, "/", true},
+                                        {0x3A, ":", true},
+                                        {0x3D, "=", true},
+                                        {0x40, "at sign", true},
+                                        {0x5C, "backslash", true},
+                                        {0x5E, "^", true},
+                                        {0x5F, "_", true},
+                                        {0x7E, "~", true},
+                                        {0x08, "backspace", true},
+                                        {0x09, "tab", true},
+                                        {0x1C, "left arrow", true},
+                                        {0x1D, "right arrow", true},
+                                        {0x7F, "delete", true},
+                                        {0x22, "double quote", false},
+                                        {0x2B, "+", false},
+                                        {0x2C, ",", false},
+                                        {0x3B, ";", false},
+                                        {0x3C, "<", false},
+                                        {0x3E, ">", false},
+                                        {0x3F, "?", false},
+                                        {0x5B, "[", false},
+                                        {0x5D, "]", false},
+                                        {0x60, "grave accent", false},
+                                        {0x7B, "{", false},
+                                        {0x7C, "|", false},
+                                        {0x7D, "}", false},
+                                        {0x0D, "return", false},
+                                        {0x03, "enter", false},
+                                        {0x1B, "escape", false},
+                                        {0x1E, "up arrow", false},
+                                        {0x1F, "down arrow", false},
+                                        {0x00, "NUL", false},
+                                        {0x80, "first code from 0x80", false},
+                                        {(SInt16)0xA5, "bullet", false},
+                                        {(SInt16)0xFFFF, "0xFFFF", false}};
   table.insert(table.end(), others.begin(), others.end());
   return table;
 }
@@ -179,8 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"CaretInsideFullField", kAccountingTallydex, kUserIDFieldID, 32, 5, 5, 'a', false},
         LimitCase{"SelectionLiftsTheLimit", kAccountingTallydex, kUserIDFieldID, 32, 3, 4, 'a', true},
         LimitCase{"WholeSelectionLiftsTheLimit", kAccountingTallydex, kUserIDFieldID, 32, 0, 32, 'Z', true},
-        LimitCase{"SelectionDoesNotLiftTheCharacterRule", kAccountingTallydex, kUserIDFieldID, 32, 0, 32, ';',
-                  false},
+        LimitCase{"SelectionDoesNotLiftTheCharacterRule", kAccountingTallydex, kUserIDFieldID, 32, 0, 32, ';', false},
         LimitCase{"Extended63Letter", kAccountingExtended, kUserIDFieldID, 63, kEnd, kEnd, 'a', true},
         LimitCase{"Extended64Letter", kAccountingExtended, kUserIDFieldID, 64, kEnd, kEnd, 'a', false},
         LimitCase{"Extended64Backspace", kAccountingExtended, kUserIDFieldID, 64, kEnd, kEnd, 0x08, true},
@@ -192,16 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"PromptUserField", kAccountingTallydex, kPromptUserIDFieldID, 32, kEnd, kEnd, 'a', false},
         LimitCase{"PromptUserFieldNotFull", kAccountingTallydex, kPromptUserIDFieldID, 31, kEnd, kEnd, 'a', true},
         LimitCase{"PromptAccountField", kAccountingExtended, kPromptAccountIDFieldID, 64, kEnd, kEnd, 'a', false},
-        LimitCase{"PromptAccountFieldNotFull", kAccountingExtended, kPromptAccountIDFieldID, 63, kEnd, kEnd, 'a',
-                  true},
+        LimitCase{"PromptAccountFieldNotFull", kAccountingExtended, kPromptAccountIDFieldID, 63, kEnd, kEnd, 'a', true},
         LimitCase{"ModeOffLimitZero", kAccountingOff, kUserIDFieldID, 0, kEnd, kEnd, 'a', false},
         LimitCase{"ModeOffTakesLeftArrow", kAccountingOff, kUserIDFieldID, 0, kEnd, kEnd, 0x1C, true},
         LimitCase{"UnknownModeLimitZero", 7, kUserIDFieldID, 0, kEnd, kEnd, 'a', false},
         LimitCase{"OtherControlLimitZero", kAccountingExtended, 700, 0, kEnd, kEnd, 'a', false},
         LimitCase{"OtherControlTakesDelete", kAccountingExtended, 700, 0, kEnd, kEnd, 0x7F, true},
         LimitCase{"OtherControlWithSelection", kAccountingExtended, 700, 3, 0, 3, 'a', true},
-        LimitCase{"ReplacedFieldLimitZero", kAccountingTallydex, kReplacedUserIDFieldID, 0, kEnd, kEnd, 'a',
-                  false}),
+        LimitCase{"ReplacedFieldLimitZero", kAccountingTallydex, kReplacedUserIDFieldID, 0, kEnd, kEnd, 'a', false}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 // The signature is not examined: only the number names an identifier field.

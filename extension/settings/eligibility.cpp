@@ -11,8 +11,12 @@ namespace {
 const EventTypeSpec userOptionEvents[] = {{kEventClassControl, kEventControlHit}};
 
 // Pascal strings: a length byte, then the characters.
-const unsigned char kManufacturerKeyword[] = "\x0c" "Manufacturer";
-const unsigned char kServedManufacturer[] = "\x05" "Orvan";
+const unsigned char kManufacturerKeyword[] =
+    "\x0c"
+    "Manufacturer";
+const unsigned char kServedManufacturer[] =
+    "\x05"
+    "Orvan";
 
 // Reads the PPD's manufacturer into value (a 256-byte Pascal string); empty when the keyword is missing
 // or its value cannot be read.

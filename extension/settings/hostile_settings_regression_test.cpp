@@ -152,8 +152,7 @@ TEST_F(HostileSettings, ItemsOfTheWrongTypeAreIgnoredAndSavedBackWithTheirOwnTyp
       ASSERT_TRUE(saved.has_value()) << keyName(item.key);
       EXPECT_EQ(item.isString, saved->isString) << keyName(item.key);
     }
-    EXPECT_EQ(eventNotHandledErr, platform::driver::click(dialog.print.printButton))
-        << "accounting off: the job goes";
+    EXPECT_EQ(eventNotHandledErr, platform::driver::click(dialog.print.printButton)) << "accounting off: the job goes";
   }
 }
 
@@ -166,8 +165,8 @@ TEST_F(HostileSettings, OutOfRangeModesAndTypesShowAnItemThePopupHas) {
     SInt32 type;
   };
   const Case cases[] = {
-      {0, 0, 1},       {4, 0, 1},        {-1, 0, 1},      {INT_MAX, 0, 1}, {INT_MIN, 1, 1},
-      {2, 0, 9},       {3, 0, -5},       {2, 5, 0},       {3, -1, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN},
+      {0, 0, 1},         {4, 0, 1},  {-1, 0, 1}, {INT_MAX, 0, 1},  {INT_MIN, 1, 1},
+      {2, 0, 9},         {3, 0, -5}, {2, 5, 0},  {3, -1, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN},
       {65537, 1, 65539},
   };
   for (const Case& c : cases) {
@@ -257,8 +256,8 @@ TEST_F(HostileSettings, PPDsWithEmptyHugeOrNoValuesAreNotServed) {
       // The printer-info ticket names the fixture's PPD; the file itself is what the printer brings.
       char path[1024] = "";
       CFStringRef name = nullptr;
-      ASSERT_EQ(noErr, PMTicketGetCFString(dialog.print.printerInfoTicket, kPMTopLevel, kPMTopLevel,
-                                           kPMPPDFileNameKey, &name));
+      ASSERT_EQ(noErr, PMTicketGetCFString(dialog.print.printerInfoTicket, kPMTopLevel, kPMTopLevel, kPMPPDFileNameKey,
+                                           &name));
       CFStringGetCString(name, path, sizeof(path), kCFStringEncodingUTF8);  // the ticket's own string
       FILE* file = fopen(path, "wb");
       ASSERT_NE(nullptr, file);

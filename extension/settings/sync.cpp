@@ -23,8 +23,8 @@ SInt32 readTicketSInt32(PMTicketRef ticket, CFStringRef key) {
 // identifier as it was.
 void readTicketIdentifier(PMTicketRef ticket, CFStringRef key, char* identifier) {
   char value[kIdentifierFieldSize];
-  if (PMTicketGetCString(ticket, kPMTopLevel, kPMTopLevel, key, sizeof(value), CFStringGetSystemEncoding(),
-                         value) != noErr)
+  if (PMTicketGetCString(ticket, kPMTopLevel, kPMTopLevel, key, sizeof(value), CFStringGetSystemEncoding(), value) !=
+      noErr)
     return;
   value[sizeof(value) - 1] = '\0';
   memcpy(identifier, value, sizeof(value));
@@ -65,8 +65,8 @@ void refreshIdentifierFromField(WindowRef window, SInt32 id, char* identifier) {
 
 // Writes the context into the ticket; the result is the status of the mode entry's write.
 OSStatus saveSettings(AccountingContext* context, WindowRef window, PMTicketRef ticket) {
-  OSStatus status = PMTicketSetSInt32(ticket, kTicketClientID, kTicketKeyAccountingMode, context->accountingMode,
-                                      false);
+  OSStatus status =
+      PMTicketSetSInt32(ticket, kTicketClientID, kTicketKeyAccountingMode, context->accountingMode, false);
   if (context->promptAtPrint == 0) {
     if (window) {
       refreshIdentifierFromField(window, kUserIDFieldID, context->defaultUserID);

@@ -538,8 +538,8 @@ TEST(SyncSave, AFailedModeWriteIsTheResultAndTheOtherSixAreStillWritten) {
     SCOPED_TRACE(c.name);
     PrintDialog dialog;
     // An item locked by another client cannot be replaced; the status of trying is what Sync must give.
-    ASSERT_EQ(noErr, PMTicketSetSInt32(dialog.settingsTicket, CFSTR("com.other.client"), kTicketKeyAccountingMode, 5,
-                                       true));
+    ASSERT_EQ(noErr,
+              PMTicketSetSInt32(dialog.settingsTicket, CFSTR("com.other.client"), kTicketKeyAccountingMode, 5, true));
     OSStatus refused = PMTicketSetSInt32(dialog.settingsTicket, kTicketClientID, kTicketKeyAccountingMode, 2, false);
     ASSERT_NE(noErr, refused);
     Context context;

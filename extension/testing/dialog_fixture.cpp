@@ -64,8 +64,8 @@ PrintDialog::PrintDialog(const DialogOptions& options) {
     files_.write("Help.bundle/Contents/Resources/Help/Mac_topics/m_Accounting.htm",
                  "<html><body>Accounting</body></html>\n");
     platform::driver::registerHelpBook(kHelpBookName, files_.path() + "/Help.bundle/Contents/Resources/Help");
-    CFStringRef path = CFStringCreateWithCString(nullptr, (files_.path() + "/Help.bundle").c_str(),
-                                                 kCFStringEncodingUTF8);
+    CFStringRef path =
+        CFStringCreateWithCString(nullptr, (files_.path() + "/Help.bundle").c_str(), kCFStringEncodingUTF8);
     CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
     helpBundle = CFBundleCreate(nullptr, url);
     CFRelease(url);

@@ -39,8 +39,8 @@ TEST(InfoPlist, NamesTheBundleItsExecutableAndRegion) {
 }
 
 TEST(StringsTable, HasARealTextForEveryKey) {
-  const char* keys[] = {"Accounting", " Accounting", " Enabled", " Disabled", "Cancel Alert",
-                        "Bad Default Codes Message"};
+  const char* keys[] = {"Accounting", " Accounting",  " Enabled",
+                        " Disabled",  "Cancel Alert", "Bad Default Codes Message"};
   for (const char* key : keys) {
     SCOPED_TRACE(std::string("\"") + key + "\"");
     CFStringRef keyString = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
@@ -144,13 +144,20 @@ std::vector<SInt32> withoutIDs(std::vector<SInt32> ids, std::initializer_list<SI
 TEST(PanelNib, HoldsEveryControlInThePaneOfTheFixedKind) {
   NibWindow nib("Window");
   ASSERT_EQ(nib.status(), noErr);
-  expectControls(nib, {{50, kControlKindUserPane},     {100, kControlKindPopupButton},
-                       {101, kControlKindImageWell},    {200, kControlKindRadioButton},
-                       {300, kControlKindRadioButton},  {202, kControlKindCheckBox},
-                       {203, kControlKindCheckBox},     {301, kControlKindStaticText},
-                       {303, kControlKindStaticText},   {302, kControlKindEditText},
-                       {304, kControlKindEditText},     {92, kControlKindPopupButton},
-                       {93, kControlKindStaticText},    {91, kControlKindStaticText}});
+  expectControls(nib, {{50, kControlKindUserPane},
+                       {100, kControlKindPopupButton},
+                       {101, kControlKindImageWell},
+                       {200, kControlKindRadioButton},
+                       {300, kControlKindRadioButton},
+                       {202, kControlKindCheckBox},
+                       {203, kControlKindCheckBox},
+                       {301, kControlKindStaticText},
+                       {303, kControlKindStaticText},
+                       {302, kControlKindEditText},
+                       {304, kControlKindEditText},
+                       {92, kControlKindPopupButton},
+                       {93, kControlKindStaticText},
+                       {91, kControlKindStaticText}});
 
   ControlRef pane = nib.control(kContentPaneID);
   ASSERT_NE(pane, nullptr);

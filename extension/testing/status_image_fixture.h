@@ -26,14 +26,13 @@ class StatusImageFixture : public ::testing::Test {
     CreatePushButtonControl(window_, &kImageBounds, CFSTR("Under"), &underneath_);
     CreateImageWellControl(window_, &kImageBounds, &context_.statusImage);
     const EventTypeSpec drawEvent = {kEventClassControl, kEventControlDraw};
-    InstallEventHandler(GetControlEventTarget(context_.statusImage), NewEventHandlerUPP(AccountingDrawEventHandler),
-                        1, &drawEvent, &context_, &handler_);
+    InstallEventHandler(GetControlEventTarget(context_.statusImage), NewEventHandlerUPP(AccountingDrawEventHandler), 1,
+                        &drawEvent, &context_, &handler_);
   }
   void TearDown() override {
     delete manager_;
     DisposeWindow(window_);
-    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()),
-              std::vector<std::string>{});
+    EXPECT_EQ(platform::driver::ledgerDifference(before_, platform::driver::readLedger()), std::vector<std::string>{});
   }
 
   // Writes the on and off images (each given as a GIF's bytes) into the resources folder and sets the

@@ -22,7 +22,9 @@ struct RGB {
   bool operator!=(const RGB& other) const { return !(*this == other); }
 };
 
-inline void PrintTo(const RGB& c, std::ostream* os) { *os << "rgb(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")"; }
+inline void PrintTo(const RGB& c, std::ostream* os) {
+  *os << "rgb(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
 
 constexpr RGB kWhite = {255, 255, 255};
 constexpr RGB kRed = {220, 20, 30};

@@ -61,8 +61,7 @@ bool writeImage(const std::string& path, Shape shape, Color disc) {
     for (int x = 0; x < kSize; ++x) {
       int counts[3] = {0, 0, 0};
       for (int sy = 0; sy < kSamples; ++sy)
-        for (int sx = 0; sx < kSamples; ++sx)
-          counts[shape(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples)] += 1;
+        for (int sx = 0; sx < kSamples; ++sx) counts[shape(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples)] += 1;
       if (counts[0] == kSamples * kSamples) {
         pixels[y * kSize + x] = 0;
         continue;

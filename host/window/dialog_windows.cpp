@@ -52,10 +52,8 @@ std::unique_ptr<WindowActions> DialogWindows::open(const std::vector<Printer>& p
 DialogWindows::DialogWindows(std::vector<Printer> printers, std::ostream& errors)
     : printers_(std::move(printers)), errors_(errors) {
   launches_ = g_cancellable_new();
-  g_signal_connect_swapped(gdk_display_get_default(), "closed", G_CALLBACK(+[](DialogWindows* self) {
-                             self->displayGone_ = true;
-                           }),
-                           this);
+  g_signal_connect_swapped(gdk_display_get_default(), "closed",
+                           G_CALLBACK(+[](DialogWindows* self) { self->displayGone_ = true; }), this);
 }
 
 DialogWindows::~DialogWindows() {
@@ -150,8 +148,9 @@ void DialogWindows::sync() {
     if (known == views_.end()) {
       // Only the front window gets a window of its own: the prompt over the dialog.
       if (changed != front) continue;
-      known = views_.emplace(changed, std::make_unique<WindowView>(changed, dialogView_->gtkWindow(),
-                                                                   hooksFor(changed))).first;
+      known =
+          views_.emplace(changed, std::make_unique<WindowView>(changed, dialogView_->gtkWindow(), hooksFor(changed)))
+              .first;
     }
     known->second->redraw();
   }
@@ -297,19 +296,19 @@ void DialogWindows::present(const platform::driver::UserFeedback& feedback) {
       if (!uri) break;
       std::string link = uri + anchor;
       g_free(uri);
-      gtk_show_uri_full(frontGtkWindow(), link.c_str(), GDK_CURRENT_TIME, launches_,
-                        +[](GObject* window, GAsyncResult* result, gpointer data) {
-                          GError* error = nullptr;
-                          if (!gtk_show_uri_full_finish(GTK_WINDOW(window), result, &error)) {
-                            if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-                              *static_cast<std::ostream*>(data)
-                                  << "print-dialog: the help page cannot be shown in a browser: " << error->message
-                                  << '\n';
-                            }
-                            g_error_free(error);
-                          }
-                        },
-                        &errors_);
+      gtk_show_uri_full(
+          frontGtkWindow(), link.c_str(), GDK_CURRENT_TIME, launches_,
+          +[](GObject* window, GAsyncResult* result, gpointer data) {
+            GError* error = nullptr;
+            if (!gtk_show_uri_full_finish(GTK_WINDOW(window), result, &error)) {
+              if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                *static_cast<std::ostream*>(data)
+                    << "print-dialog: the help page cannot be shown in a browser: " << error->message << '\n';
+              }
+              g_error_free(error);
+            }
+          },
+          &errors_);
       break;
     }
   }

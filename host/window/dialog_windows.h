@@ -9,9 +9,9 @@
 #include <string>
 
 #include "dialog.h"
+#include "driver/port_changes.h"
 #include "printers.h"
 #include "window_actions.h"
-#include "driver/port_changes.h"
 #include "window_view.h"
 
 namespace host::window {
@@ -59,7 +59,6 @@ class DialogWindows : public WindowActions {
   // Whether the user may work in the dialog now: no prompt or message over it.
   bool dialogTakesInput() const;
 
-
   std::vector<Printer> printers_;
   PrintDialog* dialog_ = nullptr;  // the dialog shown now
   std::unique_ptr<WindowView> dialogView_;
@@ -69,12 +68,12 @@ class DialogWindows : public WindowActions {
   platform::driver::PortChanges changes_;
   GtkWidget* printerPopup_ = nullptr;
   guint shownPrinter_ = 0;
-  std::optional<size_t> switching_;      // chosen, once the actions before the switch are done
+  std::optional<size_t> switching_;  // chosen, once the actions before the switch are done
   std::optional<size_t> chosenPrinter_;
   GtkWidget* panePopup_ = nullptr;
-  GtkWidget* summary_ = nullptr;       // the Summary pane, shown instead of the extension's panel
+  GtkWidget* summary_ = nullptr;  // the Summary pane, shown instead of the extension's panel
   GtkWidget* summaryText_ = nullptr;
-  guint shownPane_ = 0;                // 0 the extension's panel, 1 the Summary
+  guint shownPane_ = 0;               // 0 the extension's panel, 1 the Summary
   GCancellable* launches_ = nullptr;  // help pages being opened, cancelled when the dialog goes
   bool opened_ = false;
   bool busy_ = false;  // a message window waits: the windows beneath take no input

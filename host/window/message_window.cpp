@@ -54,13 +54,14 @@ void showMessage(GtkWindow* over, const std::string& title, const std::string& h
                            }),
                            &waiting);
   GtkEventController* keys = gtk_event_controller_key_new();
-  g_signal_connect(keys, "key-pressed",
-                   G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer w) -> gboolean {
-                     if (keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter && keyval != GDK_KEY_Escape) return false;
-                     dismiss(static_cast<Waiting*>(w));
-                     return true;
-                   }),
-                   &waiting);
+  g_signal_connect(
+      keys, "key-pressed",
+      G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer w) -> gboolean {
+        if (keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter && keyval != GDK_KEY_Escape) return false;
+        dismiss(static_cast<Waiting*>(w));
+        return true;
+      }),
+      &waiting);
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
   gtk_window_present(window);
   gtk_widget_grab_focus(ok);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/cf_ref.h"
 #include "driver/port_changes.h"
 #include "driver/toolkit.h"
-#include "driver/cf_ref.h"
 #include "text_encoding.h"
 
 using platform::driver::CFRef;
@@ -20,10 +20,10 @@ struct EditingKey {
   SInt16 charCode;
 };
 constexpr EditingKey kEditingKeys[] = {
-    {GDK_KEY_BackSpace, 0x08}, {GDK_KEY_Delete, 0x7F},   {GDK_KEY_KP_Delete, 0x7F}, {GDK_KEY_Left, 0x1C},
-    {GDK_KEY_KP_Left, 0x1C},   {GDK_KEY_Right, 0x1D},    {GDK_KEY_KP_Right, 0x1D},  {GDK_KEY_Up, 0x1E},
-    {GDK_KEY_KP_Up, 0x1E},     {GDK_KEY_Down, 0x1F},     {GDK_KEY_KP_Down, 0x1F},   {GDK_KEY_Home, 0x01},
-    {GDK_KEY_KP_Home, 0x01},   {GDK_KEY_End, 0x04},      {GDK_KEY_KP_End, 0x04},    {GDK_KEY_Tab, 0x09},
+    {GDK_KEY_BackSpace, 0x08}, {GDK_KEY_Delete, 0x7F}, {GDK_KEY_KP_Delete, 0x7F}, {GDK_KEY_Left, 0x1C},
+    {GDK_KEY_KP_Left, 0x1C},   {GDK_KEY_Right, 0x1D},  {GDK_KEY_KP_Right, 0x1D},  {GDK_KEY_Up, 0x1E},
+    {GDK_KEY_KP_Up, 0x1E},     {GDK_KEY_Down, 0x1F},   {GDK_KEY_KP_Down, 0x1F},   {GDK_KEY_Home, 0x01},
+    {GDK_KEY_KP_Home, 0x01},   {GDK_KEY_End, 0x04},    {GDK_KEY_KP_End, 0x04},    {GDK_KEY_Tab, 0x09},
 };
 
 Point pointAt(double x, double y) {
@@ -404,9 +404,9 @@ void WindowView::clipboardKey(guint keyval, const ControlTarget& field) {
   std::optional<std::string> system = toSystemEncoding(state.text);
   if (!system) return;
   std::string selected = system->substr(state.selectionStart, state.selectionEnd - state.selectionStart);
-  CFRef<CFStringRef> string(
-      CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(selected.data()),
-                              static_cast<CFIndex>(selected.size()), CFStringGetSystemEncoding(), false));
+  CFRef<CFStringRef> string(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(selected.data()),
+                                                    static_cast<CFIndex>(selected.size()), CFStringGetSystemEncoding(),
+                                                    false));
   gdk_clipboard_set_text(clipboard, utf8FromCFString(string.get()).c_str());
   if (keyval == GDK_KEY_x) {
     Action action = onControl(Action::Kind::Key, field);

@@ -8,9 +8,7 @@ std::vector<std::string> languagesNamedBy(const std::string& localeNames) {
   return internal::languagesInLocaleValue(localeNames);
 }
 
-void preferLanguages(std::vector<std::string> languages) {
-  internal::overridePreferredLanguages(std::move(languages));
-}
+void preferLanguages(std::vector<std::string> languages) { internal::overridePreferredLanguages(std::move(languages)); }
 
 void preferEnvironmentLanguages() { internal::overridePreferredLanguages(std::nullopt); }
 

@@ -29,8 +29,12 @@ std::string infoPlist(const std::string& factories, const std::string& types) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
          "<key>CFBundleIdentifier</key><string>com.example.fixture</string>"
          "<key>CFBundleExecutable</key><string>Fixture</string>"
-         "<key>CFPlugInFactories</key><dict>" + factories + "</dict>"
-         "<key>CFPlugInTypes</key><dict>" + types + "</dict>"
+         "<key>CFPlugInFactories</key><dict>" +
+         factories +
+         "</dict>"
+         "<key>CFPlugInTypes</key><dict>" +
+         types +
+         "</dict>"
          "</dict></plist>\n";
 }
 
@@ -171,9 +175,9 @@ TEST_F(PlugInTest, AnExecutableCutShortIsRefusedBeforeItIsLoaded) {
     ASSERT_TRUE(plugIn);
     std::string error;
     EXPECT_EQ(plugIn->createInstance(kFactory, kType, &error), nullptr) << size;
-    EXPECT_NE(error.find("is cut short: it declares " + std::to_string(whole) + " bytes and holds " +
-                         std::to_string(size)),
-              std::string::npos)
+    EXPECT_NE(
+        error.find("is cut short: it declares " + std::to_string(whole) + " bytes and holds " + std::to_string(size)),
+        std::string::npos)
         << error;
   }
 }

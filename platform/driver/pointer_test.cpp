@@ -38,8 +38,8 @@ class Pointer : public ::testing::Test {
 
 TEST_F(Pointer, ControlAtFindsTheInnermostShownControlAndPassesPanesThrough) {
   EXPECT_EQ(controlAt(window, at(30, 30)), button);
-  EXPECT_EQ(controlAt(window, at(20, 20)), button);    // the top-left corner is inside
-  EXPECT_EQ(controlAt(window, at(100, 30)), nullptr);  // the right edge is outside
+  EXPECT_EQ(controlAt(window, at(20, 20)), button);     // the top-left corner is inside
+  EXPECT_EQ(controlAt(window, at(100, 30)), nullptr);   // the right edge is outside
   EXPECT_EQ(controlAt(window, at(250, 150)), nullptr);  // only the pane is there
   EXPECT_EQ(controlAt(window, at(30, 110)), other);
   HideControl(pane);  // hiding the embedder hides what it holds
@@ -96,9 +96,9 @@ TEST_F(Pointer, ReleaseAfterTheControlWentIsNoHit) {
 }
 
 TEST_F(Pointer, CaretGoesToTheNearestGapBetweenCharacters) {
-  EXPECT_EQ(platform::driver::caretAt(field, at(0, 70)), 0);      // left of the text
-  EXPECT_EQ(platform::driver::caretAt(field, at(26, 70)), 0);     // the text starts 5 inside the field
-  EXPECT_EQ(platform::driver::caretAt(field, at(215, 70)), 6);    // past its end
+  EXPECT_EQ(platform::driver::caretAt(field, at(0, 70)), 0);    // left of the text
+  EXPECT_EQ(platform::driver::caretAt(field, at(26, 70)), 0);   // the text starts 5 inside the field
+  EXPECT_EQ(platform::driver::caretAt(field, at(215, 70)), 6);  // past its end
   SInt16 middle = platform::driver::caretAt(field, at(40, 70));
   EXPECT_GT(middle, 0);
   EXPECT_LT(middle, 6);

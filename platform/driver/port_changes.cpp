@@ -19,10 +19,10 @@ std::string lookOf(toolbox::Window* window) {
   look.push_back('\n');
   for (toolbox::Control* control : toolbox::windowControls(window)) {
     const Rect& b = control->bounds;
-    for (long number : {long(control->kind), long(toolbox::controlVisible(control)),
-                        long(toolbox::controlEnabled(control)), long(control->value), long(b.top), long(b.left),
-                        long(b.bottom), long(b.right), long(control->selectionStart), long(control->selectionEnd),
-                        long(window->focus == control), long(window->defaultButton == control)}) {
+    for (long number :
+         {long(control->kind), long(toolbox::controlVisible(control)), long(toolbox::controlEnabled(control)),
+          long(control->value), long(b.top), long(b.left), long(b.bottom), long(b.right), long(control->selectionStart),
+          long(control->selectionEnd), long(window->focus == control), long(window->defaultButton == control)}) {
       appendNumber(&look, number);
     }
     look.append(control->title).push_back('\0');

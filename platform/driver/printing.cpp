@@ -53,8 +53,7 @@ void storeTicketNumber(PMPrintSession session, CFStringRef key, PMTicketRef tick
 
 // The line that names an item left out of a loaded ticket, and what it is instead.
 std::string leftOutLine(const std::string& key, const std::string& problem) {
-  return cf::quotedForMessage(key) + " is left out: a ticket item is a 32-bit integer or a string, not " +
-         problem;
+  return cf::quotedForMessage(key) + " is left out: a ticket item is a 32-bit integer or a string, not " + problem;
 }
 
 }  // namespace
@@ -123,8 +122,9 @@ bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error)
       CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   for (const auto& [key, value] : found->items) {
     CFStringRef cfKey = cf::createCFString(key);
-    CFTypeRef cfValue = value.isString ? static_cast<CFTypeRef>(cf::createCFString(value.text))
-                                       : static_cast<CFTypeRef>(CFNumberCreate(nullptr, kCFNumberSInt32Type, &value.number));
+    CFTypeRef cfValue = value.isString
+                            ? static_cast<CFTypeRef>(cf::createCFString(value.text))
+                            : static_cast<CFTypeRef>(CFNumberCreate(nullptr, kCFNumberSInt32Type, &value.number));
     if (cfKey && cfValue) CFDictionarySetValue(dictionary, cfKey, cfValue);
     if (cfKey) CFRelease(cfKey);
     if (cfValue) CFRelease(cfValue);

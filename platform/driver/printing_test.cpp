@@ -10,9 +10,9 @@
 #include <optional>
 #include <thread>
 
-#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "platform/PPDLib.h"
+#include "test_support/test_files.h"
 
 namespace {
 
@@ -49,9 +49,9 @@ TEST(TicketFile, RoundTripsThroughAPropertyListFile) {
   EXPECT_EQ(items[3].text, "caf\xC3\xA9 <&>");
   // Read back through the API in the system encoding, the value is the bytes that were written.
   char text[80] = {};
-  EXPECT_EQ(PMTicketGetCString(*loaded, 0, 0, CFSTR("com.orvan.Act.UID"), sizeof(text), CFStringGetSystemEncoding(),
-                               text),
-            noErr);
+  EXPECT_EQ(
+      PMTicketGetCString(*loaded, 0, 0, CFSTR("com.orvan.Act.UID"), sizeof(text), CFStringGetSystemEncoding(), text),
+      noErr);
   EXPECT_STREQ(text, "caf\x8E <&>");
   platform::driver::disposeTicket(*loaded);
   platform::driver::disposeTicket(ticket);
@@ -123,18 +123,18 @@ TEST(TicketFile, BadFilesGiveAMessageAndNoTicket) {
 // beside it are kept, and each one left out is named.
 TEST(TicketFile, ItemsNeitherAThirtyTwoBitIntegerNorAStringAreLeftOutAndTheRestKept) {
   platform::testing::TempDir dir;
-  const std::string path = dir.write(
-      "mixed.plist", settingsFile("<key>com.orvan.Act.On</key><integer>2</integer>"
-                                  "<key>com.orvan.Act.UID</key><string>jdoe</string>"
-                                  "<key>real</key><real>1.5</real>"
-                                  "<key>boolean</key><true/>"
-                                  "<key>data</key><data>AQID</data>"
-                                  "<key>date</key><date>2024-01-01T00:00:00Z</date>"
-                                  "<key>array</key><array/>"
-                                  "<key>dictionary</key><dict/>"
-                                  "<key>above</key><integer>2147483648</integer>"
-                                  "<key>below</key><integer>-2147483649</integer>"
-                                  "<key>far above</key><integer>9223372036854775807</integer>"));
+  const std::string path =
+      dir.write("mixed.plist", settingsFile("<key>com.orvan.Act.On</key><integer>2</integer>"
+                                            "<key>com.orvan.Act.UID</key><string>jdoe</string>"
+                                            "<key>real</key><real>1.5</real>"
+                                            "<key>boolean</key><true/>"
+                                            "<key>data</key><data>AQID</data>"
+                                            "<key>date</key><date>2024-01-01T00:00:00Z</date>"
+                                            "<key>array</key><array/>"
+                                            "<key>dictionary</key><dict/>"
+                                            "<key>above</key><integer>2147483648</integer>"
+                                            "<key>below</key><integer>-2147483649</integer>"
+                                            "<key>far above</key><integer>9223372036854775807</integer>"));
   const auto before = platform::driver::readLedger();
   std::string error;
   std::vector<std::string> leftOut;
@@ -193,10 +193,10 @@ TEST(TicketFile, IntegerTextsThatAreNoThirtyTwoBitNumberAreLeftOutAndTheRestKept
   };
   const auto before = platform::driver::readLedger();
   for (const Case& c : cases) {
-    const std::string path = dir.write("ticket.plist", settingsFile("<key>com.orvan.Act.On</key><integer>2</integer>"
-                                                                    "<key>com.orvan.Act.AT</key>" +
-                                                                    std::string(c.element) +
-                                                                    "<key>com.orvan.Act.UID</key><string>jdoe</string>"));
+    const std::string path = dir.write(
+        "ticket.plist", settingsFile("<key>com.orvan.Act.On</key><integer>2</integer>"
+                                     "<key>com.orvan.Act.AT</key>" +
+                                     std::string(c.element) + "<key>com.orvan.Act.UID</key><string>jdoe</string>"));
     std::string error;
     std::vector<std::string> leftOut;
     std::optional<PMTicketRef> ticket = loadTicket(path, &error, &leftOut);
@@ -217,7 +217,8 @@ TEST(TicketFile, IntegerTextsThatAreNoThirtyTwoBitNumberAreLeftOutAndTheRestKept
       EXPECT_EQ(status, kPMKeyNotFound) << c.element;
       EXPECT_EQ(type, 7) << c.element;
       EXPECT_EQ(leftOut, std::vector<std::string>{std::string("\"com.orvan.Act.AT\" is left out: a ticket item is a "
-                                                              "32-bit integer or a string, not ") + c.instead})
+                                                              "32-bit integer or a string, not ") +
+                                                  c.instead})
           << c.element;
     }
     platform::driver::disposeTicket(*ticket);
@@ -229,21 +230,20 @@ TEST(TicketFile, IntegerTextsThatAreNoThirtyTwoBitNumberAreLeftOutAndTheRestKept
 // inside an array goes with the array, named once.
 TEST(TicketFile, EveryItemLeftOutIsNamedOnceInTheOrderOfTheKeys) {
   platform::testing::TempDir dir;
-  const std::string path = dir.write("ticket.plist",
-                                     settingsFile("<key>d</key><integer>0x10</integer>"
-                                                  "<key>c</key><real>1.5</real>"
-                                                  "<key>b</key><array><integer>2abc</integer></array>"
-                                                  "<key>a</key><integer>2.9</integer>"
-                                                  "<key>com.orvan.Act.On</key><integer>3</integer>"));
+  const std::string path = dir.write("ticket.plist", settingsFile("<key>d</key><integer>0x10</integer>"
+                                                                  "<key>c</key><real>1.5</real>"
+                                                                  "<key>b</key><array><integer>2abc</integer></array>"
+                                                                  "<key>a</key><integer>2.9</integer>"
+                                                                  "<key>com.orvan.Act.On</key><integer>3</integer>"));
   std::string error;
   std::vector<std::string> leftOut;
   std::optional<PMTicketRef> ticket = loadTicket(path, &error, &leftOut);
   ASSERT_TRUE(ticket) << error;
   const std::string because = " is left out: a ticket item is a 32-bit integer or a string, not ";
-  EXPECT_EQ(leftOut, (std::vector<std::string>{"\"a\"" + because + "the integer text \"2.9\"",
-                                               "\"b\"" + because + "an array",
-                                               "\"c\"" + because + "a real number or a date",
-                                               "\"d\"" + because + "the integer text \"0x10\""}));
+  EXPECT_EQ(leftOut,
+            (std::vector<std::string>{"\"a\"" + because + "the integer text \"2.9\"", "\"b\"" + because + "an array",
+                                      "\"c\"" + because + "a real number or a date",
+                                      "\"d\"" + because + "the integer text \"0x10\""}));
   ASSERT_EQ(ticketItems(*ticket).size(), 1u);
   EXPECT_EQ(ticketItems(*ticket)[0].number, 3);
   platform::driver::disposeTicket(*ticket);

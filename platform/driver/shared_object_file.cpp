@@ -98,8 +98,8 @@ bool checkSharedObjectFile(const std::string& path, std::string* error) {
     return fail(error, path + " is built for another machine (ELF machine " + std::to_string(header.e_machine) +
                            ", this process is " + std::to_string(own->e_machine) + ")");
   }
-  if (header.e_type != ET_DYN) return fail(error, path + " is not a shared object (ELF type " +
-                                                      std::to_string(header.e_type) + ")");
+  if (header.e_type != ET_DYN)
+    return fail(error, path + " is not a shared object (ELF type " + std::to_string(header.e_type) + ")");
   if (header.e_phnum == 0 || header.e_phentsize != sizeof(ElfW(Phdr))) {
     return fail(error, path + " has no program headers the loader can read");
   }
@@ -114,7 +114,7 @@ bool checkSharedObjectFile(const std::string& path, std::string* error) {
   if (!readAt(file.get(), header.e_phoff, segments.data(), segments.size() * sizeof(ElfW(Phdr)))) {
     return fail(error, path + " cannot be read");
   }
-  for (const ElfW(Phdr)& segment : segments) {
+  for (const ElfW(Phdr) & segment : segments) {
     if (segment.p_filesz > 0) declared = std::max(declared, extentEnd(segment.p_offset, segment.p_filesz));
   }
   if (declared > size) return cutShort(declared);

@@ -43,7 +43,7 @@ class SharedObjectFileTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;
   }
-  ElfW(Ehdr)& header(std::string& bytes) { return *reinterpret_cast<ElfW(Ehdr)*>(bytes.data()); }
+  ElfW(Ehdr) & header(std::string& bytes) { return *reinterpret_cast<ElfW(Ehdr)*>(bytes.data()); }
 
   fs::path folder_;
   std::string whole_;

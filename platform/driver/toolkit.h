@@ -28,7 +28,7 @@ struct ControlState {
   SInt32 minimum = 0;
   SInt32 maximum = 0;
   Rect bounds{};
-  std::string title;            // UTF-8
+  std::string title;               // UTF-8
   std::vector<std::string> items;  // popup items, UTF-8
   bool isEditText = false;
   bool password = false;

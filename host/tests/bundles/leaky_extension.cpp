@@ -65,8 +65,8 @@ OSStatus open(PMPDEContext) { return noErr; }
 OSStatus close(PMPDEContext) { return noErr; }
 OSStatus terminate(PMPDEContext, OSStatus) { return noErr; }
 
-const PlugInIntfVTable kTable = {{retainInterface, releaseInterface, getAPIVersion}, prologue, initialize, sync,
-                                 summary, open, close, terminate};
+const PlugInIntfVTable kTable = {
+    {retainInterface, releaseInterface, getAPIVersion}, prologue, initialize, sync, summary, open, close, terminate};
 
 ULONG addRef(void* instance) { return ++static_cast<Instance*>(instance)->refCount; }
 

@@ -9,14 +9,14 @@ typedef CFUUIDBytes REFIID;
 #define E_NOINTERFACE ((HRESULT)0x80000004L)
 #define E_OUTOFMEMORY ((HRESULT)0x80000002L)
 
-#define IUnknownUUID                                                                                      \
-  CFUUIDGetConstantUUIDWithBytes(kCFAllocatorDefault, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, \
-                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
+#define IUnknownUUID                                                                                              \
+  CFUUIDGetConstantUUIDWithBytes(kCFAllocatorDefault, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, \
+                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
 
-#define IUNKNOWN_C_GUTS                                                         \
-  void *_reserved;                                                              \
-  HRESULT (*QueryInterface)(void *thisPointer, REFIID iid, LPVOID *ppv);        \
-  ULONG (*AddRef)(void *thisPointer);                                           \
+#define IUNKNOWN_C_GUTS                                                  \
+  void *_reserved;                                                       \
+  HRESULT (*QueryInterface)(void *thisPointer, REFIID iid, LPVOID *ppv); \
+  ULONG (*AddRef)(void *thisPointer);                                    \
   ULONG (*Release)(void *thisPointer)
 
 typedef struct IUnknownVTbl {

@@ -119,9 +119,9 @@ PLATFORM_API Boolean CFStringGetPascalString(CFStringRef theString, StringPtr bu
 // Returns a pointer to the string's bytes in encoding when it has them at hand, else NULL.
 PLATFORM_API const char *CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding);
 // Converts characters in range; returns how many were converted, usedBufLen the bytes written.
-PLATFORM_API CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding,
-                                      UInt8 lossByte, Boolean isExternalRepresentation, UInt8 *buffer,
-                                      CFIndex maxBufLen, CFIndex *usedBufLen);
+PLATFORM_API CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
+                                      Boolean isExternalRepresentation, UInt8 *buffer, CFIndex maxBufLen,
+                                      CFIndex *usedBufLen);
 PLATFORM_API CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding);
 PLATFORM_API CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString2,
                                                 CFOptionFlags compareOptions);
@@ -248,16 +248,15 @@ PLATFORM_API CFTypeID CFUUIDGetTypeID(void);
 // Parses the 8-4-4-4-12 hexadecimal form; NULL when malformed.
 PLATFORM_API CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef alloc, CFStringRef uuidStr);
 PLATFORM_API CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef alloc, CFUUIDBytes bytes);
-PLATFORM_API CFUUIDRef CFUUIDCreateWithBytes(CFAllocatorRef alloc, UInt8 byte0, UInt8 byte1, UInt8 byte2,
-                                             UInt8 byte3, UInt8 byte4, UInt8 byte5, UInt8 byte6, UInt8 byte7,
-                                             UInt8 byte8, UInt8 byte9, UInt8 byte10, UInt8 byte11, UInt8 byte12,
-                                             UInt8 byte13, UInt8 byte14, UInt8 byte15);
+PLATFORM_API CFUUIDRef CFUUIDCreateWithBytes(CFAllocatorRef alloc, UInt8 byte0, UInt8 byte1, UInt8 byte2, UInt8 byte3,
+                                             UInt8 byte4, UInt8 byte5, UInt8 byte6, UInt8 byte7, UInt8 byte8,
+                                             UInt8 byte9, UInt8 byte10, UInt8 byte11, UInt8 byte12, UInt8 byte13,
+                                             UInt8 byte14, UInt8 byte15);
 // The same bytes always give the same object, which is never freed.
 PLATFORM_API CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef alloc, UInt8 byte0, UInt8 byte1, UInt8 byte2,
-                                                      UInt8 byte3, UInt8 byte4, UInt8 byte5, UInt8 byte6,
-                                                      UInt8 byte7, UInt8 byte8, UInt8 byte9, UInt8 byte10,
-                                                      UInt8 byte11, UInt8 byte12, UInt8 byte13, UInt8 byte14,
-                                                      UInt8 byte15);
+                                                      UInt8 byte3, UInt8 byte4, UInt8 byte5, UInt8 byte6, UInt8 byte7,
+                                                      UInt8 byte8, UInt8 byte9, UInt8 byte10, UInt8 byte11,
+                                                      UInt8 byte12, UInt8 byte13, UInt8 byte14, UInt8 byte15);
 PLATFORM_API CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid);
 PLATFORM_API CFStringRef CFUUIDCreateString(CFAllocatorRef alloc, CFUUIDRef uuid);
 
@@ -268,8 +267,8 @@ enum { kCFURLPOSIXPathStyle = 0 };
 PLATFORM_API CFTypeID CFURLGetTypeID(void);
 PLATFORM_API CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef alloc, CFStringRef filePath,
                                                     CFURLPathStyle pathStyle, Boolean isDirectory);
-PLATFORM_API CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef alloc, const UInt8 *buffer,
-                                                              CFIndex bufLen, Boolean isDirectory);
+PLATFORM_API CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef alloc, const UInt8 *buffer, CFIndex bufLen,
+                                                              Boolean isDirectory);
 PLATFORM_API CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef alloc, CFURLRef url,
                                                             CFStringRef pathComponent, Boolean isDirectory);
 PLATFORM_API Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase, UInt8 *buffer,
@@ -280,11 +279,7 @@ PLATFORM_API Boolean CFURLHasDirectoryPath(CFURLRef anURL);
 
 // ---- Property lists ----
 typedef CFIndex CFPropertyListFormat;
-enum {
-  kCFPropertyListOpenStepFormat = 1,
-  kCFPropertyListXMLFormat_v1_0 = 100,
-  kCFPropertyListBinaryFormat_v1_0 = 200
-};
+enum { kCFPropertyListOpenStepFormat = 1, kCFPropertyListXMLFormat_v1_0 = 100, kCFPropertyListBinaryFormat_v1_0 = 200 };
 enum {
   kCFPropertyListImmutable = 0,
   kCFPropertyListMutableContainers = 1,
@@ -293,12 +288,10 @@ enum {
 
 // Reads an XML or binary property list. NULL on malformed data, with a message in *error when asked
 // (a CFString the caller releases).
-PLATFORM_API CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef alloc, CFDataRef data,
-                                                            CFOptionFlags options, CFPropertyListFormat *format,
-                                                            CFStringRef *error);
+PLATFORM_API CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef alloc, CFDataRef data, CFOptionFlags options,
+                                                            CFPropertyListFormat *format, CFStringRef *error);
 PLATFORM_API CFDataRef CFPropertyListCreateData(CFAllocatorRef alloc, CFPropertyListRef propertyList,
-                                                CFPropertyListFormat format, CFOptionFlags options,
-                                                CFStringRef *error);
+                                                CFPropertyListFormat format, CFOptionFlags options, CFStringRef *error);
 
 // ---- Bundles ----
 PLATFORM_API extern const CFStringRef kCFBundleIdentifierKey;
@@ -319,8 +312,8 @@ PLATFORM_API CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle);
 PLATFORM_API CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle);
 // Looks in Resources/<localization>.lproj/ (the bundle's localization for the user's preferred
 // languages), then Resources/<development region>.lproj/, then Resources/ for resourceName.resourceType.
-PLATFORM_API CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
-                                              CFStringRef resourceType, CFStringRef subDirName);
+PLATFORM_API CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName, CFStringRef resourceType,
+                                              CFStringRef subDirName);
 // tableName NULL means "Localizable". The table is the localization's, or the development region's when
 // the localization has none, then the one in Resources/. A key missing from both gives value, or key when
 // value is NULL or empty; it is not looked for in another localization's table.

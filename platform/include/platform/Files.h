@@ -66,8 +66,8 @@ typedef Boolean (*IterateContainerFilterProcPtr)(Boolean containerChanged, ItemC
                                                  const FSCatalogInfo *catalogInfo, const FSRef *ref,
                                                  const FSSpec *fsSpec, const HFSUniStr255 *name, void *yourDataPtr);
 PLATFORM_API OSErr FSIterateContainer(const FSRef *container, ItemCount maxLevels, FSCatalogInfoBitmap whichInfo,
-                                      Boolean wantFSSpec, Boolean wantName,
-                                      IterateContainerFilterProcPtr iterateFilter, void *yourDataPtr);
+                                      Boolean wantFSSpec, Boolean wantName, IterateContainerFilterProcPtr iterateFilter,
+                                      void *yourDataPtr);
 // The parent directory; a zero-filled FSRef for a volume's root.
 PLATFORM_API OSErr FSGetParentRef(const FSRef *ref, FSRef *parentRef);
 PLATFORM_API OSErr FSGetFileDirName(const FSRef *ref, HFSUniStr255 *outName);

@@ -25,10 +25,10 @@ typedef UInt32 ResourceCount;
 
 // Status codes of the toolkit.
 enum {
-  errAECoercionFail = -1700,          // an event parameter asked for as another type
-  errDataSizeMismatch = -30598,       // a buffer of the wrong size for a data tag, property or parameter
-  errControlIsNotEmbedder = -30590,   // embedding into a control that holds no others, or into itself
-  eventLoopTimedOutErr = -9875        // a modal loop whose input ran out before it was quit
+  errAECoercionFail = -1700,         // an event parameter asked for as another type
+  errDataSizeMismatch = -30598,      // a buffer of the wrong size for a data tag, property or parameter
+  errControlIsNotEmbedder = -30590,  // embedding into a control that holds no others, or into itself
+  eventLoopTimedOutErr = -9875       // a modal loop whose input ran out before it was quit
 };
 
 // ---- Controls ----
@@ -87,8 +87,8 @@ enum {
 
 typedef SInt16 ControlKeyFilterResult;
 enum { kControlKeyFilterBlockKey = 0, kControlKeyFilterPassKey = 1 };
-typedef ControlKeyFilterResult (*ControlKeyFilterProcPtr)(ControlRef theControl, SInt16 *keyCode,
-                                                          SInt16 *charCode, EventModifiers *modifiers);
+typedef ControlKeyFilterResult (*ControlKeyFilterProcPtr)(ControlRef theControl, SInt16 *keyCode, SInt16 *charCode,
+                                                          EventModifiers *modifiers);
 // Routine pointers are the routines themselves.
 typedef ControlKeyFilterProcPtr ControlKeyFilterUPP;
 PLATFORM_API ControlKeyFilterUPP NewControlKeyFilterUPP(ControlKeyFilterProcPtr userRoutine);
@@ -146,8 +146,8 @@ PLATFORM_API WindowRef GetControlOwner(ControlRef inControl);
 // Text tags ('text', 'pass') copy at most inBufferSize bytes and report the whole length in *outActualSize;
 // every other tag needs a buffer of exactly its size (sizeof the pointer for 'cfst', 'pwcf' and 'fltr'),
 // else errDataSizeMismatch and nothing is written. 'cfst'/'pwcf' give a new string the caller releases.
-PLATFORM_API OSErr GetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTagName,
-                                  Size inBufferSize, void *inBuffer, Size *outActualSize);
+PLATFORM_API OSErr GetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTagName, Size inBufferSize,
+                                  void *inBuffer, Size *outActualSize);
 PLATFORM_API OSErr SetControlData(ControlRef inControl, ControlPartCode inPart, ResType inTagName, Size inSize,
                                   const void *inData);
 PLATFORM_API OSErr GetControlDataSize(ControlRef inControl, ControlPartCode inPart, ResType inTagName,
@@ -181,9 +181,9 @@ PLATFORM_API OSStatus CreateEditTextControl(WindowRef window, const Rect *bounds
                                             Boolean isPassword, Boolean useInlineInputMethod,
                                             const ControlFontStyleRec *style, ControlRef *outControl);
 // A popup button over the given item titles; its value is the chosen item, 1..n.
-PLATFORM_API OSStatus CreatePopupButtonControlWithItems(WindowRef window, const Rect *boundsRect,
-                                                        CFStringRef title, CFArrayRef itemTitles,
-                                                        SInt32 initialValue, ControlRef *outControl);
+PLATFORM_API OSStatus CreatePopupButtonControlWithItems(WindowRef window, const Rect *boundsRect, CFStringRef title,
+                                                        CFArrayRef itemTitles, SInt32 initialValue,
+                                                        ControlRef *outControl);
 PLATFORM_API OSStatus CreateImageWellControl(WindowRef window, const Rect *boundsRect, ControlRef *outControl);
 PLATFORM_API OSStatus CreateRoundButtonControl(WindowRef window, const Rect *boundsRect, UInt32 commandID,
                                                ControlRef *outControl);
@@ -291,8 +291,7 @@ PLATFORM_API EventTargetRef GetControlEventTarget(ControlRef inControl);
 PLATFORM_API EventTargetRef GetApplicationEventTarget(void);
 
 // ---- Nib files ----
-PLATFORM_API OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibName,
-                                                     IBNibRef *outNibRef);
+PLATFORM_API OSStatus CreateNibReferenceWithCFBundle(CFBundleRef inBundle, CFStringRef inNibName, IBNibRef *outNibRef);
 PLATFORM_API void DisposeNibReference(IBNibRef inNibRef);
 PLATFORM_API OSStatus CreateWindowFromNib(IBNibRef inNibRef, CFStringRef inName, WindowRef *outWindow);
 

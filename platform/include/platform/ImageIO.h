@@ -24,8 +24,8 @@ enum {
 #endif
 
 PLATFORM_API CFTypeID CGImageSourceGetTypeID(void) PLATFORM_IMAGEIO_LINKAGE;
-PLATFORM_API CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options)
-    PLATFORM_IMAGEIO_LINKAGE;
+PLATFORM_API CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url,
+                                                         CFDictionaryRef options) PLATFORM_IMAGEIO_LINKAGE;
 PLATFORM_API CGImageSourceStatus CGImageSourceGetStatus(CGImageSourceRef isrc) PLATFORM_IMAGEIO_LINKAGE;
 PLATFORM_API CGImageRef CGImageSourceCreateImageAtIndex(CGImageSourceRef isrc, size_t index,
                                                         CFDictionaryRef options) PLATFORM_IMAGEIO_LINKAGE;

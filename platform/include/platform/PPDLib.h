@@ -23,8 +23,8 @@ PLATFORM_API OSStatus ppdOpenCompiledPPDFromTicket(PMTicketRef printerInfoTicket
 // The index of the main keyword named by the Pascal string (case matters), or kPPDKeywordNotFound.
 PLATFORM_API SInt16 ppdGetMainIndex(PPDRef ppdRef, ConstStr255Param keyword);
 // Copies the keyword's value as a Pascal string, cut to bufferSize - 1 characters.
-PLATFORM_API OSStatus ppdGetInvocationString(PPDRef ppdRef, SInt16 mainIndex, SInt16 optionIndex,
-                                             StringPtr buffer, SInt16 bufferSize);
+PLATFORM_API OSStatus ppdGetInvocationString(PPDRef ppdRef, SInt16 mainIndex, SInt16 optionIndex, StringPtr buffer,
+                                             SInt16 bufferSize);
 PLATFORM_API OSStatus ppdCloseCompiledPPDFromTicket(PPDRef ppdRef, PPDOpenRecord *openRecord);
 
 PLATFORM_END_DECLS

@@ -41,10 +41,10 @@ PLATFORM_API OSStatus PMTicketSetSInt32(PMTicketRef ticket, CFStringRef clientID
 // the buffer alone.
 PLATFORM_API OSStatus PMTicketGetCString(PMTicketRef ticket, UInt32 nodeIndex1, UInt32 nodeIndex2, CFStringRef key,
                                          UInt32 bufferSize, CFStringEncoding encoding, char *value);
-PLATFORM_API OSStatus PMTicketSetCString(PMTicketRef ticket, CFStringRef clientID, CFStringRef key,
-                                         const char *value, Boolean locked);
-PLATFORM_API OSStatus PMTicketGetCFString(PMTicketRef ticket, UInt32 nodeIndex1, UInt32 nodeIndex2,
-                                          CFStringRef key, CFStringRef *value);
+PLATFORM_API OSStatus PMTicketSetCString(PMTicketRef ticket, CFStringRef clientID, CFStringRef key, const char *value,
+                                         Boolean locked);
+PLATFORM_API OSStatus PMTicketGetCFString(PMTicketRef ticket, UInt32 nodeIndex1, UInt32 nodeIndex2, CFStringRef key,
+                                          CFStringRef *value);
 
 // ---- The printing-dialog-extension interface ----
 typedef void *PMPDEContext;

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "test_support/test_files.h"
 #include "driver/feedback.h"
 #include "driver/printing.h"
 #include "platform/AppleHelp.h"
+#include "test_support/test_files.h"
 
 namespace {
 

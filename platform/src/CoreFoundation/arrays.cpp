@@ -37,9 +37,7 @@ class ArrayObject : public Object {
     return text + ")";
   }
 
-  void append(const void* value) {
-    values_.push_back(callBacks_.retain ? callBacks_.retain(nullptr, value) : value);
-  }
+  void append(const void* value) { values_.push_back(callBacks_.retain ? callBacks_.retain(nullptr, value) : value); }
   void removeAt(size_t index) {
     const void* value = values_[index];
     values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(index));

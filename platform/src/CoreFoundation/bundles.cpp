@@ -10,8 +10,8 @@
 #include "CoreFoundation/property_list.h"
 #include "internal/cf_util.h"
 #include "internal/file_bytes.h"
-#include "objects/object.h"
 #include "internal/parsed_file_cache.h"
+#include "objects/object.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ class BundleObject : public Object {
   std::string resourcesPath() const { return path_ + "/Contents/Resources"; }
   // The localized folders resources are looked for in, best first (see localization.h).
   std::vector<std::string> localizedFolders() const {
-    return platform::internal::localizedFolders(
-        resourcesPath(), platform::cf::toUTF8(stringValue(kCFBundleDevelopmentRegionKey)));
+    return platform::internal::localizedFolders(resourcesPath(),
+                                                platform::cf::toUTF8(stringValue(kCFBundleDevelopmentRegionKey)));
   }
   // Where resources are looked for, in order: the localized folders, then Resources itself.
   std::vector<std::string> resourceFolders() const {
@@ -236,8 +236,7 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName, C
   return nullptr;
 }
 
-CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
-                                        CFStringRef tableName) {
+CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value, CFStringRef tableName) {
   BundleObject* object = bundleFrom(bundle);
   if (!object || !key) return nullptr;
   std::string table = isEmpty(tableName) ? "Localizable" : platform::cf::toUTF8(tableName);

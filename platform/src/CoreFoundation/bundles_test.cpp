@@ -99,8 +99,8 @@ TEST_F(BundleTest, DirectoryWithoutAReadableInfoPlistIsNotABundle) {
   fs::create_directories(root_ / "Pipe.plugin/Contents");
   ASSERT_EQ(mkfifo((root_ / "Pipe.plugin/Contents/Info.plist").c_str(), 0600), 0);
   alarm(30);  // a read that waits on the pipe ends the test here rather than hang the run
-  for (const char* name : {"Empty.plugin", "Broken.plugin", "Array.plugin", "Missing.plugin", "Folder.plugin",
-                           "Pipe.plugin"})
+  for (const char* name :
+       {"Empty.plugin", "Broken.plugin", "Array.plugin", "Missing.plugin", "Folder.plugin", "Pipe.plugin"})
     EXPECT_FALSE(create(root_ / name)) << name;
   alarm(0);
   EXPECT_EQ(CFBundleCreate(nullptr, nullptr), nullptr);
@@ -200,8 +200,8 @@ TEST_F(BundleTest, MissingOrMalformedTablesGiveTheFallback) {
 TEST_F(BundleTest, BinaryStringsTablesAreRead) {
   const void* keys[] = {CFSTR("Cancel Alert")};
   const void* values[] = {CFSTR("Printing was cancelled.")};
-  auto table = adopt(CFDictionaryCreate(nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks,
-                                        &kCFTypeDictionaryValueCallBacks));
+  auto table = adopt(
+      CFDictionaryCreate(nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   auto data = adopt(CFPropertyListCreateData(nullptr, table, kCFPropertyListBinaryFormat_v1_0, 0, nullptr));
   writeFile(bundlePath_ / "Contents/Resources/English.lproj/Localizable.strings",
             std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), CFDataGetLength(data)));
@@ -211,7 +211,9 @@ TEST_F(BundleTest, BinaryStringsTablesAreRead) {
 
 // Strings tables are often kept in UTF-16; either byte order is read, as its mark says.
 TEST_F(BundleTest, UTF16StringsTablesOfEitherByteOrderAreRead) {
-  const std::string text = plistOf("<key>Cancel Alert</key><string>Impression annul\xC3\xA9""e</string>");
+  const std::string text = plistOf(
+      "<key>Cancel Alert</key><string>Impression annul\xC3\xA9"
+      "e</string>");
   auto utf16 = [&](bool bigEndian) {
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (char c : text) {
@@ -226,7 +228,10 @@ TEST_F(BundleTest, UTF16StringsTablesOfEitherByteOrderAreRead) {
   auto bundle = create(bundlePath_);
   for (bool bigEndian : {false, true}) {
     writeFile(table, utf16(bigEndian));
-    EXPECT_EQ(localized(bundle, CFSTR("Cancel Alert"), nullptr), "Impression annul\xC3\xA9""e") << bigEndian;
+    EXPECT_EQ(localized(bundle, CFSTR("Cancel Alert"), nullptr),
+              "Impression annul\xC3\xA9"
+              "e")
+        << bigEndian;
   }
   // A table its mark calls UTF-16 that is not shows the key.
   writeFile(table, utf16(false) + "x");

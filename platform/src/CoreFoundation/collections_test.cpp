@@ -66,8 +66,8 @@ TEST(Arrays, EqualWhenTheirValuesAre) {
 }
 
 TEST(Dictionaries, KeysAreCaseSensitive) {
-  auto dictionary = adopt(
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  auto dictionary =
+      adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   CFDictionarySetValue(dictionary, CFSTR("Key"), CFSTR("upper"));
   CFDictionarySetValue(dictionary, CFSTR("key"), CFSTR("lower"));
   EXPECT_EQ(CFDictionaryGetCount(dictionary), 2);
@@ -77,8 +77,8 @@ TEST(Dictionaries, KeysAreCaseSensitive) {
 }
 
 TEST(Dictionaries, EqualKeysFindTheEntryWhateverObjectHoldsThem) {
-  auto dictionary = adopt(
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  auto dictionary =
+      adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   CFDictionarySetValue(dictionary, CFSTR("com.orvan.Act.On"), kCFBooleanTrue);
   auto sameText = adopt(CFStringCreateWithCString(nullptr, "com.orvan.Act.On", kCFStringEncodingMacRoman));
   EXPECT_EQ(CFDictionaryGetValue(dictionary, sameText), kCFBooleanTrue);
@@ -114,8 +114,8 @@ TEST(Dictionaries, NullValueCallbacksNeitherRetainNorRelease) {
 TEST(Dictionaries, TypeCallbacksRetainKeysAndValuesUntilRemoved) {
   auto key = adopt(CFStringCreateWithCString(nullptr, "key", kCFStringEncodingUTF8));
   auto value = adopt(CFStringCreateWithCString(nullptr, "value", kCFStringEncodingUTF8));
-  auto dictionary = adopt(
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  auto dictionary =
+      adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   CFDictionarySetValue(dictionary, key, value);
   EXPECT_EQ(CFGetRetainCount(key), 2);
   EXPECT_EQ(CFGetRetainCount(value), 2);
@@ -143,8 +143,8 @@ TEST(Dictionaries, NullKeyCallbacksCompareKeysByPointer) {
 }
 
 TEST(Dictionaries, AddValueKeepsAnExistingValue) {
-  auto dictionary = adopt(
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  auto dictionary =
+      adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   CFDictionaryAddValue(dictionary, CFSTR("k"), CFSTR("first"));
   CFDictionaryAddValue(dictionary, CFSTR("k"), CFSTR("second"));
   EXPECT_EQ(CFDictionaryGetValue(dictionary, CFSTR("k")), CFSTR("first"));
@@ -153,8 +153,8 @@ TEST(Dictionaries, AddValueKeepsAnExistingValue) {
 TEST(Dictionaries, KeysAndValuesComeOutInTheSameOrder) {
   const void* keys[] = {CFSTR("a"), CFSTR("b"), CFSTR("c")};
   const void* values[] = {CFSTR("1"), CFSTR("2"), CFSTR("3")};
-  auto dictionary = adopt(CFDictionaryCreate(nullptr, keys, values, 3, &kCFTypeDictionaryKeyCallBacks,
-                                             &kCFTypeDictionaryValueCallBacks));
+  auto dictionary = adopt(
+      CFDictionaryCreate(nullptr, keys, values, 3, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   const void* outKeys[3];
   const void* outValues[3];
   CFDictionaryGetKeysAndValues(dictionary, outKeys, outValues);
@@ -171,8 +171,8 @@ TEST(Dictionaries, EqualWhenTheyHoldEqualEntries) {
   const void* values[] = {CFSTR("1"), CFSTR("2")};
   const void* reversedKeys[] = {CFSTR("b"), CFSTR("a")};
   const void* reversedValues[] = {CFSTR("2"), CFSTR("1")};
-  auto a = adopt(CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
-                                    &kCFTypeDictionaryValueCallBacks));
+  auto a = adopt(
+      CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   auto b = adopt(CFDictionaryCreate(nullptr, reversedKeys, reversedValues, 2, &kCFTypeDictionaryKeyCallBacks,
                                     &kCFTypeDictionaryValueCallBacks));
   EXPECT_TRUE(CFEqual(a, b));
@@ -182,8 +182,8 @@ TEST(Dictionaries, EqualWhenTheyHoldEqualEntries) {
 }
 
 TEST(Dictionaries, ObjectCallbacksRefuseNull) {
-  auto dictionary = adopt(
-      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+  auto dictionary =
+      adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   CFDictionarySetValue(dictionary, CFSTR("k"), nullptr);
   CFDictionarySetValue(dictionary, nullptr, CFSTR("v"));
   EXPECT_EQ(CFDictionaryGetCount(dictionary), 0);
@@ -244,17 +244,18 @@ TEST(Dictionaries, ManyStringKeysAreFoundByEqualStrings) {
   auto dictionary = adopt(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, nullptr));
   constexpr int kKeys = 20000;
   for (int i = 0; i < kKeys; ++i) {
-    auto key = adopt(CFStringCreateWithCString(nullptr, ("image-" + std::to_string(i) + ".gif").c_str(),
-                                               kCFStringEncodingUTF8));
+    auto key = adopt(
+        CFStringCreateWithCString(nullptr, ("image-" + std::to_string(i) + ".gif").c_str(), kCFStringEncodingUTF8));
     CFDictionarySetValue(dictionary, key.get(), reinterpret_cast<const void*>(static_cast<uintptr_t>(i + 1)));
   }
   ASSERT_EQ(CFDictionaryGetCount(dictionary), kKeys);
   for (int i = 0; i < kKeys; i += 97) {
-    auto asked = adopt(CFStringCreateWithCString(nullptr, ("image-" + std::to_string(i) + ".gif").c_str(),
-                                                 kCFStringEncodingUTF8));
-    EXPECT_EQ(CFDictionaryGetValue(dictionary, asked.get()), reinterpret_cast<const void*>(static_cast<uintptr_t>(i + 1)));
-    auto otherCase = adopt(CFStringCreateWithCString(nullptr, ("IMAGE-" + std::to_string(i) + ".gif").c_str(),
-                                                     kCFStringEncodingUTF8));
+    auto asked = adopt(
+        CFStringCreateWithCString(nullptr, ("image-" + std::to_string(i) + ".gif").c_str(), kCFStringEncodingUTF8));
+    EXPECT_EQ(CFDictionaryGetValue(dictionary, asked.get()),
+              reinterpret_cast<const void*>(static_cast<uintptr_t>(i + 1)));
+    auto otherCase = adopt(
+        CFStringCreateWithCString(nullptr, ("IMAGE-" + std::to_string(i) + ".gif").c_str(), kCFStringEncodingUTF8));
     EXPECT_FALSE(CFDictionaryContainsKey(dictionary, otherCase.get()));
   }
 }

@@ -156,12 +156,12 @@ DictionaryObject* mutableDictionaryFrom(CFTypeRef cf) {
 
 extern "C" {
 
-const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0, retainObject, releaseObject, CFCopyDescription,
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0,       retainObject, releaseObject, CFCopyDescription,
                                                                 CFEqual, CFHash};
-const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = {0, copyStringKey, releaseObject,
-                                                                      CFCopyDescription, CFEqual, CFHash};
-const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, retainObject, releaseObject,
-                                                                    CFCopyDescription, CFEqual};
+const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = {
+    0, copyStringKey, releaseObject, CFCopyDescription, CFEqual, CFHash};
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, retainObject, releaseObject, CFCopyDescription,
+                                                                    CFEqual};
 
 CFTypeID CFDictionaryGetTypeID(void) {
   static CFTypeID type = platform::objects::registerType("CFDictionary");

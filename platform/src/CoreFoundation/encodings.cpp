@@ -109,8 +109,7 @@ bool decodeUTF16(const UInt8* bytes, size_t length, CFStringEncoding encoding, s
 }
 
 // Bytes one character (one unit, or a surrogate pair for UTF-8) takes; 0 when it cannot be encoded.
-size_t encodeOne(const char16_t* units, size_t remaining, CFStringEncoding encoding, UInt8 out[4],
-                 size_t* consumed) {
+size_t encodeOne(const char16_t* units, size_t remaining, CFStringEncoding encoding, UInt8 out[4], size_t* consumed) {
   char16_t unit = units[0];
   *consumed = 1;
   switch (encoding) {
@@ -219,8 +218,8 @@ bool decodeBytes(const UInt8* bytes, size_t length, CFStringEncoding encoding, s
   return true;
 }
 
-size_t encodeUnits(const char16_t* units, size_t count, CFStringEncoding encoding, UInt8 lossByte,
-                   bool byteOrderMark, UInt8* buffer, size_t maxLength, size_t* used) {
+size_t encodeUnits(const char16_t* units, size_t count, CFStringEncoding encoding, UInt8 lossByte, bool byteOrderMark,
+                   UInt8* buffer, size_t maxLength, size_t* used) {
   size_t written = 0;
   *used = 0;
   if (!isSupportedEncoding(encoding)) return 0;

@@ -32,14 +32,13 @@ struct NamedLanguage {
   std::string_view code;
 };
 constexpr NamedLanguage kLanguageNames[] = {
-    {"English", "en"}, {"German", "de"},  {"French", "fr"}, {"Italian", "it"}, {"Spanish", "es"},
-    {"Dutch", "nl"},   {"Japanese", "ja"}, {"Swedish", "sv"}, {"Danish", "da"}, {"Norwegian", "no"},
+    {"English", "en"}, {"German", "de"},   {"French", "fr"},  {"Italian", "it"}, {"Spanish", "es"},
+    {"Dutch", "nl"},   {"Japanese", "ja"}, {"Swedish", "sv"}, {"Danish", "da"},  {"Norwegian", "no"},
 };
 
 bool allLetters(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 std::string lowered(std::string_view text) {
@@ -106,8 +105,7 @@ std::vector<std::string> preferredLanguages() {
     // Only the whole locale counts here: "de_DE:fr" is no locale name.
     if (value.find(':') == std::string::npos) {
       for (const std::string& language : languagesInLocaleValue(value)) {
-        if (std::find(languages.begin(), languages.end(), language) == languages.end())
-          languages.push_back(language);
+        if (std::find(languages.begin(), languages.end(), language) == languages.end()) languages.push_back(language);
       }
     }
     break;
@@ -221,8 +219,7 @@ CFArrayRef CFBundleCopyBundleLocalizations(CFBundleRef bundle) {
 CFArrayRef CFBundleCopyLocalizationsForPreferences(CFArrayRef locArray, CFArrayRef prefArray) {
   if (!locArray || CFGetTypeID(locArray) != CFArrayGetTypeID()) return nullptr;
   std::vector<std::string> available = stringsOf(locArray);
-  std::vector<std::string> preferred =
-      prefArray ? stringsOf(prefArray) : platform::internal::preferredLanguages();
+  std::vector<std::string> preferred = prefArray ? stringsOf(prefArray) : platform::internal::preferredLanguages();
   std::vector<std::string> chosen = platform::internal::localizationsForPreferences(available, preferred);
   // With nothing that suits, the first localization offered stands in, as a bundle's own region does.
   if (chosen.empty() && !available.empty()) chosen.push_back(available.front());

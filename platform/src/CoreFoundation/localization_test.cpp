@@ -65,8 +65,10 @@ class LocalizationTest : public ::testing::Test {
   void TearDown() override {
     platform::internal::overridePreferredLanguages(std::nullopt);
     for (size_t i = 0; i < saved_.size(); ++i) {
-      if (saved_[i]) setenv(kLocaleVariables[i], saved_[i]->c_str(), 1);
-      else unsetenv(kLocaleVariables[i]);
+      if (saved_[i])
+        setenv(kLocaleVariables[i], saved_[i]->c_str(), 1);
+      else
+        unsetenv(kLocaleVariables[i]);
     }
     fs::remove_all(root_);
   }
@@ -122,12 +124,9 @@ TEST_F(LocalizationTest, LocaleVariablesCountInTheirPrecedence) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"de_DE", "fr_FR", "it_IT", {"de-DE"}},
-      {nullptr, "fr_FR", "it_IT", {"fr-FR"}},
-      {"", "", "it_IT", {"it-IT"}},
-      {"C", "fr_FR", "it_IT", {}},
-      {nullptr, "POSIX", "it_IT", {}},
-      {nullptr, nullptr, "C.UTF-8", {}},
+      {"de_DE", "fr_FR", "it_IT", {"de-DE"}}, {nullptr, "fr_FR", "it_IT", {"fr-FR"}},
+      {"", "", "it_IT", {"it-IT"}},           {"C", "fr_FR", "it_IT", {}},
+      {nullptr, "POSIX", "it_IT", {}},        {nullptr, nullptr, "C.UTF-8", {}},
   };
   for (const Case& c : cases) {
     auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
@@ -205,7 +204,8 @@ TEST_F(LocalizationTest, AnUnknownLanguageGetsTheFirstLocalizationOffered) {
 }
 
 TEST_F(LocalizationTest, StringsComeFromTheLocalizationOfTheLocale) {
-  auto bundle = bundleWith({{"English", titled("Accounting")}, {"de", titled("Abrechnung")}, {"fr", titled("Comptabilité")}});
+  auto bundle =
+      bundleWith({{"English", titled("Accounting")}, {"de", titled("Abrechnung")}, {"fr", titled("Comptabilité")}});
   setenv("LANG", "fr_CA.UTF-8", 1);
   EXPECT_EQ(localized(bundle, "Title"), "Comptabilité");
   setenv("LANGUAGE", "de_AT", 1);
@@ -213,7 +213,8 @@ TEST_F(LocalizationTest, StringsComeFromTheLocalizationOfTheLocale) {
 }
 
 TEST_F(LocalizationTest, EnglishAndISONamedFoldersServeAlike) {
-  auto bundle = bundleWith({{"English", titled("Accounting")}, {"German", titled("Abrechnung")}, {"fr", titled("Comptabilité")}});
+  auto bundle =
+      bundleWith({{"English", titled("Accounting")}, {"German", titled("Abrechnung")}, {"fr", titled("Comptabilité")}});
   setenv("LANGUAGE", "de_DE", 1);
   EXPECT_EQ(localized(bundle, "Title"), "Abrechnung");
   setenv("LANGUAGE", "French", 1);

@@ -9,13 +9,18 @@ using platform::driver::UserFeedback;
 TEST(UserNotices, NoticeIsRecordedWithHeaderAndMessageAsUTF8) {
   platform::driver::takeFeedback();
   SInt32 status = CFUserNotificationDisplayNotice(0, kCFUserNotificationCautionAlertLevel, nullptr, nullptr, nullptr,
-                                                  CFSTR("Bad Default Codes"), CFSTR("Entr\xC3\xA9" "e"), nullptr);
+                                                  CFSTR("Bad Default Codes"),
+                                                  CFSTR("Entr\xC3\xA9"
+                                                        "e"),
+                                                  nullptr);
   EXPECT_EQ(status, 0);
   auto feedback = platform::driver::takeFeedback();
   ASSERT_EQ(feedback.size(), 1u);
   EXPECT_EQ(feedback[0].kind, UserFeedback::Kind::Notice);
   EXPECT_EQ(feedback[0].header, "Bad Default Codes");
-  EXPECT_EQ(feedback[0].message, "Entr\xC3\xA9" "e");
+  EXPECT_EQ(feedback[0].message,
+            "Entr\xC3\xA9"
+            "e");
 }
 
 TEST(UserNotices, NoticeWithNothingToSayIsRefused) {

@@ -18,15 +18,22 @@ bool isFloatType(CFNumberType type) {
 // The fixed-width type a C-named type stands for on this platform.
 CFNumberType canonicalType(CFNumberType type) {
   switch (type) {
-    case kCFNumberCharType: return kCFNumberSInt8Type;
-    case kCFNumberShortType: return kCFNumberSInt16Type;
-    case kCFNumberIntType: return kCFNumberSInt32Type;
+    case kCFNumberCharType:
+      return kCFNumberSInt8Type;
+    case kCFNumberShortType:
+      return kCFNumberSInt16Type;
+    case kCFNumberIntType:
+      return kCFNumberSInt32Type;
     case kCFNumberLongType:
     case kCFNumberLongLongType:
-    case kCFNumberCFIndexType: return kCFNumberSInt64Type;
-    case kCFNumberFloatType: return kCFNumberFloat32Type;
-    case kCFNumberDoubleType: return kCFNumberFloat64Type;
-    default: return type;
+    case kCFNumberCFIndexType:
+      return kCFNumberSInt64Type;
+    case kCFNumberFloatType:
+      return kCFNumberFloat32Type;
+    case kCFNumberDoubleType:
+      return kCFNumberFloat64Type;
+    default:
+      return type;
   }
 }
 
@@ -142,12 +149,33 @@ CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void* val
   SInt64 integer = 0;
   double real = 0;
   switch (type) {
-    case kCFNumberSInt8Type: integer = *static_cast<const SInt8*>(valuePtr); break;
-    case kCFNumberSInt16Type: { SInt16 v; std::memcpy(&v, valuePtr, sizeof v); integer = v; break; }
-    case kCFNumberSInt32Type: { SInt32 v; std::memcpy(&v, valuePtr, sizeof v); integer = v; break; }
-    case kCFNumberSInt64Type: std::memcpy(&integer, valuePtr, sizeof integer); break;
-    case kCFNumberFloat32Type: { Float32 v; std::memcpy(&v, valuePtr, sizeof v); real = v; break; }
-    case kCFNumberFloat64Type: std::memcpy(&real, valuePtr, sizeof real); break;
+    case kCFNumberSInt8Type:
+      integer = *static_cast<const SInt8*>(valuePtr);
+      break;
+    case kCFNumberSInt16Type: {
+      SInt16 v;
+      std::memcpy(&v, valuePtr, sizeof v);
+      integer = v;
+      break;
+    }
+    case kCFNumberSInt32Type: {
+      SInt32 v;
+      std::memcpy(&v, valuePtr, sizeof v);
+      integer = v;
+      break;
+    }
+    case kCFNumberSInt64Type:
+      std::memcpy(&integer, valuePtr, sizeof integer);
+      break;
+    case kCFNumberFloat32Type: {
+      Float32 v;
+      std::memcpy(&v, valuePtr, sizeof v);
+      real = v;
+      break;
+    }
+    case kCFNumberFloat64Type:
+      std::memcpy(&real, valuePtr, sizeof real);
+      break;
   }
   return platform::objects::refFrom<CFNumberRef>(new NumberObject(type, integer, real));
 }
@@ -161,12 +189,18 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePt
   NumberObject* object = numberFrom(number);
   if (!object || !valuePtr || !isKnownType(theType)) return false;
   switch (canonicalType(theType)) {
-    case kCFNumberSInt8Type: return storeInteger<SInt8>(*object, valuePtr);
-    case kCFNumberSInt16Type: return storeInteger<SInt16>(*object, valuePtr);
-    case kCFNumberSInt32Type: return storeInteger<SInt32>(*object, valuePtr);
-    case kCFNumberSInt64Type: return storeInteger<SInt64>(*object, valuePtr);
-    case kCFNumberFloat32Type: return storeReal<Float32>(*object, valuePtr);
-    default: return storeReal<Float64>(*object, valuePtr);
+    case kCFNumberSInt8Type:
+      return storeInteger<SInt8>(*object, valuePtr);
+    case kCFNumberSInt16Type:
+      return storeInteger<SInt16>(*object, valuePtr);
+    case kCFNumberSInt32Type:
+      return storeInteger<SInt32>(*object, valuePtr);
+    case kCFNumberSInt64Type:
+      return storeInteger<SInt64>(*object, valuePtr);
+    case kCFNumberFloat32Type:
+      return storeReal<Float32>(*object, valuePtr);
+    default:
+      return storeReal<Float64>(*object, valuePtr);
   }
 }
 

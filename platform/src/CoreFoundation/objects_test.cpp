@@ -145,8 +145,8 @@ TEST(Objects, DescriptionsAreReadable) {
   auto array = adopt(CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks));
   const void* keys[] = {CFSTR("key")};
   const void* items[] = {CFSTR("value")};
-  auto dictionary = adopt(CFDictionaryCreate(nullptr, keys, items, 1, &kCFTypeDictionaryKeyCallBacks,
-                                             &kCFTypeDictionaryValueCallBacks));
+  auto dictionary = adopt(
+      CFDictionaryCreate(nullptr, keys, items, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
   auto uuid = adopt(CFUUIDCreateFromString(nullptr, CFSTR("68753A44-4D6F-1226-9C60-0050E4C00067")));
   auto url = adopt(CFURLCreateWithFileSystemPath(nullptr, CFSTR("/tmp/file.txt"), kCFURLPOSIXPathStyle, false));
 

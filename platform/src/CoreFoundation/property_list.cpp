@@ -201,8 +201,7 @@ class BinaryScreen {
     std::sort(extents_.begin(), extents_.end(), [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
     // The furthest end of the extents up to each one.
     std::vector<uint64_t> furthest(extents_.size());
-    for (size_t i = 0; i < extents_.size(); ++i)
-      furthest[i] = std::max(extents_[i].end, i > 0 ? furthest[i - 1] : 0);
+    for (size_t i = 0; i < extents_.size(); ++i) furthest[i] = std::max(extents_[i].end, i > 0 ? furthest[i - 1] : 0);
     for (const Unreadable& integer : survey_->unreadable) {
       const uint64_t begin = integer.begin - 1, end = integer.end;  // the marker and the value
       auto byBegin = [](const Extent& extent, uint64_t at) { return extent.begin < at; };
@@ -268,8 +267,8 @@ constexpr uint64_t kMaxReferenceWork = uint64_t{1} << 33;
 // is wrong. With survey given, an integer element of text that is no decimal number of 64 bits is recorded
 // there rather than refused, when the text is all it holds.
 std::string xmlProblem(const char* bytes, size_t length, IntegerSurvey* survey) {
-  static constexpr std::string_view kValues[] = {"array", "dict", "key",  "string", "integer",
-                                                 "real",  "true", "false", "data",  "date"};
+  static constexpr std::string_view kValues[] = {"array", "dict", "key",   "string", "integer",
+                                                 "real",  "true", "false", "data",   "date"};
   int depth = 0;
   uint64_t nodes = 0;
   // Bytes libplist moves to decode the references in the text since the last "<", summed over the text.
@@ -558,8 +557,8 @@ struct Reader {
           dictionary = CFDictionaryCreate(nullptr, keys.data(), values.data(), static_cast<CFIndex>(keys.size()),
                                           &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         } else if (ok) {
-          CFMutableDictionaryRef mutableDictionary = CFDictionaryCreateMutable(
-              nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+          CFMutableDictionaryRef mutableDictionary =
+              CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
           for (size_t i = 0; i < keys.size(); ++i) CFDictionarySetValue(mutableDictionary, keys[i], values[i]);
           dictionary = mutableDictionary;
         }
@@ -704,8 +703,7 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
   return result;
 }
 
-bool propertyListToBytes(CFPropertyListRef plist, CFPropertyListFormat format, std::string* bytes,
-                         std::string* error) {
+bool propertyListToBytes(CFPropertyListRef plist, CFPropertyListFormat format, std::string* bytes, std::string* error) {
   if (format != kCFPropertyListXMLFormat_v1_0 && format != kCFPropertyListBinaryFormat_v1_0) {
     if (error) *error = "the platform writes only XML and binary property lists";
     return false;
@@ -747,8 +745,7 @@ CFPropertyListRef CFPropertyListCreateWithData(CFAllocatorRef, CFDataRef data, C
     message = "no property list data";
   else
     result = platform::cf::propertyListFromBytes(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
-                                                 static_cast<size_t>(CFDataGetLength(data)), options, format,
-                                                 &message);
+                                                 static_cast<size_t>(CFDataGetLength(data)), options, format, &message);
   if (!result && error) *error = platform::cf::createCFString(message);
   return result;
 }

@@ -22,7 +22,6 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
                                         CFPropertyListFormat* format, std::string* error,
                                         std::vector<UnreadInteger>* unread = nullptr);
 // False with a message for an object that is not a property list or a format the platform cannot write.
-bool propertyListToBytes(CFPropertyListRef plist, CFPropertyListFormat format, std::string* bytes,
-                         std::string* error);
+bool propertyListToBytes(CFPropertyListRef plist, CFPropertyListFormat format, std::string* bytes, std::string* error);
 
 }  // namespace platform::cf

@@ -46,17 +46,19 @@ TEST(PropertyListRegression, NulBytesInStringsAndKeysFailToReadWithoutAborting) 
     std::string bytes;
   };
   const Case cases[] = {
-      {"XML string with NUL bytes", xmlDictionary("<key>Enabled</key><string>On" + std::string(3, '\0') + "!</string>\n")},
+      {"XML string with NUL bytes",
+       xmlDictionary("<key>Enabled</key><string>On" + std::string(3, '\0') + "!</string>\n")},
       {"XML key with a NUL byte", xmlDictionary("<key>En" + std::string(1, '\0') + "abled</key><string>On</string>\n")},
       {"binary string with a NUL byte", binaryDictionary("key", std::string("va\0ue", 5))},
       {"binary key with a NUL byte", binaryDictionary(std::string("k\0y", 3), "value")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto data = adopt(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(c.bytes.data()),
-                                   static_cast<CFIndex>(c.bytes.size())));
+    auto data = adopt(
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(c.bytes.data()), static_cast<CFIndex>(c.bytes.size())));
     CFStringRef error = nullptr;
-    CFPropertyListRef plist = CFPropertyListCreateWithData(nullptr, data.get(), kCFPropertyListImmutable, nullptr, &error);
+    CFPropertyListRef plist =
+        CFPropertyListCreateWithData(nullptr, data.get(), kCFPropertyListImmutable, nullptr, &error);
     // Either the text is refused, or it is read with the NUL in it; what matters is the answer.
     if (plist != nullptr) {
       EXPECT_EQ(CFGetTypeID(plist), CFDictionaryGetTypeID());

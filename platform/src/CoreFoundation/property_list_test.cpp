@@ -87,8 +87,8 @@ const std::string kFalse(1, '\x08');
 
 TEST(PropertyLists, XMLReadsIntoTheMatchingTypes) {
   CFPropertyListFormat format = 0;
-  auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), kCFPropertyListImmutable, &format,
-                                                  nullptr));
+  auto plist =
+      adopt(CFPropertyListCreateWithData(nullptr, dataOf(kEveryType), kCFPropertyListImmutable, &format, nullptr));
   ASSERT_TRUE(plist);
   EXPECT_EQ(format, kCFPropertyListXMLFormat_v1_0);
   ASSERT_EQ(CFGetTypeID(plist), CFDictionaryGetTypeID());
@@ -199,7 +199,10 @@ TEST(PropertyLists, NestingTooDeepIsRefusedBeforeItIsRead) {
 
 // libplist aborts on a string holding U+0000, which a binary list can spell in UTF-16 as well as ASCII.
 TEST(PropertyLists, BinaryStringsHoldingANulAreRefused) {
-  const std::string cases[] = {std::string("\x53" "a\0b", 4), std::string("\x62\0a\0\0", 5)};
+  const std::string cases[] = {std::string("\x53"
+                                           "a\0b",
+                                           4),
+                               std::string("\x62\0a\0\0", 5)};
   for (const std::string& string : cases) {
     CFStringRef error = nullptr;
     auto plist = adopt(CFPropertyListCreateWithData(nullptr, dataOf(binaryList({string})), 0, nullptr, &error));
@@ -263,8 +266,14 @@ TEST(PropertyLists, AnIntegerIsDecimalTextOfSixtyFourBits) {
     return dataOf("<plist version=\"1.0\"><array>" + element + "</array></plist>");
   };
   const std::pair<const char*, SInt64> read[] = {
-      {"42", 42},   {"-1", -1},   {"+5", 5},   {" 5\n", 5},   {"007", 7},   {"-0", 0},
-      {"9223372036854775807", INT64_MAX},     {"-9223372036854775808", INT64_MIN},
+      {"42", 42},
+      {"-1", -1},
+      {"+5", 5},
+      {" 5\n", 5},
+      {"007", 7},
+      {"-0", 0},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
   };
   for (const auto& [text, expected] : read) {
     auto plist = adopt(CFPropertyListCreateWithData(
@@ -275,8 +284,17 @@ TEST(PropertyLists, AnIntegerIsDecimalTextOfSixtyFourBits) {
                      kCFNumberSInt64Type, &value);
     EXPECT_EQ(value, expected) << text;
   }
-  const char* refused[] = {"2abc", "", "0x10", "2.9", "1e3", "5 6", "-", "+",
-                           "9223372036854775808", "-9223372036854775809", "18446744073709551615",
+  const char* refused[] = {"2abc",
+                           "",
+                           "0x10",
+                           "2.9",
+                           "1e3",
+                           "5 6",
+                           "-",
+                           "+",
+                           "9223372036854775808",
+                           "-9223372036854775809",
+                           "18446744073709551615",
                            "-99999999999999999999"};
   for (const char* text : refused) {
     CFStringRef error = nullptr;
@@ -325,7 +343,10 @@ TEST(PropertyLists, UnreadIntegersAreLeftOutOfTheirContainersWhenTheReaderAsks) 
     appendBigEndian(&object, low, 8);
     return object;
   };
-  const std::string key = "\x52" "AT", one = "\x10\x01";
+  const std::string key =
+                        "\x52"
+                        "AT",
+                    one = "\x10\x01";
   std::string shared = "\xA2";  // an array naming the integer of object 1 twice
   appendBigEndian(&shared, 1, 4);
   appendBigEndian(&shared, 1, 4);
@@ -341,28 +362,51 @@ TEST(PropertyLists, UnreadIntegersAreLeftOutOfTheirContainersWhenTheReaderAsks) 
   const size_t first = 8 + arrayOf({2, 1, 3}).size();
   unordered.replace(unordered.size() - 32 - 4, 4, std::string{0, 0, 0, static_cast<char>(first)});
   const Case cases[] = {
-      {"array item", xml("<array><integer>1</integer><integer>2abc</integer><integer>3</integer></array>"),
-       "<array><integer>1</integer><integer>3</integer></array>", {{{"1"}, "the integer text \"2abc\""}}},
-      {"nested value", xml("<dict><key>a</key><dict><key>b</key><integer>0x10</integer></dict></dict>"),
-       "<dict><key>a</key><dict/></dict>", {{{"a", "b"}, "the integer text \"0x10\""}}},
-      {"nested dictionary", xml("<dict><key>u</key><dict><key>CF$UID</key><integer/></dict></dict>"),
-       "<dict><key>u</key><dict/></dict>", {{{"u", "CF$UID"}, "the integer text \"\""}}},
+      {"array item",
+       xml("<array><integer>1</integer><integer>2abc</integer><integer>3</integer></array>"),
+       "<array><integer>1</integer><integer>3</integer></array>",
+       {{{"1"}, "the integer text \"2abc\""}}},
+      {"nested value",
+       xml("<dict><key>a</key><dict><key>b</key><integer>0x10</integer></dict></dict>"),
+       "<dict><key>a</key><dict/></dict>",
+       {{{"a", "b"}, "the integer text \"0x10\""}}},
+      {"nested dictionary",
+       xml("<dict><key>u</key><dict><key>CF$UID</key><integer/></dict></dict>"),
+       "<dict><key>u</key><dict/></dict>",
+       {{{"u", "CF$UID"}, "the integer text \"\""}}},
       {"whole list", xml("<integer>2.9</integer>"), nullptr, {}, "the integer \"2.9\" is no decimal number of 64 bits"},
       // libplist reads no integer for these texts, so the list is refused for them as before.
       {"in a comment", xml("<array><!-- <integer>2abc</integer> --></array>"), nullptr, {}, kRefused},
-      {"in a string", xml("<array><string><![CDATA[<integer>2abc</integer>]]></string></array>"), nullptr, {},
+      {"in a string",
+       xml("<array><string><![CDATA[<integer>2abc</integer>]]></string></array>"),
+       nullptr,
+       {},
        kRefused},
-      {"replaced by a later key", xml("<dict><key>a</key><integer>2abc</integer><key>a</key><integer>1</integer>"
-                                      "</dict>"),
-       nullptr, {}, kRefused},
-      {"replacing an earlier key", xml("<dict><key>a</key><integer>1</integer><key>a</key><integer>2abc</integer>"
-                                       "</dict>"),
-       "<dict/>", {{{"a"}, "the integer text \"2abc\""}}},
-      {"binary, shared", binaryList({shared, sixteenBytes(0, ~uint64_t{0})}), "<array/>",
+      {"replaced by a later key",
+       xml("<dict><key>a</key><integer>2abc</integer><key>a</key><integer>1</integer>"
+           "</dict>"),
+       nullptr,
+       {},
+       kRefused},
+      {"replacing an earlier key",
+       xml("<dict><key>a</key><integer>1</integer><key>a</key><integer>2abc</integer>"
+           "</dict>"),
+       "<dict/>",
+       {{{"a"}, "the integer text \"2abc\""}}},
+      {"binary, shared",
+       binaryList({shared, sixteenBytes(0, ~uint64_t{0})}),
+       "<array/>",
        {{{"0"}, "the integer 18446744073709551615"}, {{"1"}, "the integer 18446744073709551615"}}},
-      {"binary, beside others", binaryList({dictionary, key, "\x52" "On", sixteenBytes(~uint64_t{0} - 1, 0), one}),
-       "<dict><key>On</key><integer>1</integer></dict>", {{{"AT"}, "the integer -36893488147419103232"}}},
-      {"binary, out of order", unordered, "<array/>",
+      {"binary, beside others",
+       binaryList({dictionary, key,
+                   "\x52"
+                   "On",
+                   sixteenBytes(~uint64_t{0} - 1, 0), one}),
+       "<dict><key>On</key><integer>1</integer></dict>",
+       {{{"AT"}, "the integer -36893488147419103232"}}},
+      {"binary, out of order",
+       unordered,
+       "<array/>",
        {{{"0"}, "the integer 36893488147419103232"},
         {{"1"}, "the integer 18446744073709551616"},
         {{"2"}, "the integer 18446744073709551616"}}},
@@ -381,8 +425,8 @@ TEST(PropertyLists, UnreadIntegersAreLeftOutOfTheirContainersWhenTheReaderAsks) 
     }
     ASSERT_TRUE(plist) << c.name << ": " << error;
     const std::string expected = xml(c.read);
-    auto wanted = adopt(platform::cf::propertyListFromBytes(expected.data(), expected.size(),
-                                                            kCFPropertyListImmutable, nullptr, nullptr));
+    auto wanted = adopt(platform::cf::propertyListFromBytes(expected.data(), expected.size(), kCFPropertyListImmutable,
+                                                            nullptr, nullptr));
     EXPECT_TRUE(CFEqual(plist, wanted)) << c.name;
     ASSERT_EQ(unread.size(), c.unread.size()) << c.name;
     for (size_t i = 0; i < unread.size(); ++i) {
@@ -423,8 +467,9 @@ TEST(PropertyLists, XMLInUTF16OfEitherByteOrderOrWithAUTF8MarkIsRead) {
     }
     return bytes;
   };
-  const std::string utf8Text = "<plist version=\"1.0\"><dict><key>Caf\xC3\xA9</key><string>\xC3\x89t\xC3\xA9 "
-                               "\xF0\x9F\x96\xA8</string></dict></plist>";
+  const std::string utf8Text =
+      "<plist version=\"1.0\"><dict><key>Caf\xC3\xA9</key><string>\xC3\x89t\xC3\xA9 "
+      "\xF0\x9F\x96\xA8</string></dict></plist>";
   const std::pair<const char*, std::string> read[] = {
       {"UTF-16 little-endian", utf16(false, text)},
       {"UTF-16 big-endian", utf16(true, text)},
@@ -439,7 +484,7 @@ TEST(PropertyLists, XMLInUTF16OfEitherByteOrderOrWithAUTF8MarkIsRead) {
   }
   // Marked UTF-16 that is not: an odd number of bytes, half a surrogate pair.
   const std::string refused[] = {utf16(false, text) + "x", utf16(false, text.substr(0, text.size() - 30) + u'\xD83D' +
-                                                                          text.substr(text.size() - 29))};
+                                                                            text.substr(text.size() - 29))};
   for (const std::string& bytes : refused)
     EXPECT_FALSE(adopt(CFPropertyListCreateWithData(nullptr, dataOf(bytes), 0, nullptr, nullptr)));
 }

@@ -16,7 +16,7 @@ struct Conversion {
   int width = -1;
   int precision = -1;
   std::string length;  // "", "hh", "h", "l", "ll", "q", "z", "t", "j", "L"
-  char kind = 0;  // the conversion character: d, s, @ and the others
+  char kind = 0;       // the conversion character: d, s, @ and the others
 };
 
 // Widths and precisions beyond this are cut to it: a format from a damaged strings table must neither
@@ -107,7 +107,9 @@ class Text {
   }
   void append(size_t count, char16_t unit) { append(std::u16string(count, unit)); }
   void push_back(char16_t unit) { append(std::u16string_view(&unit, 1)); }
-  std::u16string_view units() const { return spilled_ ? std::u16string_view(heap_) : std::u16string_view(local_, used_); }
+  std::u16string_view units() const {
+    return spilled_ ? std::u16string_view(heap_) : std::u16string_view(local_, used_);
+  }
 
  private:
   [[gnu::noinline]] void appendToHeap(std::u16string_view more) {

@@ -124,9 +124,7 @@ const char* StringObject::keptBytes(CFStringEncoding encoding) const {
 
 StringObject* stringFrom(CFTypeRef cf) { return objects::objectAs<StringObject>(cf, CFStringGetTypeID()); }
 
-CFStringRef makeString(std::u16string_view units) {
-  return objects::refFrom<CFStringRef>(InlineString::make(units));
-}
+CFStringRef makeString(std::u16string_view units) { return objects::refFrom<CFStringRef>(InlineString::make(units)); }
 
 CFMutableStringRef makeMutableString(std::u16string_view units) {
   return objects::refFrom<CFMutableStringRef>(new StoredString(std::u16string(units), true, false));

@@ -6,8 +6,8 @@
 #include "CoreFoundation/encodings.h"
 #include "CoreFoundation/string_object.h"
 
-using platform::cf::StringObject;
 using platform::cf::stringFrom;
+using platform::cf::StringObject;
 
 namespace {
 
@@ -174,12 +174,11 @@ Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSi
   const std::u16string_view units = string->units();
   // Measured first, so that a string that does not fit leaves the buffer as it was.
   size_t needed = 0;
-  if (platform::cf::encodeUnits(units.data(), units.size(), encoding, 0, false, nullptr, 0, &needed) !=
-      units.size())
+  if (platform::cf::encodeUnits(units.data(), units.size(), encoding, 0, false, nullptr, 0, &needed) != units.size())
     return false;
   if (needed + 1 > static_cast<size_t>(bufferSize)) return false;
-  platform::cf::encodeUnits(units.data(), units.size(), encoding, 0, false, reinterpret_cast<UInt8*>(buffer),
-                            needed, &needed);
+  platform::cf::encodeUnits(units.data(), units.size(), encoding, 0, false, reinterpret_cast<UInt8*>(buffer), needed,
+                            &needed);
   buffer[needed] = '\0';
   return true;
 }
@@ -190,8 +189,7 @@ Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex
   if (!string || !buffer || bufferSize <= 0) return false;
   const std::u16string_view units = string->units();
   size_t needed = 0;
-  if (platform::cf::encodeUnits(units.data(), units.size(), encoding, 0, false, nullptr, 0, &needed) !=
-      units.size())
+  if (platform::cf::encodeUnits(units.data(), units.size(), encoding, 0, false, nullptr, 0, &needed) != units.size())
     return false;
   if (needed > 255 || needed + 1 > static_cast<size_t>(bufferSize)) return false;
   platform::cf::encodeUnits(units.data(), units.size(), encoding, 0, false, buffer + 1, needed, &needed);

@@ -53,15 +53,13 @@ TEST(Strings, BytesInvalidInTheirEncodingGiveNoString) {
     const char* bytes;
     CFStringEncoding encoding;
   } const cases[] = {
-      {"\xC3", kCFStringEncodingUTF8},             // cut short
-      {"\xC0\xAF", kCFStringEncodingUTF8},         // overlong
-      {"\xED\xA0\x80", kCFStringEncodingUTF8},     // a surrogate
-      {"caf\xE9", kCFStringEncodingUTF8},          // Latin-1, not UTF-8
-      {"\x80", kCFStringEncodingASCII},
-      {"text", kCFStringEncodingInvalidId},
+      {"\xC3", kCFStringEncodingUTF8},          // cut short
+      {"\xC0\xAF", kCFStringEncodingUTF8},      // overlong
+      {"\xED\xA0\x80", kCFStringEncodingUTF8},  // a surrogate
+      {"caf\xE9", kCFStringEncodingUTF8},       // Latin-1, not UTF-8
+      {"\x80", kCFStringEncodingASCII},        {"text", kCFStringEncodingInvalidId},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(CFStringCreateWithCString(nullptr, c.bytes, c.encoding), nullptr) << c.bytes;
+  for (const Case& c : cases) EXPECT_EQ(CFStringCreateWithCString(nullptr, c.bytes, c.encoding), nullptr) << c.bytes;
   const UInt8 odd[] = {'a', 0, 'b'};
   EXPECT_EQ(CFStringCreateWithBytes(nullptr, odd, 3, kCFStringEncodingUTF16LE, false), nullptr);
 }
@@ -136,7 +134,10 @@ TEST(Strings, GetBytesStopsAtTheBufferAndReportsWhatItConverted) {
 }
 
 TEST(Strings, GetBytesUsesTheLossByteOrStops) {
-  auto string = adopt(CFStringCreateWithCString(nullptr, "a\xE2\x82\xAC" "b", kCFStringEncodingUTF8));  // a€b
+  auto string = adopt(CFStringCreateWithCString(nullptr,
+                                                "a\xE2\x82\xAC"
+                                                "b",
+                                                kCFStringEncodingUTF8));  // a€b
   UInt8 buffer[4] = {};
   CFIndex used = 0;
   EXPECT_EQ(CFStringGetBytes(string, CFRangeMake(0, 3), kCFStringEncodingASCII, '?', false, buffer, 4, &used), 3);
@@ -253,8 +254,8 @@ TEST(StringFormat, ConversionsAndWidths) {
   SInt32 five = 5;
   auto number = adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &five));
   auto formatted = [](CFStringRef string) { return adopt(string); };
-  auto s1 = formatted(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d|%i|%u|%x|%X"), -7, 42, 3000000000u, 255,
-                                               255));
+  auto s1 =
+      formatted(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d|%i|%u|%x|%X"), -7, 42, 3000000000u, 255, 255));
   auto s2 = formatted(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%ld|%lu|%lx"), -1L, 7UL, 4096UL));
   auto s3 = formatted(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%5d][%-5d][%05d]"), 42, 42, 42));
   auto s4 = formatted(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%s and %c, 100%%"), "text", 'x'));

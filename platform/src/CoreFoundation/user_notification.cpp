@@ -8,8 +8,8 @@ SInt32 CFUserNotificationDisplayNotice(CFTimeInterval, CFOptionFlags, CFURLRef, 
                                        CFStringRef alertHeader, CFStringRef alertMessage, CFStringRef) {
   // A notice with nothing to say is not shown.
   if (!alertHeader && !alertMessage) return paramErr;
-  platform::driver::recordFeedback({platform::driver::UserFeedback::Kind::Notice,
-                                    platform::cf::toUTF8(alertHeader), platform::cf::toUTF8(alertMessage)});
+  platform::driver::recordFeedback({platform::driver::UserFeedback::Kind::Notice, platform::cf::toUTF8(alertHeader),
+                                    platform::cf::toUTF8(alertMessage)});
   return 0;
 }
 

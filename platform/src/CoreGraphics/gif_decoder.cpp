@@ -85,7 +85,7 @@ GifDecodeStatus decodeGifFile(const std::string& path, DecodedImage* image) {
   MemoryInput input;
   if (!internal::readFileBytes(path, internal::kMaxImageFileBytes, &input.bytes))
     return internal::isRegularFileLargerThan(path, internal::kMaxImageFileBytes) ? GifDecodeStatus::invalid
-                                                                                  : GifDecodeStatus::unreadable;
+                                                                                 : GifDecodeStatus::unreadable;
 
   int error = 0;
   GifFile gif(DGifOpen(&input, readFromMemory, &error));

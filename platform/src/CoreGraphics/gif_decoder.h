@@ -9,7 +9,7 @@
 namespace platform::images {
 
 struct DecodedImage {
-  int width = 0;   // the logical screen, which is the image's natural size
+  int width = 0;  // the logical screen, which is the image's natural size
   int height = 0;
   std::vector<uint32_t> pixels;  // row after row, premultiplied ARGB (cairo's ARGB32 in native order)
 };

@@ -7,13 +7,13 @@
 
 #include "CoreGraphics/image_internal.h"
 #include "CoreGraphics/test_gif.h"
-#include "test_support/test_files.h"
 #include "driver/ledger.h"
+#include "test_support/test_files.h"
 
 namespace {
 
-using platform::images::decodeGifFile;
 using platform::images::DecodedImage;
+using platform::images::decodeGifFile;
 using platform::images::GifDecodeStatus;
 using platform::testing::GifColor;
 using platform::testing::opaque;

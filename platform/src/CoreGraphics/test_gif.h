@@ -14,7 +14,7 @@ struct GifColor {
 };
 
 struct GifPicture {
-  int width = 0;   // the logical screen
+  int width = 0;  // the logical screen
   int height = 0;
   std::vector<GifColor> palette;  // padded to a power of two on writing
   // The first frame: its place on the screen and its palette indices, row by row.
@@ -61,7 +61,8 @@ inline bool writeGif(const std::string& path, const GifPicture& picture) {
                               picture.interlaced, nullptr) == GIF_OK;
   std::vector<GifPixelType> row(picture.frameWidth);
   auto putRow = [&](int y) {
-    for (int x = 0; x < picture.frameWidth; ++x) row[x] = picture.indices[static_cast<size_t>(y) * picture.frameWidth + x];
+    for (int x = 0; x < picture.frameWidth; ++x)
+      row[x] = picture.indices[static_cast<size_t>(y) * picture.frameWidth + x];
     return EGifPutLine(gif, row.data(), picture.frameWidth) == GIF_OK;
   };
   if (!picture.interlaced) {

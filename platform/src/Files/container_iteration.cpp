@@ -149,7 +149,8 @@ OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directo
       const bool isDirectory = entry->d_type == DT_DIR;
       // A directory may be where another volume is mounted, so it is looked at on its own.
       locked = isDirectory ? listedOnReadOnlyVolume(dir, entry->d_name) : directoryReadOnly;
-      info.nodeFlags = static_cast<UInt16>((isDirectory ? kFSNodeIsDirectoryMask : 0) | (*locked ? kFSNodeLockedMask : 0));
+      info.nodeFlags =
+          static_cast<UInt16>((isDirectory ? kFSNodeIsDirectoryMask : 0) | (*locked ? kFSNodeLockedMask : 0));
       info.filled = kFSCatInfoNodeFlags;
       // The directory's path is normal and the name holds no slash, so the item's path is normal too.
       id = listedItem(path, nameStart, itemName, directoryID, walk.wantSpec ? &fsSpec : nullptr,
@@ -162,8 +163,8 @@ OSErr walkLevel(Walk& walk, int fd, const std::string& directory, UInt32 directo
       if (!catalogInfoForPath(path, walk.whichInfo | kFSCatInfoNodeFlags, &info) || !makeRefForPath(path, &ref))
         continue;
       struct stat link;
-      enter = lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode) &&
-              (walk.maxLevels == 0 || level < walk.maxLevels);
+      enter =
+          lstat(path.c_str(), &link) == 0 && S_ISDIR(link.st_mode) && (walk.maxLevels == 0 || level < walk.maxLevels);
       id = listedItem(path, nameStart, itemName, directoryID, walk.wantSpec ? &fsSpec : nullptr,
                       walk.wantName ? &name : nullptr);
     }
@@ -196,9 +197,8 @@ extern "C" {
 // filter stopped the walk; otherwise the error of the first subdirectory that could not be opened or
 // read to its end (the walk still offers everything else), or ioErr when the container's own listing
 // could not be read to its end.
-OSErr FSIterateContainer(const FSRef* container, ItemCount maxLevels, FSCatalogInfoBitmap whichInfo,
-                         Boolean wantFSSpec, Boolean wantName, IterateContainerFilterProcPtr iterateFilter,
-                         void* yourDataPtr) {
+OSErr FSIterateContainer(const FSRef* container, ItemCount maxLevels, FSCatalogInfoBitmap whichInfo, Boolean wantFSSpec,
+                         Boolean wantName, IterateContainerFilterProcPtr iterateFilter, void* yourDataPtr) {
   if (!container || !iterateFilter) return paramErr;
   std::optional<std::string> path = pathOfRef(container);
   if (!path) return errFSBadFSRef;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "test_support/test_files.h"
 #include "platform/Files.h"
+#include "test_support/test_files.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ class NestedDirectory : public ::testing::Test {
   Recorder walk(ItemCount maxLevels = 0, bool wantSpec = true, bool wantName = true, OSErr* status = nullptr) {
     Recorder recorder;
     const FSRef container = refFor(root);
-    const OSErr result = FSIterateContainer(&container, maxLevels, kFSCatInfoNodeFlags, wantSpec, wantName, record,
-                                            &recorder);
+    const OSErr result =
+        FSIterateContainer(&container, maxLevels, kFSCatInfoNodeFlags, wantSpec, wantName, record, &recorder);
     if (status) *status = result;
     return recorder;
   }

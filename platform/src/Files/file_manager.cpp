@@ -296,8 +296,8 @@ std::optional<UInt32> idInMangledName(const std::string& name) {
   UInt32 id = 0;
   while (end < name.size() && end - hash <= 8 && std::isxdigit(static_cast<unsigned char>(name[end]))) {
     const char digit = name[end];
-    id = id * 16 + static_cast<UInt32>(std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0'
-                                                                                        : (digit & 0x5F) - 'A' + 10);
+    id = id * 16 +
+         static_cast<UInt32>(std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : (digit & 0x5F) - 'A' + 10);
     ++end;
   }
   if (end == hash + 1) return std::nullopt;
@@ -364,8 +364,8 @@ UInt32 listedItem(std::string& path, size_t nameStart, std::string_view name, UI
   NodeTable& table = nodes();
   UInt32 id = 0;
   size_t position = 0;
-  const bool listing = !table.underWay.empty() && table.underWay.back().directory == directoryID &&
-                       directoryID < table.byID.size();
+  const bool listing =
+      !table.underWay.empty() && table.underWay.back().directory == directoryID && directoryID < table.byID.size();
   std::vector<UInt32>* before = listing ? &table.listedIn(directoryID) : nullptr;
   if (listing) {
     position = table.underWay.back().position++;

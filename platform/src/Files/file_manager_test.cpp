@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "test_support/test_files.h"
 #include "internal/cf_util.h"
 #include "platform/Files.h"
+#include "test_support/test_files.h"
 
 namespace {
 
@@ -97,10 +97,10 @@ TEST(FSCatalogInfo, FillsWhatIsAskedWithNodeFlags) {
   HFSUniStr255 name{};
   FSSpec fsSpec{};
   FSRef parent{};
-  ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNodeFlags | kFSCatInfoDataSizes | kFSCatInfoNodeID |
-                                        kFSCatInfoParentDirID,
-                             &info, &name, &fsSpec, &parent),
-            noErr);
+  ASSERT_EQ(
+      FSGetCatalogInfo(&file, kFSCatInfoNodeFlags | kFSCatInfoDataSizes | kFSCatInfoNodeID | kFSCatInfoParentDirID,
+                       &info, &name, &fsSpec, &parent),
+      noErr);
   EXPECT_EQ(info.nodeFlags & kFSNodeIsDirectoryMask, 0);
   EXPECT_EQ(info.dataLogicalSize, 5u);
   EXPECT_EQ(info.filled & kFSCatInfoNodeFlags, kFSCatInfoNodeFlags);

@@ -56,8 +56,8 @@ TEST_F(Clicks, ValueChangesByKindBeforeTheHit) {
     SInt32 after;
   };
   const Case cases[] = {
-      {kControlKindCheckBox, 0, 1},    {kControlKindCheckBox, 1, 0},    {kControlKindRadioButton, 0, 1},
-      {kControlKindRadioButton, 1, 1}, {kControlKindPushButton, 0, 0},  {kControlKindPopupButton, 2, 2},
+      {kControlKindCheckBox, 0, 1},    {kControlKindCheckBox, 1, 0},   {kControlKindRadioButton, 0, 1},
+      {kControlKindRadioButton, 1, 1}, {kControlKindPushButton, 0, 0}, {kControlKindPopupButton, 2, 2},
   };
   for (const Case& c : cases) {
     ControlRef control = makeControl(window.get(), c.kind);
@@ -130,10 +130,18 @@ TEST_F(Clicks, HiddenOrDisabledControlsTakeNoClick) {
     EmbedControl(box, pane);
     SetControlCommandID(box, 'mask');
     switch (c.how) {
-      case Blocked::HiddenItself: HideControl(box); break;
-      case Blocked::InAHiddenPane: HideControl(pane); break;
-      case Blocked::DisabledItself: DisableControl(box); break;
-      case Blocked::InADisabledPane: DisableControl(pane); break;
+      case Blocked::HiddenItself:
+        HideControl(box);
+        break;
+      case Blocked::InAHiddenPane:
+        HideControl(pane);
+        break;
+      case Blocked::DisabledItself:
+        DisableControl(box);
+        break;
+      case Blocked::InADisabledPane:
+        DisableControl(pane);
+        break;
     }
     log = HitLog();
     EXPECT_EQ(click(box), platform::driver::controlNotReachable) << c.what;

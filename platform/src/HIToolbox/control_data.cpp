@@ -20,9 +20,9 @@ constexpr char kBullet = static_cast<char>(0xA5);
 }  // namespace
 
 std::string systemToUTF8(const std::string& systemText) {
-  CFStringRef string = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(systemText.data()),
-                                               static_cast<CFIndex>(systemText.size()),
-                                               CFStringGetSystemEncoding(), false);
+  CFStringRef string =
+      CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(systemText.data()),
+                              static_cast<CFIndex>(systemText.size()), CFStringGetSystemEncoding(), false);
   if (!string) return std::string();
   std::string utf8 = toUTF8(string);
   CFRelease(string);
@@ -135,9 +135,9 @@ OSErr GetControlData(ControlRef inControl, ControlPartCode, ResType inTagName, S
     case kControlEditTextCFStringTag:
     case kControlEditTextPasswordCFStringTag: {
       std::string bytes = textOf(control, inTagName);
-      CFStringRef string = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                                   static_cast<CFIndex>(bytes.size()), CFStringGetSystemEncoding(),
-                                                   false);
+      CFStringRef string =
+          CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
+                                  static_cast<CFIndex>(bytes.size()), CFStringGetSystemEncoding(), false);
       if (!string) return memFullErr;
       std::memcpy(inBuffer, &string, sizeof string);
       break;
@@ -168,8 +168,8 @@ OSErr SetControlData(ControlRef inControl, ControlPartCode, ResType inTagName, S
   if (inSize < 0 || (!inData && inSize > 0)) return paramErr;
 
   if (info.shape == Shape::Bytes) {
-    setTextOf(control, inSize > 0 ? std::string(static_cast<const char*>(inData), static_cast<size_t>(inSize))
-                                  : std::string());
+    setTextOf(control,
+              inSize > 0 ? std::string(static_cast<const char*>(inData), static_cast<size_t>(inSize)) : std::string());
     return noErr;
   }
   if (inSize != info.fixedSize) return errDataSizeMismatch;

@@ -206,8 +206,10 @@ void drawEditText(cairo_t* cr, const Control* c, Box b, bool enabled, bool focus
   for (size_t i = 0; i < c->text.size(); ++i) {
     std::string glyph = c->password ? std::string("\u2022") : systemToUTF8(c->text.substr(i, 1));
     shown += glyph;
-    if (i < static_cast<size_t>(c->selectionStart)) beforeCaret += glyph;
-    else if (i < static_cast<size_t>(c->selectionEnd)) selected += glyph;
+    if (i < static_cast<size_t>(c->selectionStart))
+      beforeCaret += glyph;
+    else if (i < static_cast<size_t>(c->selectionEnd))
+      selected += glyph;
   }
   cairo_save(cr);
   cairo_rectangle(cr, b.x + 2, b.y + 2, b.w - 4, b.h - 4);

@@ -41,9 +41,7 @@ void unlinkFromEmbedder(Control* control) {
   control->embedder = nullptr;
 }
 
-SInt16 to16(SInt32 value) {
-  return static_cast<SInt16>(std::clamp<SInt32>(value, INT16_MIN, INT16_MAX));
-}
+SInt16 to16(SInt32 value) { return static_cast<SInt16>(std::clamp<SInt32>(value, INT16_MIN, INT16_MAX)); }
 
 }  // namespace
 
@@ -127,8 +125,7 @@ using namespace platform::toolbox;
 namespace {
 
 // Creates a control of a kind in a window, handing it out through outControl.
-OSStatus createControl(WindowRef inWindow, const Rect* bounds, OSType kind, ControlRef* outControl,
-                       Control** made) {
+OSStatus createControl(WindowRef inWindow, const Rect* bounds, OSType kind, ControlRef* outControl, Control** made) {
   Window* window = windowFrom(inWindow);
   if (!outControl || !bounds) return paramErr;
   if (!window) return errInvalidWindowRef;
@@ -394,8 +391,7 @@ OSStatus CreateUserPaneControl(WindowRef window, const Rect* boundsRect, UInt32,
   return createControl(window, boundsRect, kControlKindUserPane, outControl, &made);
 }
 
-OSStatus CreatePushButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title,
-                                 ControlRef* outControl) {
+OSStatus CreatePushButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, ControlRef* outControl) {
   Control* made = nullptr;
   OSStatus status = createControl(window, boundsRect, kControlKindPushButton, outControl, &made);
   if (status == noErr) made->title = toUTF8(title);
@@ -414,8 +410,8 @@ OSStatus CreateCheckBoxControl(WindowRef window, const Rect* boundsRect, CFStrin
   return noErr;
 }
 
-OSStatus CreateRadioButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title,
-                                  SInt32 initialValue, Boolean autoToggle, ControlRef* outControl) {
+OSStatus CreateRadioButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt32 initialValue,
+                                  Boolean autoToggle, ControlRef* outControl) {
   Control* made = nullptr;
   OSStatus status = createControl(window, boundsRect, kControlKindRadioButton, outControl, &made);
   if (status != noErr) return status;
@@ -437,8 +433,8 @@ OSStatus CreateStaticTextControl(WindowRef window, const Rect* boundsRect, CFStr
 }
 
 // An edit field, plain or password, with the caret after its starting text.
-OSStatus CreateEditTextControl(WindowRef window, const Rect* boundsRect, CFStringRef text, Boolean isPassword,
-                               Boolean, const ControlFontStyleRec* style, ControlRef* outControl) {
+OSStatus CreateEditTextControl(WindowRef window, const Rect* boundsRect, CFStringRef text, Boolean isPassword, Boolean,
+                               const ControlFontStyleRec* style, ControlRef* outControl) {
   Control* made = nullptr;
   OSStatus status = createControl(window, boundsRect, kControlKindEditText, outControl, &made);
   if (status != noErr) return status;
@@ -472,8 +468,7 @@ OSStatus CreateImageWellControl(WindowRef window, const Rect* boundsRect, Contro
 }
 
 // A round help button that sends commandID when clicked.
-OSStatus CreateRoundButtonControl(WindowRef window, const Rect* boundsRect, UInt32 commandID,
-                                  ControlRef* outControl) {
+OSStatus CreateRoundButtonControl(WindowRef window, const Rect* boundsRect, UInt32 commandID, ControlRef* outControl) {
   Control* made = nullptr;
   OSStatus status = createControl(window, boundsRect, kControlKindHelpButton, outControl, &made);
   if (status == noErr) made->command = commandID;

@@ -18,7 +18,7 @@ TEST(ControlValues, SetControlValueClampsToTheRange) {
     SInt16 expected;
   };
   const Case cases[] = {
-      {kControlKindCheckBox, 1, 1},  {kControlKindCheckBox, 5, 1},     {kControlKindCheckBox, -3, 0},
+      {kControlKindCheckBox, 1, 1},    {kControlKindCheckBox, 5, 1},    {kControlKindCheckBox, -3, 0},
       {kControlKindPopupButton, 2, 2}, {kControlKindPopupButton, 0, 1}, {kControlKindPopupButton, 9, 3},
       {kControlKindPushButton, 4, 0},
   };

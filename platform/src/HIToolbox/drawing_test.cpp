@@ -134,7 +134,8 @@ TEST(DrawEvents, DisabledControlsAreGreyed) {
   auto darkest = [&](const Rect& r) {
     int best = 255;
     for (int y = r.top; y < r.bottom; ++y) {
-      for (int x = r.left; x < r.right; ++x) best = std::min<int>(best, pixel(GetWindowPort(window.get()), x, y) & 0xFF);
+      for (int x = r.left; x < r.right; ++x)
+        best = std::min<int>(best, pixel(GetWindowPort(window.get()), x, y) & 0xFF);
     }
     return best;
   };

@@ -67,9 +67,9 @@ TEST_F(EditField, PasswordFieldNeverYieldsItsClearTextAsText) {
   EXPECT_EQ(CFStringGetCharacterAtIndex(shown, 0), 0x2022);  // the bullet
   CFRelease(shown);
   CFStringRef clear = nullptr;
-  ASSERT_EQ(GetControlData(field, kControlEntireControl, kControlEditTextPasswordCFStringTag, sizeof clear, &clear,
-                           nullptr),
-            noErr);
+  ASSERT_EQ(
+      GetControlData(field, kControlEntireControl, kControlEditTextPasswordCFStringTag, sizeof clear, &clear, nullptr),
+      noErr);
   char bytes[16] = {};
   CFStringGetCString(clear, bytes, sizeof bytes, kCFStringEncodingUTF8);
   EXPECT_STREQ(bytes, "s3cret");
@@ -108,9 +108,8 @@ TEST_F(EditField, FixedSizeTagsRefuseOtherSizesAndWriteNothing) {
     Size size;
   };
   const Case cases[] = {
-      {kControlEditTextCFStringTag, 4},  {kControlEditTextCFStringTag, 16},
-      {kControlEditTextKeyFilterTag, 4}, {kControlEditTextSelectionTag, 8},
-      {kControlFontStyleTag, 20},        {kControlFontStyleTag, 32},
+      {kControlEditTextCFStringTag, 4},  {kControlEditTextCFStringTag, 16}, {kControlEditTextKeyFilterTag, 4},
+      {kControlEditTextSelectionTag, 8}, {kControlFontStyleTag, 20},        {kControlFontStyleTag, 32},
   };
   for (const Case& c : cases) {
     unsigned char buffer[32];

@@ -223,8 +223,7 @@ OSStatus SetEventParameter(EventRef inEvent, EventParamName inName, EventParamTy
 // Copies a parameter out. An absent name, another type, or a buffer that does not fit the type (the
 // exact size for fixed-size types, at least the data's size for others) is an error that writes nothing.
 OSStatus GetEventParameter(EventRef inEvent, EventParamName inName, EventParamType inDesiredType,
-                           EventParamType* outActualType, UInt32 inBufferSize, UInt32* outActualSize,
-                           void* outData) {
+                           EventParamType* outActualType, UInt32 inBufferSize, UInt32* outActualSize, void* outData) {
   Event* event = eventFrom(inEvent);
   if (!event) return paramErr;
   auto found = event->parameters.find(inName);
@@ -253,9 +252,12 @@ OSStatus InstallEventHandler(EventTargetRef inTarget, EventHandlerUPP inHandler,
   handler->types.assign(inList, inList + inNumTypes);
   handler->userData = inUserData;
   // The target's owner holds the target; a shared pointer to it stays valid while it lives.
-  if (target->owner == EventTarget::Owner::Application) handler->target = applicationTarget();
-  else if (target->owner == EventTarget::Owner::Window) handler->target = target->window->target;
-  else handler->target = target->control->target;
+  if (target->owner == EventTarget::Owner::Application)
+    handler->target = applicationTarget();
+  else if (target->owner == EventTarget::Owner::Window)
+    handler->target = target->window->target;
+  else
+    handler->target = target->control->target;
   target->handlers.push_back(handler);
   EventHandlerRef ref = gHandlers.add(handler.get());
   if (outRef) *outRef = ref;

@@ -261,9 +261,9 @@ TEST(EventParameters, ValueComesBackAsStored) {
   HICommand read = {};
   EventParamType actualType = 0;
   UInt32 actualSize = 0;
-  EXPECT_EQ(GetEventParameter(event, kEventParamDirectObject, typeHICommand, &actualType, sizeof read, &actualSize,
-                              &read),
-            noErr);
+  EXPECT_EQ(
+      GetEventParameter(event, kEventParamDirectObject, typeHICommand, &actualType, sizeof read, &actualSize, &read),
+      noErr);
   EXPECT_EQ(read.commandID, static_cast<UInt32>('help'));
   EXPECT_EQ(actualType, static_cast<EventParamType>(typeHICommand));
   EXPECT_EQ(actualSize, 14u);
@@ -296,9 +296,9 @@ TEST(EventParameters, WrongTypeAbsentNameOrWrongSizeWritesNothing) {
     EXPECT_EQ(GetEventParameter(event, c.name, c.type, nullptr, c.size, nullptr, buffer), c.expected) << c.what;
     for (unsigned char byte : buffer) EXPECT_EQ(byte, 0xEE) << c.what;
   }
-  EXPECT_EQ(GetEventParameter(nullptr, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
-                              &control),
-            paramErr);
+  EXPECT_EQ(
+      GetEventParameter(nullptr, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr, &control),
+      paramErr);
   EXPECT_EQ(GetEventClass(nullptr), 0u);
   ReleaseEvent(event);
 }

@@ -46,8 +46,8 @@ class Description {
     CFTypeRef found = value(key);
     if (!found) return fallback;
     SInt32 number = 0;
-    if (!isA(found, CFNumberGetTypeID()) || !CFNumberGetValue(static_cast<CFNumberRef>(found), kCFNumberSInt32Type,
-                                                              &number)) {
+    if (!isA(found, CFNumberGetTypeID()) ||
+        !CFNumberGetValue(static_cast<CFNumberRef>(found), kCFNumberSInt32Type, &number)) {
       return fail(fallback);
     }
     return number;
@@ -131,10 +131,10 @@ class Description {
 
 bool kindNamed(const std::string& name, OSType* kind) {
   static const std::pair<const char*, OSType> kinds[] = {
-      {"userPane", kControlKindUserPane},       {"popupButton", kControlKindPopupButton},
-      {"checkBox", kControlKindCheckBox},       {"radioButton", kControlKindRadioButton},
-      {"pushButton", kControlKindPushButton},   {"editText", kControlKindEditText},
-      {"staticText", kControlKindStaticText},   {"imageWell", kControlKindImageWell},
+      {"userPane", kControlKindUserPane},     {"popupButton", kControlKindPopupButton},
+      {"checkBox", kControlKindCheckBox},     {"radioButton", kControlKindRadioButton},
+      {"pushButton", kControlKindPushButton}, {"editText", kControlKindEditText},
+      {"staticText", kControlKindStaticText}, {"imageWell", kControlKindImageWell},
       {"helpButton", kControlKindHelpButton}};
   for (const auto& [each, code] : kinds) {
     if (name == each) {
@@ -182,8 +182,8 @@ bool describeControl(CFDictionaryRef dictionary, ControlPlan* plan) {
   plan->number = description.integer("id", 0);
   plan->title = description.string("title");
   plan->items = description.strings("items");
-  for (auto [key, field] : {std::pair{"minimum", &plan->minimum}, std::pair{"maximum", &plan->maximum},
-                            std::pair{"value", &plan->value}}) {
+  for (auto [key, field] :
+       {std::pair{"minimum", &plan->minimum}, std::pair{"maximum", &plan->maximum}, std::pair{"value", &plan->value}}) {
     if (description.has(key)) *field = description.integer(key, 0);
   }
   if (plan->kind == kControlKindEditText) {
@@ -261,7 +261,8 @@ OSStatus buildWindow(const WindowPlan& plan, const std::string& name, Window** o
   for (const ControlPlan& each : plan.controls) buildControl(window, window->root, each);
   bool built = true;
   if (plan.defaultButton) built = (window->defaultButton = controlNumbered(window, *plan.defaultButton)) != nullptr;
-  if (built && plan.cancelButton) built = (window->cancelButton = controlNumbered(window, *plan.cancelButton)) != nullptr;
+  if (built && plan.cancelButton)
+    built = (window->cancelButton = controlNumbered(window, *plan.cancelButton)) != nullptr;
   if (!built) {
     DisposeWindow(refOf(window));
     return kMalformedNib;

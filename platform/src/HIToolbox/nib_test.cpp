@@ -191,7 +191,8 @@ TEST_F(NibBundle, RegionFolderComesBeforeTheResourcesFolder) {
 
 TEST_F(NibBundle, BadNibsAreErrorsAndLeaveNothingBehind) {
   const std::string bounds =
-      "<key>bounds</key><array><integer>0</integer><integer>0</integer><integer>10</integer><integer>10</integer></array>";
+      "<key>bounds</key><array><integer>0</integer><integer>0</integer><integer>10</integer><integer>10</integer></"
+      "array>";
   auto withControl = [&](const std::string& control) {
     return nibWithWindow("<dict>" + bounds + "<key>controls</key><array><dict>" + control + "</dict></array></dict>");
   };

@@ -21,7 +21,7 @@ struct EventHandler {
   EventHandlerUPP routine = nullptr;
   std::vector<EventTypeSpec> types;
   void* userData = nullptr;
-  bool alive = true;  // false once removed; a dispatch already under way skips it
+  bool alive = true;                  // false once removed; a dispatch already under way skips it
   std::weak_ptr<EventTarget> target;  // the target it is installed on, held by that target's owner
 
   bool handles(UInt32 eventClass, UInt32 eventKind) const;
@@ -77,7 +77,7 @@ struct Window {
   bool visible = false;
   GrafPtr port = nullptr;
   std::shared_ptr<EventTarget> target;
-  int modalLoops = 0;        // modal loops running on this window
+  int modalLoops = 0;          // modal loops running on this window
   bool quitRequested = false;  // QuitAppModalLoopForWindow was called for the innermost loop
 };
 

@@ -49,8 +49,7 @@ inline OSStatus recordingHandler(EventHandlerCallRef, EventRef event, void* user
 }
 
 // Installs recordingHandler for one event type; the handler goes with its target.
-inline EventHandlerRef installRecorder(EventTargetRef target, UInt32 eventClass, UInt32 eventKind,
-                                       Recorder* recorder) {
+inline EventHandlerRef installRecorder(EventTargetRef target, UInt32 eventClass, UInt32 eventKind, Recorder* recorder) {
   EventTypeSpec type = {eventClass, eventKind};
   EventHandlerRef ref = nullptr;
   InstallEventHandler(target, NewEventHandlerUPP(recordingHandler), 1, &type, recorder, &ref);

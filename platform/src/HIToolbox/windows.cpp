@@ -44,8 +44,8 @@ Window* newWindow(const std::string& title, const Rect& bounds) {
   int height = std::clamp(bounds.bottom - bounds.top, 0, 32767);
   window->port = createOffscreenPort(width, height);
   gWindows.add(window);
-  window->root = newControl(window, kControlKindUserPane, Rect{0, 0, static_cast<SInt16>(height),
-                                                                 static_cast<SInt16>(width)});
+  window->root =
+      newControl(window, kControlKindUserPane, Rect{0, 0, static_cast<SInt16>(height), static_cast<SInt16>(width)});
   window->root->isRoot = true;
   return window;
 }

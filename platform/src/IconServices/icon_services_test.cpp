@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "platform/IconServices.h"
+#include "test_support/test_files.h"
 
 namespace {
 

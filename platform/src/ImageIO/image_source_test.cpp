@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "CoreGraphics/test_gif.h"
-#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "internal/cf_util.h"
 #include "platform/ImageIO.h"
+#include "test_support/test_files.h"
 
 namespace {
 

@@ -149,8 +149,9 @@ OSStatus readMainKeywords(const std::string& path, std::vector<MainKeyword>* key
   std::string bytes;
   if (!platform::internal::readFileBytes(path, platform::internal::kMaxPPDFileBytes, &bytes)) {
     // A file too large to be read is there, and no PPD the platform takes.
-    return platform::internal::isRegularFileLargerThan(path, platform::internal::kMaxPPDFileBytes) ? kPPDSyntaxErr
-                                                                                                  : kPPDFileNotFoundErr;
+    return platform::internal::isRegularFileLargerThan(path, platform::internal::kMaxPPDFileBytes)
+               ? kPPDSyntaxErr
+               : kPPDFileNotFoundErr;
   }
   auto& parsed = parsedPPDs();
   auto found = parsed.find(path);

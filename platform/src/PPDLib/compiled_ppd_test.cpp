@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "test_support/test_files.h"
 #include "driver/ledger.h"
 #include "driver/printing.h"
 #include "platform/PPDLib.h"
+#include "test_support/test_files.h"
 
 namespace {
 
@@ -120,7 +120,9 @@ TEST(CompiledPPD, TrailingBlankCountsInTheLength) {
   platform::testing::TempDir dir;
   CompiledPPD compiled(dir.write("p.ppd", ppdText("*Manufacturer: \"Orvan \"\n")));
   ASSERT_EQ(compiled.status, noErr);
-  Str255 name = "\x0c" "Manufacturer";
+  Str255 name =
+      "\x0c"
+      "Manufacturer";
   Str255 buffer;
   ASSERT_EQ(ppdGetInvocationString(compiled.ppd, ppdGetMainIndex(compiled.ppd, name), 0, buffer, sizeof(buffer)),
             noErr);
@@ -134,7 +136,9 @@ TEST(CompiledPPD, LongValueIsCutToTheBufferNeverPastIt) {
   const std::string line(200, 'v');
   CompiledPPD compiled(dir.write("p.ppd", ppdText("*Manufacturer: \"" + line + "\n" + line + "\"\n")));
   ASSERT_EQ(compiled.status, noErr);
-  Str255 name = "\x0c" "Manufacturer";
+  Str255 name =
+      "\x0c"
+      "Manufacturer";
   const SInt16 index = ppdGetMainIndex(compiled.ppd, name);
   ASSERT_NE(index, kPPDKeywordNotFound);
 
@@ -303,8 +307,12 @@ TEST(CompiledPPD, CloseReleasesAndTheReferenceIsThenStale) {
   EXPECT_EQ(ppdCloseCompiledPPDFromTicket(ppd, &record), noErr);
   EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
 
-  Str255 name = "\x0c" "Manufacturer";
-  Str255 buffer = "\x03" "abc";
+  Str255 name =
+      "\x0c"
+      "Manufacturer";
+  Str255 buffer =
+      "\x03"
+      "abc";
   EXPECT_EQ(ppdGetMainIndex(ppd, name), kPPDKeywordNotFound);
   EXPECT_NE(ppdGetInvocationString(ppd, 0, 0, buffer, sizeof(buffer)), noErr);
   EXPECT_EQ(pascal(buffer), "abc");
@@ -316,7 +324,9 @@ TEST(CompiledPPD, BadIndexesAndBuffersAreErrors) {
   platform::testing::TempDir dir;
   CompiledPPD compiled(dir.write("p.ppd", ppdText("*Manufacturer: \"Orvan\"\n")));
   ASSERT_EQ(compiled.status, noErr);
-  Str255 buffer = "\x03" "abc";
+  Str255 buffer =
+      "\x03"
+      "abc";
   EXPECT_NE(ppdGetInvocationString(compiled.ppd, -1, 0, buffer, sizeof(buffer)), noErr);
   EXPECT_NE(ppdGetInvocationString(compiled.ppd, 30000, 0, buffer, sizeof(buffer)), noErr);
   EXPECT_NE(ppdGetInvocationString(compiled.ppd, 0, 0, buffer, 0), noErr);

@@ -29,8 +29,7 @@ void releaseCachedString(Ticket* ticket, const std::string& key) {
 }
 
 // The item under key, or nullptr; *status gets the reason when there is none.
-const TicketValue* findItem(PMTicketRef ref, UInt32 nodeIndex1, UInt32 nodeIndex2, CFStringRef key,
-                            OSStatus* status) {
+const TicketValue* findItem(PMTicketRef ref, UInt32 nodeIndex1, UInt32 nodeIndex2, CFStringRef key, OSStatus* status) {
   Ticket* ticket = findTicket(ref);
   if (!ticket) {
     *status = kPMInvalidTicket;
@@ -85,7 +84,8 @@ OSStatus setTicketItem(Ticket* ticket, const std::string& key, TicketValue value
 
 PMPrintSession addSession() {
   auto* session = new OpaquePMPrintSession;
-  session->data = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  session->data =
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   return gSessions.add(session);
 }
 
@@ -122,8 +122,7 @@ OSStatus PMSessionSetDataInSession(PMPrintSession printSession, CFStringRef key,
   return kPMNoError;
 }
 
-OSStatus PMTicketGetSInt32(PMTicketRef ticket, UInt32 nodeIndex1, UInt32 nodeIndex2, CFStringRef key,
-                           SInt32* value) {
+OSStatus PMTicketGetSInt32(PMTicketRef ticket, UInt32 nodeIndex1, UInt32 nodeIndex2, CFStringRef key, SInt32* value) {
   OSStatus status = kPMNoError;
   const TicketValue* item = findItem(ticket, nodeIndex1, nodeIndex2, key, &status);
   if (!item) return status;
@@ -133,8 +132,7 @@ OSStatus PMTicketGetSInt32(PMTicketRef ticket, UInt32 nodeIndex1, UInt32 nodeInd
   return kPMNoError;
 }
 
-OSStatus PMTicketSetSInt32(PMTicketRef ticket, CFStringRef clientID, CFStringRef key, SInt32 value,
-                           Boolean locked) {
+OSStatus PMTicketSetSInt32(PMTicketRef ticket, CFStringRef clientID, CFStringRef key, SInt32 value, Boolean locked) {
   TicketValue item;
   item.number = value;
   item.locked = locked != 0;
@@ -155,8 +153,7 @@ OSStatus PMTicketGetCString(PMTicketRef ticket, UInt32 nodeIndex1, UInt32 nodeIn
   if (!text) return kPMInvalidValue;
   CFIndex needed = 0;
   const CFIndex length = CFStringGetLength(text);
-  const CFIndex converted =
-      CFStringGetBytes(text, CFRangeMake(0, length), encoding, 0, false, nullptr, 0, &needed);
+  const CFIndex converted = CFStringGetBytes(text, CFRangeMake(0, length), encoding, 0, false, nullptr, 0, &needed);
   if (converted != length) {
     CFRelease(text);
     return kPMInvalidValue;  // a character the encoding cannot hold

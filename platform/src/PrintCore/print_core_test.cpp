@@ -142,9 +142,9 @@ TEST_F(TicketTest, CStringRoundTripsWithItsNul) {
   ASSERT_EQ(PMTicketSetCString(ticket, kClient, CFSTR("com.orvan.Act.UID"), "user-01", false), noErr);
   char buffer[80];
   std::memset(buffer, 'x', sizeof(buffer));
-  ASSERT_EQ(PMTicketGetCString(ticket, 0, 0, CFSTR("com.orvan.Act.UID"), sizeof(buffer), CFStringGetSystemEncoding(),
-                               buffer),
-            noErr);
+  ASSERT_EQ(
+      PMTicketGetCString(ticket, 0, 0, CFSTR("com.orvan.Act.UID"), sizeof(buffer), CFStringGetSystemEncoding(), buffer),
+      noErr);
   EXPECT_STREQ(buffer, "user-01");
   EXPECT_EQ(buffer[8], 'x');  // nothing past the NUL
 }

@@ -17,7 +17,7 @@ struct TicketValue {
 };
 
 struct Ticket {
-  std::map<std::string, TicketValue> items;  // top-level items by key (UTF-8)
+  std::map<std::string, TicketValue> items;        // top-level items by key (UTF-8)
   std::map<std::string, CFStringRef> stringCache;  // what PMTicketGetCFString handed out, by key
 };
 

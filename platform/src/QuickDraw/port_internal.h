@@ -8,8 +8,8 @@
 namespace platform::drawing {
 
 // The raster surface behind a port: CAIRO_FORMAT_ARGB32, one pixel per coordinate unit unless the port
-// has a scale (setPortScale), origin at the window's top-left corner, white until drawn on. Made on first use; nullptr for NULL or an unknown port,
-// or when it cannot be made.
+// has a scale (setPortScale), origin at the window's top-left corner, white until drawn on. Made on first use; nullptr
+// for NULL or an unknown port, or when it cannot be made.
 cairo_surface_t* portSurface(GrafPtr port);
 // Makes the port's surface `scale` device pixels per coordinate unit (1 to kMaxPortScale), for a screen
 // that shows more than one pixel per unit; drawing keeps its coordinates. False for an unknown port or

@@ -4,10 +4,10 @@
 #include <cairo.h>
 
 #include "CoreGraphics/test_gif.h"
-#include "test_support/test_files.h"
 #include "QuickDraw/port_internal.h"
 #include "driver/ledger.h"
 #include "platform/QuickTime.h"
+#include "test_support/test_files.h"
 
 namespace {
 
@@ -76,8 +76,7 @@ TEST_F(ImporterTest, DrawPutsThePixelsAtTheDestinationAtNaturalSize) {
   ASSERT_EQ(GraphicsImportSetDestRect(importer, &destination), noErr);
   ASSERT_EQ(GraphicsImportDraw(importer), noErr);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(pixel(port, 20 + x, 10 + y), opaque(x == y ? kBlue : kRed)) << x << "," << y;
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(port, 20 + x, 10 + y), opaque(x == y ? kBlue : kRed)) << x << "," << y;
   // Everything around it is as it was.
   EXPECT_EQ(pixel(port, 19, 10), kWhite);
   EXPECT_EQ(pixel(port, 24, 10), kWhite);

@@ -98,7 +98,10 @@ TEST(AtomicFile, FailedWritesLeaveWhatWasThereAndNothingBeside) {
     const char* reason;
   } cases[] = {
       {"no folder", [&] { return dir.file("no/such/t.plist"); }, {}, false, "no such directory"},
-      {"through a file", [&] { return dir.write("plain", old) + "/t.plist"; }, {}, false,
+      {"through a file",
+       [&] { return dir.write("plain", old) + "/t.plist"; },
+       {},
+       false,
        "a part of the path is not a directory"},
       {"a folder", [&] { return dir.makeDirectory("folder"); }, {}, false, "it is a directory"},
       {"size limit 0", [&] { return dir.write("zero/t.plist", old); }, 0, false,
@@ -114,7 +117,9 @@ TEST(AtomicFile, FailedWritesLeaveWhatWasThereAndNothingBeside) {
          if (::geteuid() != 0) fs::permissions(dir.file("locked"), fs::perms(0555));
          return path;
        },
-       {}, true, "permission denied"},
+       {},
+       true,
+       "permission denied"},
       {"file not writable",
        [&] {
          const std::string path = dir.write("open/t.plist", old);
@@ -122,14 +127,18 @@ TEST(AtomicFile, FailedWritesLeaveWhatWasThereAndNothingBeside) {
          fs::permissions(path, fs::perms(0444));
          return path;
        },
-       {}, true, "permission denied"},
+       {},
+       true,
+       "permission denied"},
       {"link loop",
        [&] {
          fs::create_symlink("b", dir.file("a"));
          fs::create_symlink("a", dir.file("b"));
          return dir.file("a");
        },
-       {}, false, "too many symbolic links"},
+       {},
+       false,
+       "too many symbolic links"},
   };
   for (const Case& c : cases) {
     const std::string path = c.target();

@@ -31,8 +31,8 @@ bool overlap(const char* a, size_t aSize, const char* b, size_t bSize) { return 
 }  // namespace
 
 TEST(SmallBlocks, BlocksOfEverySizeAreAlignedWholeAndApart) {
-  const std::vector<size_t> sizes = {0, 1, 7, 8, 9, 15, 16, 17, 40, 70, 100, 247, kLargestSmallBlock,
-                                     kLargestSmallBlock + 1, 1000, 70000};
+  const std::vector<size_t> sizes = {
+      0, 1, 7, 8, 9, 15, 16, 17, 40, 70, 100, 247, kLargestSmallBlock, kLargestSmallBlock + 1, 1000, 70000};
   std::vector<char*> blocks;
   for (int round = 0; round < 3; ++round) {
     for (size_t size : sizes) {
