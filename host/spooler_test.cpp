@@ -307,10 +307,9 @@ TEST(SpoolerSubmitJob, SilentOrBrokenSpoolerIsToldInTheUsersTerms) {
        {jobCreated(), false},
        {cut, true},
        "broke off before its answer to the document was complete"},
-      {"gone while the document is sent",
-       {jobCreated(), false},
-       {"", false, true},
-       "broke off while the document was sent"},
+      // Whether the sending or the wait for the answer meets the closed connection first depends on when
+      // the spooler's side runs; either way the connection is blamed, never the document.
+      {"gone while the document is sent", {jobCreated(), false}, {"", false, true}, "broke off"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,6 +323,7 @@ TEST(SpoolerSubmitJob, SilentOrBrokenSpoolerIsToldInTheUsersTerms) {
     SpoolResult result = submitJob(request);
     EXPECT_NE(result.error.find(socket + " " + c.error), std::string::npos) << result.error;
     EXPECT_EQ(result.error.find("jsmith"), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find("cannot read the document"), std::string::npos) << result.error;
     EXPECT_EQ(result.jobID, 0);
   }
 }
