@@ -54,8 +54,8 @@ class WindowView {
                              gpointer self);
   static void committed(GtkIMContext* im, const char* text, gpointer self);
   static gboolean closeRequest(GtkWindow* window, gpointer self);
-  static void scaleChanged(GObject* widget, GParamSpec* spec, gpointer self);
-  static void activeChanged(GObject* widget, GParamSpec* spec, gpointer self);
+  static void scaleChanged(GObject* widget, GParamSpec* property, gpointer self);
+  static void activeChanged(GObject* widget, GParamSpec* property, gpointer self);
   static void chosen(GSimpleAction* action, GVariant* item, gpointer self);
 
   void openMenu(ControlRef popup);

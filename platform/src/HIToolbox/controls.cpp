@@ -475,7 +475,7 @@ OSStatus CreateRoundButtonControl(WindowRef window, const Rect* boundsRect, UInt
   return status;
 }
 
-// Gives the focus to an edit field of the window; part 0 takes the focus away from whatever has it.
+// Gives the focus to an edit field of the window; kControlFocusNoPart takes the focus away from whatever has it.
 OSStatus SetKeyboardFocus(WindowRef inWindow, ControlRef inControl, ControlFocusPart inPart) {
   Window* window = windowFrom(inWindow);
   if (!window) return errInvalidWindowRef;
