@@ -17,29 +17,13 @@ examples=$3
 large=$((256 * 1024 * 1024))
 max_growth_kib=$((64 * 1024))
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-source "$cases/cupsd.sh"
-find_cupsd || skip "cupsd is not installed (package cups-daemon; scripts/setup installs it)"
+source "$cases/spooler_test.sh"
 [[ -x /usr/bin/time ]] || skip "GNU time is not installed (package time; scripts/setup installs it)"
 
-work=$(mktemp -d /tmp/cups-large.XXXXXX)
+spooler_test_begin large
 writer=
-stop() {
+cleanup_test() {
   [[ -z $writer ]] || kill "$writer" 2>/dev/null
-  cupsd_stop_all
-  [[ -n ${CUPS_TEST_KEEP:-} ]] || rm -rf "$work"
-}
-trap stop EXIT
-trap 'exit 1' INT TERM HUP
-chmod 755 "$work"
-
-fail() {
-  echo "FAIL: $*"
-  cupsd_log_tail "$work"
-  exit 1
 }
 
 # The printer throws the pages away: only the spooler's copy of each document is kept.

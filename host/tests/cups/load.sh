@@ -16,27 +16,9 @@ cases=$3
 dialogs=500
 at_once=16
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-source "$cases/cupsd.sh"
-find_cupsd || skip "cupsd is not installed (package cups-daemon; scripts/setup installs it)"
+source "$cases/spooler_test.sh"
 
-work=$(mktemp -d /tmp/cups-load.XXXXXX)
-stop() {
-  cupsd_stop_all
-  [[ -n ${CUPS_TEST_KEEP:-} ]] || rm -rf "$work"
-}
-trap stop EXIT
-trap 'exit 1' INT TERM HUP
-chmod 755 "$work"
-
-fail() {
-  echo "FAIL: $*"
-  cupsd_log_tail "$work"
-  exit 1
-}
+spooler_test_begin load
 
 cupsd_configure "$work"
 cupsd_queue "$work" office "$cases/queue.ppd" "file:///dev/null"

@@ -18,34 +18,18 @@ job_attributes=$2
 cases=$3
 examples=$4
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-source "$cases/cupsd.sh"
-find_cupsd || skip "cupsd is not installed (package cups-daemon; scripts/setup installs it)"
+source "$cases/spooler_test.sh"
 [[ $(id -u) -eq 0 ]] || skip "a user to authenticate as can be made only by root"
 command -v useradd >/dev/null && command -v userdel >/dev/null && command -v chpasswd >/dev/null ||
   skip "useradd, userdel or chpasswd is missing"
 command -v script >/dev/null || skip "script is missing (package bsdutils)"
 
-work=$(mktemp -d /tmp/cups-password.XXXXXX)
+spooler_test_begin password
 user=acct$$
 password="Pw-$RANDOM-$RANDOM-secret"
 made_user=
-stop() {
-  cupsd_stop_all
+cleanup_test() {
   [[ -z $made_user ]] || userdel "$user" 2>/dev/null
-  [[ -n ${CUPS_TEST_KEEP:-} ]] || rm -rf "$work"
-}
-trap stop EXIT
-trap 'exit 1' INT TERM HUP
-chmod 755 "$work"
-
-fail() {
-  echo "FAIL: $*"
-  cupsd_log_tail "$work"
-  exit 1
 }
 
 useradd -M -N -s /usr/sbin/nologin "$user" 2>"$work/useradd.err" || skip "no user can be made: $(cat "$work/useradd.err")"

@@ -20,12 +20,7 @@ cups_jobs=$2
 cases=$3
 examples=$4
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-source "$cases/cupsd.sh"
-find_cupsd || skip "cupsd is not installed (package cups-daemon; scripts/setup installs it)"
+source "$cases/spooler_test.sh"
 [[ $(id -u) -eq 0 ]] || skip "network namespaces of the test's own need root"
 command -v ip >/dev/null || skip "ip is not installed (package iproute2; scripts/setup installs it)"
 command -v setpriv >/dev/null || skip "setpriv is not installed (package util-linux)"
@@ -35,21 +30,11 @@ server_address=10.200.21.1
 client_address=10.200.21.2
 server_ns=printdialog-$$-server
 client_ns=printdialog-$$-client
-work=$(mktemp -d /tmp/cups-remote.XXXXXX)
-stop() {
-  cupsd_stop_all
+spooler_test_begin remote
+spooler_dir=$work/server
+cleanup_test() {
   ip netns del "$server_ns" 2>/dev/null
   ip netns del "$client_ns" 2>/dev/null
-  [[ -n ${CUPS_TEST_KEEP:-} ]] || rm -rf "$work"
-}
-trap stop EXIT
-trap 'exit 1' INT TERM HUP
-chmod 755 "$work"
-
-fail() {
-  echo "FAIL: $*"
-  cupsd_log_tail "$work/server"
-  exit 1
 }
 
 ip netns add "$server_ns" 2>"$work/netns.err" || skip "network namespaces cannot be made here: $(cat "$work/netns.err")"

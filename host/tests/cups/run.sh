@@ -19,28 +19,9 @@ job_attributes=$2
 cases=$3
 examples=$4
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-source "$cases/cupsd.sh"
-find_cupsd || skip "cupsd is not installed (package cups-daemon; scripts/setup installs it)"
+source "$cases/spooler_test.sh"
 
-work=$(mktemp -d /tmp/cups-test.XXXXXX)
-stop() {
-  cupsd_stop_all
-  [[ -n ${CUPS_TEST_KEEP:-} ]] || rm -rf "$work"
-}
-trap stop EXIT
-trap 'exit 1' INT TERM HUP
-# When cupsd runs as root its backends run as lp, which must reach the spool inside.
-chmod 755 "$work"
-
-fail() {
-  echo "FAIL: $*"
-  cupsd_log_tail "$work"
-  exit 1
-}
+spooler_test_begin test
 
 # The spooler: its own configuration and state, all in $work, listening on a socket there alone. Its
 # queues: office, whose PPD is an Orvan printer's; kestrel, the same printer of another maker; raw,

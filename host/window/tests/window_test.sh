@@ -88,6 +88,11 @@ finish() {
   status=$?
   dialog_pid=""
 }
+# The dialog has ended with status 0.
+finish_cleanly() {
+  finish
+  [[ $status -eq 0 ]] || fail "exit status $status"
+}
 # Window-relative coordinates: the drawing area of the port starts below the dialog's top bar.
 # 50: the bar of the printer and pane popups, in the Adwaita theme that the tests set.
 area_top() { echo 50; }
@@ -133,6 +138,14 @@ start_spooler() {
   cupsd_start "$work/spooler" || fail "the spooler did not start"
   export CUPS_SERVER=$work/spooler/cups.sock
 }
+# Extended accounting asked at print time, Print pressed: the prompt's window in $prompt.
+open_extended_prompt() {
+  choose_item 166 121 3
+  click_control 499 450
+  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
+  prompt=$(prompt_window)
+  settle
+}
 # Tallydex accounting, identifiers for every job, the Department account type.
 tallydex_defaults() {
   choose_item 166 121 2
@@ -160,8 +173,7 @@ road)
   xdotool type --delay 20 4711
   settle
   click_control 499 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   cmp -s ticket.plist demo.plist || fail "the ticket differs from the demo's"
   grep -E '^(sync save|print|ticket|close)' demo.txt >expected.txt
   grep -E '^(sync save|print|ticket|close)' out.txt >got.txt
@@ -170,20 +182,15 @@ road)
 extended_prompt)
   # Extended accounting asks at Print: the prompt is a window of its own, typed into, then OK.
   start_dialog
-  choose_item 166 121 3
-  click_control 499 450
-  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
-  prompt=$(prompt_window)
+  open_extended_prompt
   [[ -n "$prompt" && "$prompt" != "$dialog" ]] || fail "the prompt has no window of its own"
-  settle
   click_at "$prompt" 250 71
   xdotool type --delay 20 mtaylor
   click_at "$prompt" 250 135
   xdotool type --delay 20 A-7
   settle
   click_at "$prompt" 340 176
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   has_line "print: sent" || fail "the job was not sent"
   ticket_has com.orvan.Act.UID '"mtaylor"'
   ticket_has com.orvan.Act.AID '"A-7"'
@@ -192,11 +199,7 @@ extended_prompt)
 prompt_cancel)
   # Cancel in the prompt: the alert is a message window, the job is held, the dialog stays.
   start_dialog
-  choose_item 166 121 3
-  click_control 499 450
-  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
-  prompt=$(prompt_window)
-  settle
+  open_extended_prompt
   click_at "$prompt" 252 176
   wait_for 20 grep -q "^alert: " out.txt || fail "no alert"
   alert=$(xdotool search --sync --onlyvisible --name "^Alert$" | head -n 1)
@@ -207,8 +210,7 @@ prompt_cancel)
   settle
   exited && fail "the dialog closed after the held job"
   click_control 410 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   has_line "dialog: cancelled" || fail "Cancel did not cancel the dialog"
   has_line "print: sent" && fail "a job was sent"
   [[ -e ticket.plist ]] && fail "a ticket was written"
@@ -223,8 +225,7 @@ key_filter)
   xdotool type --delay 20 123456789012345678901234567890123
   settle
   click_control 499 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   ticket_has com.orvan.Act.UID '"abcd"'
   ticket_has com.orvan.Act.AID '"12345678901234567890123456789012"'
   [[ $(count_lines beep) -eq 2 ]] || fail "$(count_lines beep) beeps, not 2"
@@ -244,16 +245,14 @@ tab_return)
   xdotool key Left Delete
   settle
   xdotool key Return
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   ticket_has com.orvan.Act.UID '"x"'
   ticket_has com.orvan.Act.AID '"a"'
   ;;
 escape)
   start_dialog
   xdotool mousemove --window "$dialog" 200 20 key Escape
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   diff <(printf 'initialize: 0\nopen: 0\ndialog: cancelled\nclose: 0\n') out.txt || fail "not a cancel"
   ;;
 close_is_cancel)
@@ -261,8 +260,7 @@ close_is_cancel)
   start_dialog
   tallydex_defaults
   close_window "$dialog"
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   tail -n 2 out.txt | diff <(printf 'dialog: cancelled\nclose: 0\n') - || fail "closing was not a cancel"
   ;;
 no_stale_pixels)
@@ -283,8 +281,7 @@ no_stale_pixels)
     [[ "$differing" == "0" ]] || fail "$differing pixels differ from the offline rendering ($state): see $work/diff-$state.png"
   done
   click_control 410 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   ;;
 summary_pane)
   # The Summary pane per mode: leaving the panel is its Close, the pane shows GetSummaryText's pairs,
@@ -299,8 +296,7 @@ summary_pane)
   wait_for 20 has_line 'summary: "Accounting" = "Enabled"' || fail "no summary with Tallydex accounting"
   choose_pane 1
   click_control 410 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   diff <(printf '%s\n' 'initialize: 0' 'open: 0' 'close: 0' 'summary: "Accounting" = "Disabled"' 'open: 0' \
            'close: 0' 'summary: "Accounting" = "Enabled"' 'open: 0' 'dialog: cancelled' 'close: 0') out.txt ||
     fail "not the lines of the panes' switches"
@@ -327,8 +323,7 @@ DESKTOP
   grep -q "/PrinterHelp.bundle/Contents/Resources/.*/Mac_topics/m_Accounting.htm" opened ||
     fail "the browser got $(cat opened)"
   click_control 410 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   ;;
 printer_switch)
   # A spooler queue of another maker in the printer popup: choosing it ends the Orvan printer's
@@ -352,8 +347,7 @@ printer_switch)
   shoot orvan.png
   [[ "$(pixel orvan.png 376 160)" != "srgb(255,255,255)" ]] || fail "no panel for the Orvan printer"
   click_control 410 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   diff <(printf '%s\n' 'initialize: 0' 'open: 0' 'sync save: 0' 'close: 0' 'initialize: 0' 'open: -50' 'sync save: 0' \
            'close: 0' 'initialize: 0' 'open: 0' 'dialog: cancelled' 'close: 0') out.txt ||
     fail "not the printing system's sequence for a printer switch"
@@ -369,8 +363,7 @@ queue_print)
   wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the queue's dialog did not open its panel"
   settle
   click_control 499 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   has_line "print: sent" || fail "the job was not sent"
   grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
   ;;
@@ -386,8 +379,7 @@ picture)
   sleep 0.5
   shoot window.png
   click_control 410 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   ;;
 german)
   # The dialog around the German panel speaks German: its title, the pane popup's items (the panel's title
@@ -412,8 +404,7 @@ german)
   choose_pane 1
   wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the panel did not come back from the German pane popup"
   click_control 410 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   has_line "dialog: cancelled" || fail "Abbrechen did not cancel the dialog"
   ;;
 hidpi)
@@ -434,8 +425,7 @@ hidpi)
   close=$(compare -metric RMSE shrunk.png offline.png null: 2>&1 | sed 's/.*(\(.*\))/\1/')
   awk -v e="$close" 'BEGIN { exit !(e < 0.08) }' || fail "the 2x port is not the panel (RMSE $close)"
   click_control 410 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   ;;
 clipboard)
   # Ctrl-A and Ctrl-X cut the user ID, which is typed again shorter; Ctrl-V pastes what was cut into
@@ -450,19 +440,14 @@ clipboard)
   xdotool key ctrl+v
   settle
   click_control 499 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   ticket_has com.orvan.Act.UID '"jsmith"'
   ticket_has com.orvan.Act.AID '"jsmith4711"'
   ;;
 masked_copy)
   # Ctrl-C copies nothing out of a masked field: the clipboard keeps what it had (here nothing).
   start_dialog
-  choose_item 166 121 3
-  click_control 499 450
-  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
-  prompt=$(prompt_window)
-  settle
+  open_extended_prompt
   click_at "$prompt" 250 71
   xdotool type --delay 20 mtaylor
   click_at "$prompt" 250 135
@@ -472,8 +457,7 @@ masked_copy)
   xdotool key ctrl+a ctrl+v
   settle
   click_at "$prompt" 340 176
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   # Nothing was copied out of the masked account ID: pasting left the user ID as it was.
   ticket_has com.orvan.Act.UID '"mtaylor"'
   ticket_has com.orvan.Act.AID '"secret"'
@@ -492,8 +476,7 @@ dead_key)
   xdotool type --delay 20 1
   settle
   click_control 499 450
-  finish
-  [[ $status -eq 0 ]] || fail "exit status $status"
+  finish_cleanly
   ticket_has com.orvan.Act.UID '"ab"'
   [[ $(count_lines beep) -eq 1 ]] || fail "$(count_lines beep) beeps for one composed character"
   ;;
