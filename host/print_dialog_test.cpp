@@ -434,7 +434,9 @@ TEST(PrintDialog, EveryOutputLineHasItsDocumentedForm) {
   }
   // "summary: none" comes from an extension without a summary, ObjectsLeftBehindAreListedAndExitWithFour's.
   for (const auto& [name, pattern] : forms) {
-    if (std::string(name) != "summary none") EXPECT_EQ(seen.count(name), 1u) << "no " << name << " line was seen";
+    if (std::string(name) != "summary none") {
+      EXPECT_EQ(seen.count(name), 1u) << "no " << name << " line was seen";
+    }
   }
 
   // The texts in control and ticket lines are escaped; the lines' order is the run's.

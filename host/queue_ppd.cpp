@@ -12,17 +12,6 @@
 namespace host {
 namespace {
 
-struct IppDelete {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using Message = std::unique_ptr<ipp_t, IppDelete>;
-
-// Gives up at the first time-out, and says that it did.
-int giveUp(http_t*, void* timedOut) {
-  *static_cast<bool*>(timedOut) = true;
-  return 0;
-}
-
 // The queue's name as a path segment: bytes outside the unreserved ones percent-encoded.
 std::string pathSegment(const std::string& name) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -95,12 +84,7 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   Connected connected = connectSpooler(spooler, false, timeoutSeconds);
   if (!connected.http) return QueuePPD::failed(connected.error);
   http_t* http = connected.http.get();
-  bool timedOut = false;
-  httpSetTimeout(http, timeoutSeconds, giveUp, &timedOut);
-  auto silent = [&](const std::string& what) {
-    return timedOut ? where + " gave no answer to " + what + " within " + seconds(timeoutSeconds)
-                    : "the connection to " + where + " broke off before its answer to " + what + " was complete";
-  };
+  const Exchange exchange(http, spoolerName(spooler), timeoutSeconds);
 
   // Whether the queue is there at all: a queue without a PPD is raw, one that is not there is an error.
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
@@ -112,7 +96,7 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
   Message answer(cupsDoRequest(http, request, "/"));
-  if (!answer) return QueuePPD::failed(silent("the question for queue " + spooler.queue));
+  if (!answer) return QueuePPD::failed(exchange.noAnswer("the question for queue " + spooler.queue));
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
     return QueuePPD::failed(where + " has no queue " + spooler.queue);
   }
@@ -128,7 +112,7 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     httpClearFields(http);
     if (const char* authorization = httpGetAuthString(http))
       httpSetField(http, HTTP_FIELD_AUTHORIZATION, authorization);
-    if (httpGet(http, resource.c_str()) != 0) return QueuePPD::failed(silent("the queue's PPD"));
+    if (httpGet(http, resource.c_str()) != 0) return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
     while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
     }
     if (status != HTTP_STATUS_UNAUTHORIZED) break;
@@ -144,7 +128,7 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   }
   if (status != HTTP_STATUS_OK) {
     httpFlush(http);
-    if (status == HTTP_STATUS_ERROR) return QueuePPD::failed(silent("the queue's PPD"));
+    if (status == HTTP_STATUS_ERROR) return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
     return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue + ": HTTP " + std::to_string(status) +
                             " " + httpStatus(status));
   }
@@ -173,7 +157,8 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
                             ", more than a PPD may be");
   }
   // A spooler that goes away while it sends the PPD leaves a part of one: only the whole is a PPD.
-  if (count < 0 || httpGetState(http) != HTTP_STATE_WAITING) return QueuePPD::failed(silent("the queue's PPD"));
+  if (count < 0 || httpGetState(http) != HTTP_STATE_WAITING)
+    return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
   if (total == 0) return QueuePPD::failed(where + " sent an empty PPD for queue " + spooler.queue);
   if (!stored || !closed) {
     return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": the temporary file cannot be written");

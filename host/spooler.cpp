@@ -19,11 +19,6 @@ constexpr SInt32 kMissingAccountType = 1;
 // An IPP name value holds at most 255 octets.
 constexpr size_t kMaxNameOctets = 255;
 
-struct IppDelete {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using Message = std::unique_ptr<ipp_t, IppDelete>;
-
 const platform::driver::TicketItem* findItem(const std::vector<platform::driver::TicketItem>& items, const char* key) {
   for (const platform::driver::TicketItem& item : items) {
     if (item.key == key) return &item;
@@ -62,47 +57,6 @@ std::string spoolerMessage(const AccountingAttributes& accounting) {
 }
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
-
-// The spooler's side of the talk: where it is, and whether the last wait for it ran out. Every wait,
-// to write or to read, is bounded: the time-out callback gives up at once and says that it did.
-class Exchange {
- public:
-  Exchange(http_t* http, std::string server, int timeoutSeconds)
-      : http_(http), server_(std::move(server)), timeoutSeconds_(timeoutSeconds) {
-    httpSetTimeout(http_, timeoutSeconds_, giveUp, this);
-  }
-  http_t* http() const { return http_; }
-
-  // Why the spooler gave no answer (or none that could be read) to what: "the job", "the document".
-  std::string noAnswer(const std::string& what) const {
-    if (timedOut_) {
-      return "the spooler at " + server_ + " gave no answer to " + what + " within " + seconds(timeoutSeconds_);
-    }
-    http_status_t status = httpGetStatus(http_);
-    if (status >= HTTP_STATUS_MULTIPLE_CHOICES) {
-      return "the spooler at " + server_ + " refused " + what + ": HTTP " + std::to_string(status) + " " +
-             httpStatus(status);
-    }
-    return "the connection to the spooler at " + server_ + " broke off before its answer to " + what + " was complete";
-  }
-  std::string brokeOff(const std::string& what) const {
-    if (timedOut_) {
-      return "the spooler at " + server_ + " took no more of " + what + " within " + seconds(timeoutSeconds_);
-    }
-    return "the connection to the spooler at " + server_ + " broke off while " + what + " was sent";
-  }
-
- private:
-  static int giveUp(http_t*, void* exchange) {
-    static_cast<Exchange*>(exchange)->timedOut_ = true;
-    return 0;
-  }
-
-  http_t* http_;
-  std::string server_;
-  int timeoutSeconds_;
-  bool timedOut_ = false;
-};
 
 bool hasControlCharacter(const std::string& text) {
   for (char c : text) {

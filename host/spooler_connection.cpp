@@ -326,4 +326,33 @@ Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentif
 
 void askPasswordsAtTheTerminal() { cupsSetPasswordCB2(askAtTheTerminal, nullptr); }
 
+Exchange::Exchange(http_t* http, std::string server, int timeoutSeconds)
+    : http_(http), server_(std::move(server)), timeoutSeconds_(timeoutSeconds) {
+  httpSetTimeout(http_, timeoutSeconds_, giveUp, this);
+}
+
+std::string Exchange::noAnswer(const std::string& what) const {
+  if (timedOut_) {
+    return "the spooler at " + server_ + " gave no answer to " + what + " within " + seconds(timeoutSeconds_);
+  }
+  http_status_t status = httpGetStatus(http_);
+  if (status >= HTTP_STATUS_MULTIPLE_CHOICES) {
+    return "the spooler at " + server_ + " refused " + what + ": HTTP " + std::to_string(status) + " " +
+           httpStatus(status);
+  }
+  return "the connection to the spooler at " + server_ + " broke off before its answer to " + what + " was complete";
+}
+
+std::string Exchange::brokeOff(const std::string& what) const {
+  if (timedOut_) {
+    return "the spooler at " + server_ + " took no more of " + what + " within " + seconds(timeoutSeconds_);
+  }
+  return "the connection to the spooler at " + server_ + " broke off while " + what + " was sent";
+}
+
+int Exchange::giveUp(http_t*, void* exchange) {
+  static_cast<Exchange*>(exchange)->timedOut_ = true;
+  return 0;
+}
+
 }  // namespace host

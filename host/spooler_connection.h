@@ -43,6 +43,32 @@ struct Connected {
   std::string error;  // set when http is not: why nothing was sent, naming the spooler
 };
 
+struct IppDelete {
+  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Message = std::unique_ptr<ipp_t, IppDelete>;
+
+// The spooler's side of the talk: where it is, and whether the last wait for it ran out. Every wait,
+// to write or to read, is bounded: the time-out callback gives up at once and says that it did.
+class Exchange {
+ public:
+  Exchange(http_t* http, std::string server, int timeoutSeconds);
+  http_t* http() const { return http_; }
+
+  // Why the spooler gave no answer (or none that could be read) to what: "the job", "the document".
+  std::string noAnswer(const std::string& what) const;
+  // Why the spooler took no more of what while it was sent.
+  std::string brokeOff(const std::string& what) const;
+
+ private:
+  static int giveUp(http_t*, void* exchange);
+
+  http_t* http_;
+  std::string server_;
+  int timeoutSeconds_;
+  bool timedOut_ = false;
+};
+
 // Connects to the resolved destination. When `carriesIdentifiers` and the spooler is neither on a
 // local socket nor on the loopback, the connection is encrypted whatever the client configuration
 // says (a configuration that turns encryption off refuses it instead), and the spooler's credentials

@@ -271,11 +271,13 @@ TEST_F(InputEventsTest, OtherHitsChangeNothing) {
   int calls = 0;
   platform::driver::setModalInputProvider([&](WindowRef modal) {
     calls++;
-    if (calls == 1) EXPECT_EQ(platform::driver::click(stranger), eventNotHandledErr);
-    if (calls == 2)
+    if (calls == 1) {
+      EXPECT_EQ(platform::driver::click(stranger), eventNotHandledErr);
+    } else if (calls == 2) {
       EXPECT_EQ(platform::driver::click(accounting_testing::accountingControl(modal, 501)), eventNotHandledErr);
-    if (calls == 3)
+    } else if (calls == 3) {
       EXPECT_EQ(platform::driver::click(accounting_testing::accountingControl(modal, 503)), eventNotHandledErr);
+    }
     return calls <= 3;
   });
   // Out of input, the loop presses Cancel itself.

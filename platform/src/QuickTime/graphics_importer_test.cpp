@@ -37,7 +37,9 @@ uint32_t pixel(GrafPtr port, int x, int y) {
 class ImporterTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (importer) EXPECT_EQ(CloseComponent(importer), noErr);
+    if (importer) {
+      EXPECT_EQ(CloseComponent(importer), noErr);
+    }
     if (port) platform::drawing::disposeOffscreenPort(port);
     EXPECT_TRUE(platform::driver::ledgerDifference(before, platform::driver::readLedger()).empty());
   }
