@@ -110,9 +110,12 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
 
 // The dialog as a desktop window: one Print dialog after another, for each printer the user chooses,
 // the print-settings ticket handed on from one to the next.
-int runWindow(const Options& options, const Defaults& defaults, Streams streams, OwnedTicket printSettings,
-              const LoadedExtension& extension) {
-  std::vector<Printer> printers = {{std::filesystem::path(options.ppdPath).stem().string(), options.ppdPath, {}}};
+// The first printer is the command line's: --ppd's, or the --cups-queue whose PPD was fetched as ppdPath.
+int runWindow(const Options& options, const Defaults& defaults, Streams streams, const std::string& ppdPath,
+              OwnedTicket printSettings, const LoadedExtension& extension) {
+  const std::string name =
+      options.ppdFromQueue ? options.destination->queue : std::filesystem::path(ppdPath).stem().string();
+  std::vector<Printer> printers = {{name, ppdPath, {}}};
   for (const std::string& queue : spoolerQueues()) printers.push_back({queue, "", queue});
   std::string error;
   std::unique_ptr<WindowActions> window = defaults.openWindow(printers, streams.err, &error);
@@ -210,7 +213,8 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     streams.err << "print-dialog: cannot load the extension: " << error << '\n';
     return kExitBundleNotLoaded;
   }
-  if (options.window) return runWindow(options, defaults, streams, std::move(setup.printSettings), *extension);
+  if (options.window)
+    return runWindow(options, defaults, streams, setup.ppdPath, std::move(setup.printSettings), *extension);
   Log log(streams.out);
   PrintDialog dialog(std::move(setup), streams.err);
   ScenarioRunner runner(*extension, dialog, log, streams.err, options.ticketOut);

@@ -325,6 +325,19 @@ DESKTOP
   click_control 410 450
   finish_cleanly
   ;;
+command_line_queue)
+  # --cups-queue names the printer in the window as it does in a script: the Kestrel queue's own PPD
+  # decides, so no panel shows, and the sample Orvan printer is not the one offered first.
+  start_spooler kestrel "$examples/kestrel.ppd"
+  "$program" --window --cups-queue kestrel >out.txt 2>err.txt &
+  dialog_pid=$!
+  wait_for 20 has_line "open: -50" || fail "the Kestrel queue's dialog did not start: $(cat out.txt)"
+  dialog=$(xdotool search --sync --onlyvisible --name "print-dialog" | head -n 1)
+  [[ -n "$dialog" ]] || fail "no dialog window"
+  [[ "$(xdotool getwindowname "$dialog")" == *kestrel* ]] || fail "the window is not titled for the queue"
+  close_window "$dialog"
+  finish_cleanly
+  ;;
 printer_switch)
   # A spooler queue of another maker in the printer popup: choosing it ends the Orvan printer's
   # extension instance and starts one for the queue's PPD, which shows no panel; choosing the Orvan
