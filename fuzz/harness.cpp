@@ -11,7 +11,7 @@
 
 #include "driver/ledger.h"
 #include "output.h"
-#include "scenario_runner.h"
+#include "scenario/runner.h"
 #include "test_support/test_files.h"
 
 namespace fuzzing {

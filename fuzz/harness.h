@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "action_source.h"
-#include "actions.h"
-#include "bundle_loader.h"
-#include "dialog.h"
+#include "dialog/bundle_loader.h"
+#include "dialog/print_dialog.h"
 #include "driver/ledger.h"
+#include "scenario/action_source.h"
+#include "scenario/actions.h"
 
 namespace fuzzing {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "harness.h"
-#include "print_dialog.h"
+#include "program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::string script(reinterpret_cast<const char*>(bytes), size);

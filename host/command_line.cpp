@@ -1,9 +1,9 @@
 #include "command_line.h"
 
-#include "actions.h"
 #include "driver/languages.h"
 #include "output.h"
-#include "spooler.h"
+#include "scenario/actions.h"
+#include "spooler/job.h"
 
 namespace host {
 namespace {

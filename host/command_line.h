@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "spooler_connection.h"
+#include "spooler/connection.h"
 
 namespace host {
 

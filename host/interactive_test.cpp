@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "print_dialog.h"
+#include "program.h"
 
 namespace host {
 namespace {

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "dialog_windows.h"
-#include "print_dialog.h"
+#include "program.h"
 #include "standard_output.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "print_dialog.h"
+#include "program.h"
 
 namespace host {
 namespace {

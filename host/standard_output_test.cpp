@@ -12,7 +12,7 @@
 #include <functional>
 #include <sstream>
 
-#include "print_dialog.h"
+#include "program.h"
 
 namespace host {
 namespace {

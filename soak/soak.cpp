@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "bundle_loader.h"
-#include "dialog.h"
+#include "dialog/bundle_loader.h"
+#include "dialog/print_dialog.h"
 #include "driver/ledger.h"
 #include "output.h"
-#include "scenario_parser.h"
-#include "scenario_runner.h"
+#include "scenario/parser.h"
+#include "scenario/runner.h"
 
 namespace {
 

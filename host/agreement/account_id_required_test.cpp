@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "settings/account_id_rule.h"
-#include "spooler.h"
+#include "spooler/job.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "driver/toolkit.h"
 #include "message_window.h"
-#include "print_dialog.h"
+#include "program.h"
 
 namespace host::window {
 namespace {

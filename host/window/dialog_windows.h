@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "dialog.h"
+#include "dialog/print_dialog.h"
+#include "dialog/printers.h"
 #include "driver/port_changes.h"
-#include "printers.h"
-#include "window_actions.h"
+#include "scenario/window_actions.h"
 #include "window_view.h"
 
 namespace host::window {

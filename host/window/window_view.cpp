@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialog/text_encoding.h"
 #include "driver/cf_ref.h"
 #include "driver/port_changes.h"
 #include "driver/toolkit.h"
-#include "text_encoding.h"
 
 using platform::driver::CFRef;
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "actions.h"
 #include "driver/pointer.h"
+#include "scenario/actions.h"
 
 namespace host::window {
 

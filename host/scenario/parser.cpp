@@ -1,10 +1,10 @@
-#include "scenario_parser.h"
+#include "scenario/parser.h"
 
 #include <charconv>
 #include <limits>
 
+#include "dialog/text_encoding.h"
 #include "output.h"
-#include "text_encoding.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "text_encoding.h"
+#include "dialog/text_encoding.h"
 
 #include <vector>
 

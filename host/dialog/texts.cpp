@@ -1,6 +1,6 @@
-#include "host_texts.h"
+#include "dialog/texts.h"
 
-#include "text_encoding.h"
+#include "dialog/text_encoding.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "scenario_parser.h"
+#include "scenario/parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "spooler_connection.h"
+#include "spooler/connection.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "output.h"
-#include "spooler.h"
+#include "spooler/job.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "bundle_loader.h"
+#include "dialog/bundle_loader.h"
 
 #include "driver/cf_ref.h"
 

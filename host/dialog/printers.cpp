@@ -1,4 +1,4 @@
-#include "printers.h"
+#include "dialog/printers.h"
 
 #include <cups/cups.h>
 

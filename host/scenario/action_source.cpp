@@ -1,4 +1,4 @@
-#include "action_source.h"
+#include "scenario/action_source.h"
 
 namespace host {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "action_source.h"
-#include "bundle_loader.h"
-#include "dialog.h"
+#include "dialog/bundle_loader.h"
+#include "dialog/print_dialog.h"
 #include "output.h"
+#include "scenario/action_source.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/feedback.h"
-#include "scenario_parser.h"
+#include "scenario/parser.h"
 
 namespace host {
 

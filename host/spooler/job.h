@@ -10,7 +10,7 @@
 
 #include "driver/printing.h"
 #include "output.h"
-#include "spooler_connection.h"
+#include "spooler/connection.h"
 
 namespace host {
 

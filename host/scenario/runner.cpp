@@ -1,12 +1,12 @@
-#include "scenario_runner.h"
+#include "scenario/runner.h"
 
 #include <algorithm>
 
+#include "dialog/text_encoding.h"
 #include "driver/cf_ref.h"
 #include "driver/feedback.h"
 #include "driver/toolkit.h"
 #include "platform/Platform.h"
-#include "text_encoding.h"
 
 namespace host {
 

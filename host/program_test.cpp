@@ -1,4 +1,4 @@
-#include "print_dialog.h"
+#include "program.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

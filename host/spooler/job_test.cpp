@@ -1,4 +1,4 @@
-#include "spooler.h"
+#include "spooler/job.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "dialog.h"
+#include "dialog/print_dialog.h"
 #include "driver/cf_ref.h"
 #include "test_support/test_files.h"
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "action_source.h"
-#include "dialog.h"
+#include "dialog/print_dialog.h"
+#include "scenario/action_source.h"
 
 namespace host {
 

@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
+#include "dialog/texts.h"
 #include "driver/cf_ref.h"
 #include "driver/printing.h"
 #include "driver/toolkit.h"
-#include "host_texts.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "actions.h"
+#include "scenario/actions.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
-#include "dialog.h"
+#include "dialog/print_dialog.h"
 
 #include <filesystem>
 
+#include "dialog/text_encoding.h"
 #include "platform/Platform.h"
-#include "text_encoding.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "actions.h"
+#include "scenario/actions.h"
 
 #include <array>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "spooler_connection.h"
+#include "spooler/connection.h"
 
 namespace host {
 

@@ -1,22 +1,22 @@
-#include "print_dialog.h"
+#include "program.h"
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
-#include "action_source.h"
-#include "bundle_loader.h"
-#include "dialog.h"
+#include "dialog/bundle_loader.h"
+#include "dialog/print_dialog.h"
+#include "dialog/printers.h"
 #include "driver/languages.h"
 #include "driver/ledger.h"
 #include "output.h"
-#include "printers.h"
-#include "queue_ppd.h"
-#include "scenario_parser.h"
-#include "scenario_runner.h"
-#include "spooler.h"
-#include "window_actions.h"
+#include "scenario/action_source.h"
+#include "scenario/parser.h"
+#include "scenario/runner.h"
+#include "scenario/window_actions.h"
+#include "spooler/job.h"
+#include "spooler/queue_ppd.h"
 
 namespace host {
 namespace {

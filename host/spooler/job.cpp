@@ -1,4 +1,4 @@
-#include "spooler.h"
+#include "spooler/job.h"
 
 #include <cups/cups.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "spooler_connection.h"
+#include "spooler/connection.h"
 
 namespace host {
 namespace {

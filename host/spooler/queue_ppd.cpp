@@ -1,4 +1,4 @@
-#include "queue_ppd.h"
+#include "spooler/queue_ppd.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
