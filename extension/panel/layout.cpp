@@ -155,7 +155,10 @@ void layOutDefaults(AccountingContext* context) {
   EnableControl(context->userIDField);
   EnableControl(context->userIDLabel);
 
-  if (accountIDRequired(context->accountingMode, context->accountType)) {
+  // Only Tallydex accounting offers a type that charges the user alone; in any other mode the account ID
+  // stays enabled, as it does for the types that bill an account.
+  if (context->accountingMode != kAccountingTallydex ||
+      accountIDRequired(context->accountingMode, context->accountType)) {
     EnableControl(context->accountIDField);
     EnableControl(context->accountIDLabel);
     Draw1Control(context->accountIDField);

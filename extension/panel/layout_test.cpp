@@ -317,11 +317,11 @@ TEST(SetControlsDefaults, EnablesTheAccountIDWhereTheJobNeedsOne) {
       {kAccountingExtended, 1, true},
       {kAccountingExtended, 2, true},
       {kAccountingExtended, 3, true},
-      {kAccountingTallydex, 0, false},
-      {kAccountingTallydex, 4, false},
+      {kAccountingTallydex, 0, true},
+      {kAccountingTallydex, 4, true},
       {kAccountingExtended, 4, true},
-      {4, 1, false},
-      {4, 2, false},
+      {4, 1, true},
+      {4, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + ", type " + std::to_string(c.accountType));

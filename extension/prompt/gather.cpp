@@ -178,11 +178,13 @@ PromptOutcome runPrompt(AccountingContext* context, PromptAnswer* answer, OSStat
     if (accountField == NULL) return kPromptNotShown;
   }
 
-  // The popup starts at the context's account type, and the account ID is asked for only where the job
-  // needs one, so the window agrees with what OK will require.
+  // The popup starts at the context's account type. Only the Tallydex window offers the choice of a type
+  // that charges the user alone, so only there does the account ID start disabled, where the job needs
+  // none; any other window asks for it as the extended one does.
   ControlRef typePopup = accountingControl(window, kPromptAccountTypePopupID);
   if (typePopup != NULL) SetControl32BitValue(typePopup, context->accountType);
-  if (!accountIDRequired(context->accountingMode, context->accountType)) {
+  if (context->accountingMode == kAccountingTallydex &&
+      !accountIDRequired(context->accountingMode, context->accountType)) {
     DisableControl(accountField);
     DisableControl(accountingControl(window, kPromptAccountIDLabelID));
   }

@@ -351,7 +351,7 @@ TEST_F(PromptTest, AccountFieldStartsEnabledWhereOKNeedsIt) {
   const Case cases[] = {
       {kAccountingTallydex, 1, false},
       {kAccountingTallydex, 3, true},
-      {kAccountingTallydex, 4, false},
+      {kAccountingTallydex, 4, true},
       {kAccountingExtended, 1, true},
   };
   for (const Case& c : cases) {
@@ -693,9 +693,12 @@ TEST_F(DefaultCheckTest, TheAccountIDIsCheckedWhereTheJobNeedsOne) {
       {kAccountingExtended, 2, "", false, ""},
       {kAccountingExtended, 0, "", false, ""},
       {kAccountingExtended, 4, "", false, ""},
-      {kAccountingTallydex, 0, "", true, "earlier account"},
-      {kAccountingTallydex, 4, "", true, "earlier account"},
-      {4, 2, "", true, "earlier account"},
+      {kAccountingTallydex, 0, "", false, ""},
+      {kAccountingTallydex, 4, "", false, ""},
+      {kAccountingTallydex, 4, "DEPT-9", true, "DEPT-9"},
+      {4, 2, "", false, ""},
+      {4, 3, "DEPT-9", true, "DEPT-9"},
+      {4, 1, "", true, "earlier account"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + ", type " + std::to_string(c.accountType) + ", account \"" +

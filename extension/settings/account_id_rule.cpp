@@ -3,5 +3,5 @@
 
 bool accountIDRequired(AccountingMode mode, AccountType type) {
   if (mode == kAccountingExtended) return true;
-  return mode == kAccountingTallydex && (type == 2 || type == 3);
+  return mode > kAccountingOff && type != 1;
 }

@@ -12,7 +12,7 @@
 namespace host {
 namespace {
 
-constexpr SInt32 kModeTallydex = 2;
+constexpr SInt32 kModeOff = 1;
 constexpr SInt32 kModeExtended = 3;
 // The account type of a ticket that has none, as the extension restores it.
 constexpr SInt32 kMissingAccountType = 1;
@@ -150,7 +150,7 @@ std::string queueNameProblem(std::string_view name) {
 
 bool accountIDRequired(SInt32 mode, SInt32 type) {
   if (mode == kModeExtended) return true;
-  return mode == kModeTallydex && (type == 2 || type == 3);
+  return mode > kModeOff && type != 1;
 }
 
 AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
@@ -158,7 +158,8 @@ AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
   if (!ticket) return attributes;
   std::vector<platform::driver::TicketItem> items = platform::driver::ticketItems(*ticket);
   std::optional<SInt32> mode = numberItem(items, kAccountingModeKey);
-  if (mode != kModeTallydex && mode != kModeExtended) return attributes;
+  // Every mode above off is accounting on, as the panel, the summary and the check at Print have it.
+  if (!mode || *mode <= kModeOff) return attributes;
   attributes.userID = textItem(items, kUserIDKey);
   SInt32 type = numberItem(items, kAccountTypeKey).value_or(kMissingAccountType);
   if (accountIDRequired(*mode, type)) attributes.accountID = textItem(items, kAccountIDKey);

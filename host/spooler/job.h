@@ -30,13 +30,14 @@ struct AccountingAttributes {
 };
 
 // Whether a job of this accounting mode and account type needs an account ID: in extended accounting
-// (3) always, in Tallydex accounting (2) for the account types 2 and 3, since type 1 charges the user
-// alone; otherwise never. The extension decides the same in its own copy, which the host cannot link
-// (the bundle's symbols are its own); a test holds the two together.
+// (3) always; otherwise whenever accounting is on (a mode above 1) and the type is not 1, which charges
+// the user alone, so a stored ticket's type or mode outside the controls' values still bills an account. The extension
+// decides the same in its own copy, which the host cannot link (the bundle's symbols are its own); a test holds the two
+// together.
 bool accountIDRequired(SInt32 mode, SInt32 type);
 
-// The identifiers the ticket asks for: none when accounting is off (mode 1, an unknown mode, or
-// no mode at all); the user ID in Tallydex (2) and extended (3) accounting; the account ID where
+// The identifiers the ticket asks for: none when accounting is off (mode 1 or below, or no mode at
+// all); the user ID whenever it is on (Tallydex 2, extended 3, or a mode above them); the account ID where
 // accountIDRequired says so, a ticket without an account type counting as type 1, as the extension
 // restores it. No ticket: none.
 AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket);

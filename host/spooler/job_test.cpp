@@ -64,7 +64,11 @@ TEST(SpoolerAccountingAttributes, FollowTheTicketsModeAndAccountType) {
   const AccountingCase cases[] = {
       {"off keeps both identifiers back", {1, 2, "jsmith", "4711"}, std::nullopt, std::nullopt},
       {"no mode is off", {std::nullopt, 2, "jsmith", "4711"}, std::nullopt, std::nullopt},
-      {"an unknown mode is off", {4, 2, "jsmith", "4711"}, std::nullopt, std::nullopt},
+      {"a mode below off is off", {0, 2, "jsmith", "4711"}, std::nullopt, std::nullopt},
+      {"a mode above extended is on and bills the account", {4, 2, "jsmith", "4711"}, "jsmith", "4711"},
+      {"a mode above extended with type 1 charges the user alone", {4, 1, "jsmith", "4711"}, "jsmith", std::nullopt},
+      {"Tallydex type 4 bills the account", {2, 4, "jsmith", "4711"}, "jsmith", "4711"},
+      {"Tallydex type 0 bills the account", {2, 0, "jsmith", "4711"}, "jsmith", "4711"},
       {"Tallydex type 1 charges the user alone", {2, 1, "jsmith", "4711"}, "jsmith", std::nullopt},
       {"Tallydex type 2 sends both", {2, 2, "jsmith", "4711"}, "jsmith", "4711"},
       {"Tallydex type 3 sends both", {2, 3, "jsmith", "4711"}, "jsmith", "4711"},
