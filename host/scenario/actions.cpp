@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "driver/toolkit.h"
+
 namespace host {
 
 std::string ControlTarget::name() const {
@@ -17,18 +19,38 @@ std::string ControlTarget::name() const {
   return std::to_string(number);
 }
 
+std::optional<ControlTarget> targetOf(WindowRef window, ControlRef control) {
+  if (!control) return std::nullopt;
+  platform::driver::ControlState state = platform::driver::readControl(control);
+  ControlTarget target;
+  if (state.id.signature == kActionControlSignature) {
+    target.number = state.id.id;
+    return target;
+  }
+  ControlRef button = nullptr;
+  if (GetWindowDefaultButton(window, &button) == noErr && button == control) {
+    target.kind = ControlTarget::Kind::Print;
+    return target;
+  }
+  if (GetWindowCancelButton(window, &button) == noErr && button == control) {
+    target.kind = ControlTarget::Kind::Cancel;
+    return target;
+  }
+  return std::nullopt;
+}
+
 std::optional<SInt16> keyCharCode(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, SInt16>, 10> kKeys = {{
-      {"backspace", 0x08},
-      {"delete", 0x7F},
-      {"left", 0x1C},
-      {"right", 0x1D},
-      {"up", 0x1E},
-      {"down", 0x1F},
-      {"tab", 0x09},
-      {"return", 0x0D},
-      {"enter", 0x03},
-      {"escape", 0x1B},
+      {"backspace", kBackspaceCharCode},
+      {"delete", kDeleteCharCode},
+      {"left", kLeftArrowCharCode},
+      {"right", kRightArrowCharCode},
+      {"up", kUpArrowCharCode},
+      {"down", kDownArrowCharCode},
+      {"tab", kTabCharCode},
+      {"return", kReturnCharCode},
+      {"enter", kEnterCharCode},
+      {"escape", kEscapeCharCode},
   }};
   for (const auto& [keyName, code] : kKeys) {
     if (keyName == name) return code;

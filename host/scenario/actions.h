@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/MacTypes.h"
+#include "platform/HIToolbox.h"
 
 namespace host {
 
@@ -23,6 +23,10 @@ struct ControlTarget {
   std::string name() const;
   bool operator==(const ControlTarget&) const = default;
 };
+
+// The name an action gives the control of window: its 'ORVa' number, or the window's default or
+// cancel button; nothing for a control that no action can name.
+std::optional<ControlTarget> targetOf(WindowRef window, ControlRef control);
 
 struct Action {
   enum class Kind {

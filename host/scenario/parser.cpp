@@ -30,11 +30,11 @@ Invisible invisibleAt(std::string_view line, size_t at) {
     switch (c) {
       case 0x00:
         return {"a NUL byte", c, 1};
-      case 0x0D:
+      case kReturnCharCode:
         return {"a carriage return", c, 1};
-      case 0x1B:
+      case kEscapeCharCode:
         return {"an escape character", c, 1};
-      case 0x7F:
+      case kDeleteCharCode:
         return {"a delete character", c, 1};
       default:
         return {"a control character", c, 1};

@@ -355,22 +355,10 @@ bool ScenarioRunner::provideModalInput(WindowRef modalWindow) {
 }
 
 void ScenarioRunner::showAll(WindowRef window) {
-  ControlRef defaultButton = nullptr;
-  ControlRef cancelButton = nullptr;
-  GetWindowDefaultButton(window, &defaultButton);
-  GetWindowCancelButton(window, &cancelButton);
   std::vector<NamedControl> rows;
   for (ControlRef control : platform::driver::allControls(window)) {
-    ControlState state = platform::driver::readControl(control);
-    std::string name = "-";
-    if (state.id.signature == kActionControlSignature) {
-      name = std::to_string(state.id.id);
-    } else if (control == defaultButton) {
-      name = "print";
-    } else if (control == cancelButton) {
-      name = "cancel";
-    }
-    rows.push_back({name, state});
+    std::optional<ControlTarget> target = targetOf(window, control);
+    rows.push_back({target ? target->name() : "-", platform::driver::readControl(control)});
   }
   log_.line("controls of the " + platform::driver::windowName(window) + " window:");
   for (const std::string& line : controlTable(rows)) log_.line("  " + line);
@@ -414,9 +402,7 @@ std::string ScenarioRunner::panelAbsence(WindowRef window) const {
   // parameter error. What the extension serves is its own to say, so the maker is only named.
   std::optional<std::string> maker = dialog_.printerMaker();
   // A PPD's value may hold line breaks and terminal controls; the message stays one plain line.
-  if (maker)
-    std::replace_if(
-        maker->begin(), maker->end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+  if (maker) std::replace_if(maker->begin(), maker->end(), isControlCharacter, '?');
   std::string why = !maker           ? "its PPD cannot be read"
                     : maker->empty() ? "its PPD names no maker"
                                      : "its PPD names " + quoted(*maker) + " as maker";
