@@ -39,23 +39,54 @@ std::optional<ControlTarget> targetOf(WindowRef window, ControlRef control) {
   return std::nullopt;
 }
 
+ControlRef controlOf(WindowRef window, const ControlTarget& target) {
+  ControlRef control = nullptr;
+  switch (target.kind) {
+    case ControlTarget::Kind::Print:
+      GetWindowDefaultButton(window, &control);
+      break;
+    case ControlTarget::Kind::Cancel:
+      GetWindowCancelButton(window, &control);
+      break;
+    case ControlTarget::Kind::Number:
+      control = platform::driver::findControl(window, kActionControlSignature, target.number);
+      break;
+  }
+  return control;
+}
+
+namespace {
+
+// The keys the `key` action names, in the order help and errors list them.
+constexpr std::array<std::pair<std::string_view, SInt16>, 10> kKeys = {{
+    {"backspace", kBackspaceCharCode},
+    {"delete", kDeleteCharCode},
+    {"left", kLeftArrowCharCode},
+    {"right", kRightArrowCharCode},
+    {"up", kUpArrowCharCode},
+    {"down", kDownArrowCharCode},
+    {"tab", kTabCharCode},
+    {"return", kReturnCharCode},
+    {"enter", kEnterCharCode},
+    {"escape", kEscapeCharCode},
+}};
+
+}  // namespace
+
 std::optional<SInt16> keyCharCode(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, SInt16>, 10> kKeys = {{
-      {"backspace", kBackspaceCharCode},
-      {"delete", kDeleteCharCode},
-      {"left", kLeftArrowCharCode},
-      {"right", kRightArrowCharCode},
-      {"up", kUpArrowCharCode},
-      {"down", kDownArrowCharCode},
-      {"tab", kTabCharCode},
-      {"return", kReturnCharCode},
-      {"enter", kEnterCharCode},
-      {"escape", kEscapeCharCode},
-  }};
   for (const auto& [keyName, code] : kKeys) {
     if (keyName == name) return code;
   }
   return std::nullopt;
+}
+
+std::string keyNames(std::string_view separator) {
+  std::string names;
+  for (const auto& [keyName, code] : kKeys) {
+    if (!names.empty()) names += separator;
+    names += keyName;
+  }
+  return names;
 }
 
 std::string actionList() {
@@ -64,7 +95,9 @@ std::string actionList() {
          "  select ID N                choose item N of popup ID\n"
          "  click ID|print|cancel      click a control; print and cancel are the front window's buttons\n"
          "  type ID \"TEXT\"             type TEXT into field ID, key by key\n"
-         "  key ID NAME                one key: backspace delete left right up down tab return enter escape\n"
+         "  key ID NAME                one key: " +
+         keyNames(" ") +
+         "\n"
          "  paste ID \"TEXT\"            put TEXT in place of field ID's selection, without keystrokes\n"
          "  selection ID START END     set field ID's selection\n"
          "  command CODE               a command event with the four-character CODE to the front window\n"

@@ -288,8 +288,7 @@ class LineParser {
       if (!parseControl(tokens_[1], false, &action->control)) return false;
       std::optional<SInt16> code = tokens_[2].quoted ? std::nullopt : keyCharCode(tokens_[2].text);
       if (!code) {
-        return fail("unknown key " + quotedExcerpt(tokens_[2].text) +
-                    " (backspace, delete, left, right, up, down, tab, return, enter, escape)");
+        return fail("unknown key " + quotedExcerpt(tokens_[2].text) + " (" + keyNames(", ") + ")");
       }
       action->charCode = *code;
       return true;

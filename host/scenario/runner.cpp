@@ -228,18 +228,7 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
 
 ScenarioRunner::Outcome ScenarioRunner::performOnControl(const Action& action, WindowRef window) {
   const std::string name = action.control.name();
-  ControlRef control = nullptr;
-  switch (action.control.kind) {
-    case ControlTarget::Kind::Print:
-      GetWindowDefaultButton(window, &control);
-      break;
-    case ControlTarget::Kind::Cancel:
-      GetWindowCancelButton(window, &control);
-      break;
-    case ControlTarget::Kind::Number:
-      control = platform::driver::findControl(window, kActionControlSignature, action.control.number);
-      break;
-  }
+  ControlRef control = controlOf(window, action.control);
   const std::string windowName = platform::driver::windowName(window);
   if (!control) {
     if (action.control.kind == ControlTarget::Kind::Number) {
@@ -377,7 +366,7 @@ void ScenarioRunner::echoControl(const Action& action, WindowRef window) {
       return;
   }
   if (action.control.kind != ControlTarget::Kind::Number || terminated_) return;
-  ControlRef control = platform::driver::findControl(window, kActionControlSignature, action.control.number);
+  ControlRef control = controlOf(window, action.control);
   if (control) log_.line(controlLine(action.control.name(), platform::driver::readControl(control)));
 }
 

@@ -341,10 +341,7 @@ void WindowView::committed(GtkIMContext*, const char* text, gpointer data) {
 }
 
 void WindowView::clipboardKey(guint keyval, const ControlTarget& field) {
-  ControlRef control = nullptr;
-  for (ControlRef candidate : platform::driver::allControls(ref_)) {
-    if (targetOf(ref_, candidate) == field) control = candidate;
-  }
+  ControlRef control = controlOf(ref_, field);
   if (!control) return;
   platform::driver::ControlState state = platform::driver::readControl(control);
   GdkClipboard* clipboard = gtk_widget_get_clipboard(area_);
