@@ -220,13 +220,12 @@ class LineParser {
   }
 
   bool parseControl(const Token& token, bool allowDialogButtons, ControlTarget* target) {
-    if (!token.quoted && allowDialogButtons && token.text == "print") {
-      target->kind = ControlTarget::Kind::Print;
-      return true;
-    }
-    if (!token.quoted && allowDialogButtons && token.text == "cancel") {
-      target->kind = ControlTarget::Kind::Cancel;
-      return true;
+    // The dialog's buttons go by the names the output lines give them.
+    for (ControlTarget::Kind button : {ControlTarget::Kind::Print, ControlTarget::Kind::Cancel}) {
+      if (!token.quoted && allowDialogButtons && token.text == ControlTarget{button, 0}.name()) {
+        target->kind = button;
+        return true;
+      }
     }
     std::optional<SInt32> number = parseInteger<SInt32>(token);
     if (!number) return fail(quotedExcerpt(token.text) + " is not a control number");

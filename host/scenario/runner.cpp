@@ -290,7 +290,7 @@ ScenarioRunner::Outcome ScenarioRunner::clickDialogButton(const Action& action) 
   OSStatus status = platform::driver::click(dialog_.printButton());
   if (failed_) return Outcome::Done;  // a bad action inside the prompt's modal loop
   if (status == platform::driver::controlNotReachable) {
-    reportIgnored("print", dialog_.printButton());
+    reportIgnored(action.control.name(), dialog_.printButton());
     return Outcome::Done;
   }
   if (status != eventNotHandledErr) {
