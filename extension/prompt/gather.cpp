@@ -65,23 +65,19 @@ void copyIdentifier(char* destination, const char* source) {
   destination[length] = '\0';
 }
 
-// Whether the bytes of an identifier can go with a job. A control character (0x00 to 0x1F, DEL) would
-// break the line of whatever records the identifier, the spooler's logs among them, or reach a terminal
-// as a command; blanks alone name nobody, as an empty identifier does.
-bool identifierUsable(const char* identifier, size_t length) {
-  bool named = false;
-  for (size_t i = 0; i < length; i++) {
-    unsigned char c = (unsigned char)identifier[i];
-    if (c < 0x20 || c == 0x7F) return false;
-    if (c != ' ') named = true;
-  }
-  return named;
-}
-
 bool hasControlCharacter(const char* identifier, size_t length) {
   for (size_t i = 0; i < length; i++) {
-    unsigned char c = (unsigned char)identifier[i];
-    if (c < 0x20 || c == 0x7F) return true;
+    if (isControlCharacter((unsigned char)identifier[i])) return true;
+  }
+  return false;
+}
+
+// Whether the bytes of an identifier can go with a job: no control character, and not blanks alone,
+// which name nobody, as an empty identifier does.
+bool identifierUsable(const char* identifier, size_t length) {
+  if (hasControlCharacter(identifier, length)) return false;
+  for (size_t i = 0; i < length; i++) {
+    if (identifier[i] != ' ') return true;
   }
   return false;
 }
@@ -237,7 +233,7 @@ bool stringHasControlCharacter(CFStringRef text) {
   CFIndex length = CFStringGetLength(text);
   for (CFIndex i = 0; i < length; i++) {
     UniChar unit = CFStringGetCharacterAtIndex(text, i);
-    if (unit < 0x20 || unit == 0x7F) return true;
+    if (isControlCharacter(unit)) return true;
   }
   return false;
 }
@@ -284,6 +280,8 @@ OSStatus checkDefaultIdentifiers(AccountingContext* context) {
 }
 
 }  // namespace
+
+bool isControlCharacter(UInt16 code) { return code < 0x20 || code == 0x7F; }
 
 Size promptFieldByteLimit(const AccountingContext* context) {
   Size limit = gMaxChars;

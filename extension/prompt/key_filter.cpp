@@ -13,14 +13,6 @@ const Size kUnknownModeTypedLimit = kTallydexTypedLimit;
 
 const SInt16 kRefusedKeyBeep = 10;
 
-enum {
-  kBackspaceCharCode = 0x08,
-  kTabCharCode = 0x09,
-  kLeftArrowCharCode = 0x1C,
-  kRightArrowCharCode = 0x1D,
-  kDeleteCharCode = 0x7F
-};
-
 // The punctuation an identifier may hold; letters and digits are accepted as ranges.
 const UInt16 kAcceptedPunctuation[] = {' ', '!', '#', '$', '%', '&', '\'', '(', ')', '*',
                                        '-', '.', '/', ':', '=', '@', '\\', '^', '_', '~'};

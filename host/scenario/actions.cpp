@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "driver/toolkit.h"
+
 namespace host {
 
 std::string ControlTarget::name() const {
@@ -17,23 +19,74 @@ std::string ControlTarget::name() const {
   return std::to_string(number);
 }
 
+std::optional<ControlTarget> targetOf(WindowRef window, ControlRef control) {
+  if (!control) return std::nullopt;
+  platform::driver::ControlState state = platform::driver::readControl(control);
+  ControlTarget target;
+  if (state.id.signature == kActionControlSignature) {
+    target.number = state.id.id;
+    return target;
+  }
+  ControlRef button = nullptr;
+  if (GetWindowDefaultButton(window, &button) == noErr && button == control) {
+    target.kind = ControlTarget::Kind::Print;
+    return target;
+  }
+  if (GetWindowCancelButton(window, &button) == noErr && button == control) {
+    target.kind = ControlTarget::Kind::Cancel;
+    return target;
+  }
+  return std::nullopt;
+}
+
+ControlRef controlOf(WindowRef window, const ControlTarget& target) {
+  ControlRef control = nullptr;
+  switch (target.kind) {
+    case ControlTarget::Kind::Print:
+      GetWindowDefaultButton(window, &control);
+      break;
+    case ControlTarget::Kind::Cancel:
+      GetWindowCancelButton(window, &control);
+      break;
+    case ControlTarget::Kind::Number:
+      control = platform::driver::findControl(window, kActionControlSignature, target.number);
+      break;
+  }
+  return control;
+}
+
+namespace {
+
+// The keys the `key` action names, in the order help and errors list them.
+constexpr std::array<std::pair<std::string_view, SInt16>, 10> kKeys = {{
+    {"backspace", kBackspaceCharCode},
+    {"delete", kDeleteCharCode},
+    {"left", kLeftArrowCharCode},
+    {"right", kRightArrowCharCode},
+    {"up", kUpArrowCharCode},
+    {"down", kDownArrowCharCode},
+    {"tab", kTabCharCode},
+    {"return", kReturnCharCode},
+    {"enter", kEnterCharCode},
+    {"escape", kEscapeCharCode},
+}};
+
+}  // namespace
+
 std::optional<SInt16> keyCharCode(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, SInt16>, 10> kKeys = {{
-      {"backspace", 0x08},
-      {"delete", 0x7F},
-      {"left", 0x1C},
-      {"right", 0x1D},
-      {"up", 0x1E},
-      {"down", 0x1F},
-      {"tab", 0x09},
-      {"return", 0x0D},
-      {"enter", 0x03},
-      {"escape", 0x1B},
-  }};
   for (const auto& [keyName, code] : kKeys) {
     if (keyName == name) return code;
   }
   return std::nullopt;
+}
+
+std::string keyNames(std::string_view separator) {
+  std::string names;
+  for (const auto& [keyName, code] : kKeys) {
+    if (!names.empty()) names += separator;
+    names += keyName;
+  }
+  return names;
 }
 
 std::string actionList() {
@@ -42,7 +95,9 @@ std::string actionList() {
          "  select ID N                choose item N of popup ID\n"
          "  click ID|print|cancel      click a control; print and cancel are the front window's buttons\n"
          "  type ID \"TEXT\"             type TEXT into field ID, key by key\n"
-         "  key ID NAME                one key: backspace delete left right up down tab return enter escape\n"
+         "  key ID NAME                one key: " +
+         keyNames(" ") +
+         "\n"
          "  paste ID \"TEXT\"            put TEXT in place of field ID's selection, without keystrokes\n"
          "  selection ID START END     set field ID's selection\n"
          "  command CODE               a command event with the four-character CODE to the front window\n"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/MacTypes.h"
+#include "platform/HIToolbox.h"
 
 namespace host {
 
@@ -23,6 +23,12 @@ struct ControlTarget {
   std::string name() const;
   bool operator==(const ControlTarget&) const = default;
 };
+
+// The name an action gives the control of window: its 'ORVa' number, or the window's default or
+// cancel button; nothing for a control that no action can name.
+std::optional<ControlTarget> targetOf(WindowRef window, ControlRef control);
+// The control of window that target names, or nullptr when the window has none.
+ControlRef controlOf(WindowRef window, const ControlTarget& target);
 
 struct Action {
   enum class Kind {
@@ -60,6 +66,8 @@ struct Action {
 
 // A key's character code by the name the `key` action gives it ("backspace", "tab", ...).
 std::optional<SInt16> keyCharCode(std::string_view name);
+// The names keyCharCode knows, one after another with separator between them.
+std::string keyNames(std::string_view separator);
 
 // The actions, one a line with what each does, as `help` and --help show them.
 std::string actionList();

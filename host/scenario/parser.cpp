@@ -30,11 +30,11 @@ Invisible invisibleAt(std::string_view line, size_t at) {
     switch (c) {
       case 0x00:
         return {"a NUL byte", c, 1};
-      case 0x0D:
+      case kReturnCharCode:
         return {"a carriage return", c, 1};
-      case 0x1B:
+      case kEscapeCharCode:
         return {"an escape character", c, 1};
-      case 0x7F:
+      case kDeleteCharCode:
         return {"a delete character", c, 1};
       default:
         return {"a control character", c, 1};
@@ -220,13 +220,12 @@ class LineParser {
   }
 
   bool parseControl(const Token& token, bool allowDialogButtons, ControlTarget* target) {
-    if (!token.quoted && allowDialogButtons && token.text == "print") {
-      target->kind = ControlTarget::Kind::Print;
-      return true;
-    }
-    if (!token.quoted && allowDialogButtons && token.text == "cancel") {
-      target->kind = ControlTarget::Kind::Cancel;
-      return true;
+    // The dialog's buttons go by the names the output lines give them.
+    for (ControlTarget::Kind button : {ControlTarget::Kind::Print, ControlTarget::Kind::Cancel}) {
+      if (!token.quoted && allowDialogButtons && token.text == ControlTarget{button, 0}.name()) {
+        target->kind = button;
+        return true;
+      }
     }
     std::optional<SInt32> number = parseInteger<SInt32>(token);
     if (!number) return fail(quotedExcerpt(token.text) + " is not a control number");
@@ -288,8 +287,7 @@ class LineParser {
       if (!parseControl(tokens_[1], false, &action->control)) return false;
       std::optional<SInt16> code = tokens_[2].quoted ? std::nullopt : keyCharCode(tokens_[2].text);
       if (!code) {
-        return fail("unknown key " + quotedExcerpt(tokens_[2].text) +
-                    " (backspace, delete, left, right, up, down, tab, return, enter, escape)");
+        return fail("unknown key " + quotedExcerpt(tokens_[2].text) + " (" + keyNames(", ") + ")");
       }
       action->charCode = *code;
       return true;

@@ -228,18 +228,7 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
 
 ScenarioRunner::Outcome ScenarioRunner::performOnControl(const Action& action, WindowRef window) {
   const std::string name = action.control.name();
-  ControlRef control = nullptr;
-  switch (action.control.kind) {
-    case ControlTarget::Kind::Print:
-      GetWindowDefaultButton(window, &control);
-      break;
-    case ControlTarget::Kind::Cancel:
-      GetWindowCancelButton(window, &control);
-      break;
-    case ControlTarget::Kind::Number:
-      control = platform::driver::findControl(window, kActionControlSignature, action.control.number);
-      break;
-  }
+  ControlRef control = controlOf(window, action.control);
   const std::string windowName = platform::driver::windowName(window);
   if (!control) {
     if (action.control.kind == ControlTarget::Kind::Number) {
@@ -301,7 +290,7 @@ ScenarioRunner::Outcome ScenarioRunner::clickDialogButton(const Action& action) 
   OSStatus status = platform::driver::click(dialog_.printButton());
   if (failed_) return Outcome::Done;  // a bad action inside the prompt's modal loop
   if (status == platform::driver::controlNotReachable) {
-    reportIgnored("print", dialog_.printButton());
+    reportIgnored(action.control.name(), dialog_.printButton());
     return Outcome::Done;
   }
   if (status != eventNotHandledErr) {
@@ -355,22 +344,10 @@ bool ScenarioRunner::provideModalInput(WindowRef modalWindow) {
 }
 
 void ScenarioRunner::showAll(WindowRef window) {
-  ControlRef defaultButton = nullptr;
-  ControlRef cancelButton = nullptr;
-  GetWindowDefaultButton(window, &defaultButton);
-  GetWindowCancelButton(window, &cancelButton);
   std::vector<NamedControl> rows;
   for (ControlRef control : platform::driver::allControls(window)) {
-    ControlState state = platform::driver::readControl(control);
-    std::string name = "-";
-    if (state.id.signature == kActionControlSignature) {
-      name = std::to_string(state.id.id);
-    } else if (control == defaultButton) {
-      name = "print";
-    } else if (control == cancelButton) {
-      name = "cancel";
-    }
-    rows.push_back({name, state});
+    std::optional<ControlTarget> target = targetOf(window, control);
+    rows.push_back({target ? target->name() : "-", platform::driver::readControl(control)});
   }
   log_.line("controls of the " + platform::driver::windowName(window) + " window:");
   for (const std::string& line : controlTable(rows)) log_.line("  " + line);
@@ -389,7 +366,7 @@ void ScenarioRunner::echoControl(const Action& action, WindowRef window) {
       return;
   }
   if (action.control.kind != ControlTarget::Kind::Number || terminated_) return;
-  ControlRef control = platform::driver::findControl(window, kActionControlSignature, action.control.number);
+  ControlRef control = controlOf(window, action.control);
   if (control) log_.line(controlLine(action.control.name(), platform::driver::readControl(control)));
 }
 
@@ -414,9 +391,7 @@ std::string ScenarioRunner::panelAbsence(WindowRef window) const {
   // parameter error. What the extension serves is its own to say, so the maker is only named.
   std::optional<std::string> maker = dialog_.printerMaker();
   // A PPD's value may hold line breaks and terminal controls; the message stays one plain line.
-  if (maker)
-    std::replace_if(
-        maker->begin(), maker->end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+  if (maker) std::replace_if(maker->begin(), maker->end(), isControlCharacter, '?');
   std::string why = !maker           ? "its PPD cannot be read"
                     : maker->empty() ? "its PPD names no maker"
                                      : "its PPD names " + quoted(*maker) + " as maker";

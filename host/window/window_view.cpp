@@ -20,10 +20,14 @@ struct EditingKey {
   SInt16 charCode;
 };
 constexpr EditingKey kEditingKeys[] = {
-    {GDK_KEY_BackSpace, 0x08}, {GDK_KEY_Delete, 0x7F}, {GDK_KEY_KP_Delete, 0x7F}, {GDK_KEY_Left, 0x1C},
-    {GDK_KEY_KP_Left, 0x1C},   {GDK_KEY_Right, 0x1D},  {GDK_KEY_KP_Right, 0x1D},  {GDK_KEY_Up, 0x1E},
-    {GDK_KEY_KP_Up, 0x1E},     {GDK_KEY_Down, 0x1F},   {GDK_KEY_KP_Down, 0x1F},   {GDK_KEY_Home, 0x01},
-    {GDK_KEY_KP_Home, 0x01},   {GDK_KEY_End, 0x04},    {GDK_KEY_KP_End, 0x04},    {GDK_KEY_Tab, 0x09},
+    {GDK_KEY_BackSpace, kBackspaceCharCode}, {GDK_KEY_Delete, kDeleteCharCode},
+    {GDK_KEY_KP_Delete, kDeleteCharCode},    {GDK_KEY_Left, kLeftArrowCharCode},
+    {GDK_KEY_KP_Left, kLeftArrowCharCode},   {GDK_KEY_Right, kRightArrowCharCode},
+    {GDK_KEY_KP_Right, kRightArrowCharCode}, {GDK_KEY_Up, kUpArrowCharCode},
+    {GDK_KEY_KP_Up, kUpArrowCharCode},       {GDK_KEY_Down, kDownArrowCharCode},
+    {GDK_KEY_KP_Down, kDownArrowCharCode},   {GDK_KEY_Home, kHomeCharCode},
+    {GDK_KEY_KP_Home, kHomeCharCode},        {GDK_KEY_End, kEndCharCode},
+    {GDK_KEY_KP_End, kEndCharCode},          {GDK_KEY_Tab, kTabCharCode},
 };
 
 Point pointAt(double x, double y) {
@@ -46,26 +50,6 @@ Action selection(const ControlTarget& field, SInt16 start, SInt16 end) {
 }
 
 }  // namespace
-
-std::optional<ControlTarget> targetOf(WindowRef window, ControlRef control) {
-  if (!control) return std::nullopt;
-  platform::driver::ControlState state = platform::driver::readControl(control);
-  ControlTarget target;
-  if (state.id.signature == kActionControlSignature) {
-    target.number = state.id.id;
-    return target;
-  }
-  ControlRef button = nullptr;
-  if (GetWindowDefaultButton(window, &button) == noErr && button == control) {
-    target.kind = ControlTarget::Kind::Print;
-    return target;
-  }
-  if (GetWindowCancelButton(window, &button) == noErr && button == control) {
-    target.kind = ControlTarget::Kind::Cancel;
-    return target;
-  }
-  return std::nullopt;
-}
 
 WindowView::WindowView(WindowRef window, GtkWindow* parent, Hooks hooks) : ref_(window), hooks_(std::move(hooks)) {
   window_ = GTK_WINDOW(gtk_window_new());
@@ -357,10 +341,7 @@ void WindowView::committed(GtkIMContext*, const char* text, gpointer data) {
 }
 
 void WindowView::clipboardKey(guint keyval, const ControlTarget& field) {
-  ControlRef control = nullptr;
-  for (ControlRef candidate : platform::driver::allControls(ref_)) {
-    if (targetOf(ref_, candidate) == field) control = candidate;
-  }
+  ControlRef control = controlOf(ref_, field);
   if (!control) return;
   platform::driver::ControlState state = platform::driver::readControl(control);
   GdkClipboard* clipboard = gtk_widget_get_clipboard(area_);
@@ -410,7 +391,7 @@ void WindowView::clipboardKey(guint keyval, const ControlTarget& field) {
   gdk_clipboard_set_text(clipboard, utf8FromCFString(string.get()).c_str());
   if (keyval == GDK_KEY_x) {
     Action action = onControl(Action::Kind::Key, field);
-    action.charCode = 0x7F;
+    action.charCode = kDeleteCharCode;
     hooks_.perform(action);
   }
 }

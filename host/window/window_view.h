@@ -83,7 +83,4 @@ class WindowView {
   bool stale_ = false;
 };
 
-// The name an action gives the control: its 'ORVa' number, or the window's default or cancel button.
-std::optional<ControlTarget> targetOf(WindowRef window, ControlRef control);
-
 }  // namespace host::window

@@ -225,6 +225,21 @@ enum {
   kEventRawKeyUp = 3,
   kEventWindowDrawContent = 2
 };
+// The character codes of the keys that are no characters, as a key event and a key filter see them.
+enum {
+  kHomeCharCode = 0x01,
+  kEnterCharCode = 0x03,
+  kEndCharCode = 0x04,
+  kBackspaceCharCode = 0x08,
+  kTabCharCode = 0x09,
+  kReturnCharCode = 0x0D,
+  kEscapeCharCode = 0x1B,
+  kLeftArrowCharCode = 0x1C,
+  kRightArrowCharCode = 0x1D,
+  kUpArrowCharCode = 0x1E,
+  kDownArrowCharCode = 0x1F,
+  kDeleteCharCode = 0x7F
+};
 enum {
   kEventParamDirectObject = '----',
   kEventParamControlPart = 'cprt',

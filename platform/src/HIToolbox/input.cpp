@@ -11,19 +11,6 @@ namespace {
 // The part of a control a click lands on, as the control-hit event reports it.
 constexpr ControlPartCode kClickedPart = 10;
 
-enum : SInt16 {
-  kEnterKey = 0x03,
-  kBackspaceKey = 0x08,
-  kTabKey = 0x09,
-  kReturnKey = 0x0D,
-  kEscapeKey = 0x1B,
-  kLeftArrowKey = 0x1C,
-  kRightArrowKey = 0x1D,
-  kUpArrowKey = 0x1E,
-  kDownArrowKey = 0x1F,
-  kDeleteKey = 0x7F
-};
-
 OSStatus sendHit(Control* control) {
   Event* event = newEvent(kEventClassControl, kEventControlHit);
   ControlRef ref = refOf(control);
@@ -91,26 +78,26 @@ void edit(Control* field, SInt16 charCode) {
   size_t caret = start;
   unsigned char code = static_cast<unsigned char>(charCode & 0xFF);
   switch (charCode) {
-    case kBackspaceKey:
+    case kBackspaceCharCode:
       if (start == end && start > 0) --start;
       text.erase(start, end - start);
       caret = start;
       break;
-    case kDeleteKey:
+    case kDeleteCharCode:
       if (start == end && end < text.size()) ++end;
       text.erase(start, end - start);
       caret = start;
       break;
-    case kLeftArrowKey:
+    case kLeftArrowCharCode:
       caret = start == end && start > 0 ? start - 1 : start;
       break;
-    case kRightArrowKey:
+    case kRightArrowCharCode:
       caret = start == end && end < text.size() ? end + 1 : end;
       break;
-    case kUpArrowKey:
+    case kUpArrowCharCode:
       caret = 0;
       break;
-    case kDownArrowKey:
+    case kDownArrowCharCode:
       caret = text.size();
       break;
     default:
@@ -127,8 +114,8 @@ void edit(Control* field, SInt16 charCode) {
 // Return and enter press the default button, escape the cancel button, as in any dialog.
 OSStatus pressButtonForKey(Window* window, SInt16 charCode) {
   Control* button = nullptr;
-  if (charCode == kReturnKey || charCode == kEnterKey) button = window->defaultButton;
-  if (charCode == kEscapeKey) button = window->cancelButton;
+  if (charCode == kReturnCharCode || charCode == kEnterCharCode) button = window->defaultButton;
+  if (charCode == kEscapeCharCode) button = window->cancelButton;
   if (!button || !controlReachable(button)) return noErr;
   return clickControl(button);
 }
@@ -184,9 +171,9 @@ OSStatus pressKey(Control* field, SInt16 charCode) {
     charCode = character;
   }
   if (takesKey) {
-    if (charCode == kTabKey) {
+    if (charCode == kTabCharCode) {
       window->focus = nextField(window, field);
-    } else if (charCode == kReturnKey || charCode == kEnterKey || charCode == kEscapeKey) {
+    } else if (charCode == kReturnCharCode || charCode == kEnterCharCode || charCode == kEscapeCharCode) {
       pressButtonForKey(window, charCode);
     } else {
       edit(field, charCode);
