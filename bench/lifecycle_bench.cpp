@@ -9,132 +9,90 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "bench.h"
+#include "dialog/bundle_loader.h"
+#include "dialog/print_dialog.h"
 #include "driver/ledger.h"
-#include "driver/plugins.h"
 #include "driver/printing.h"
-#include "driver/toolkit.h"
-#include "plugin/constants.h"
+#include "output.h"
+#include "scenario/action_source.h"
+#include "scenario/parser.h"
+#include "scenario/runner.h"
 
 namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string helpBundleDir() { return examplesDir() + "/PrinterHelp.bundle"; }
+// The user of one dialog: the panel to the front, both Syncs and the Summary; the dialog then closes.
+const char* const kActions =
+    "open\n"
+    "sync save\n"
+    "sync restore\n"
+    "summary\n";
 
-// The help bundle the Print button carries, made and registered once as the printing system keeps it.
-CFBundleRef helpBundle() {
-  static CFBundleRef bundle = [] {
-    CFStringRef path = CFStringCreateWithCString(nullptr, helpBundleDir().c_str(), kCFStringEncodingUTF8);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
-    CFBundleRef created = CFBundleCreate(nullptr, url);
-    CFRelease(url);
-    CFRelease(path);
-    if (!created) throw std::runtime_error("no help bundle at " + helpBundleDir());
-    platform::driver::registerHelpBook("Printer Help", helpBundleDir() + "/Contents/Resources/Help");
-    return created;
-  }();
-  return bundle;
+// The printing system's side of one dialog, made as print-dialog makes it: the host's dialog for the
+// sample printer, its help bundle and the sample settings.
+std::unique_ptr<host::PrintDialog> makeDialog() {
+  host::DialogSetup setup;
+  setup.ppdPath = ppdPath();
+  setup.helpBundlePath = examplesDir() + "/PrinterHelp.bundle";
+  std::string error;
+  std::optional<PMTicketRef> loaded = platform::driver::loadTicket(examplesDir() + "/settings.plist", &error);
+  if (!loaded) throw std::runtime_error("cannot read the sample settings: " + error);
+  setup.printSettings = host::OwnedTicket(*loaded);
+  std::ostringstream warnings;
+  auto dialog = std::make_unique<host::PrintDialog>(std::move(setup), warnings);
+  if (!warnings.str().empty()) throw std::runtime_error(warnings.str());
+  return dialog;
 }
-
-// The printing system's side of one dialog: the window with the user pane, the Print button with its
-// help bundle, the Cancel button, and a session with the sample settings and the sample printer.
-struct DialogWindow {
-  WindowRef window = nullptr;
-  ControlRef userPane = nullptr;
-  ControlRef printButton = nullptr;
-  ControlRef cancelButton = nullptr;
-  PMTicketRef settings = 0;
-  PMTicketRef printerInfo = 0;
-  PMPrintSession session = nullptr;
-
-  DialogWindow() {
-    window = platform::driver::makeWindow("Print", Rect{0, 0, 480, 560});
-    Rect paneBounds = {40, 20, 418, 520};
-    CreateUserPaneControl(window, &paneBounds, 0, &userPane);
-    Rect printBounds = {440, 460, 460, 540};
-    CreatePushButtonControl(window, &printBounds, CFSTR("Print"), &printButton);
-    SetWindowDefaultButton(window, printButton);
-    Rect cancelBounds = {440, 370, 460, 450};
-    CreatePushButtonControl(window, &cancelBounds, CFSTR("Cancel"), &cancelButton);
-    SetWindowCancelButton(window, cancelButton);
-    CFBundleRef help = helpBundle();
-    SetControlProperty(printButton, kHelpBundlePropertyCreator, kHelpBundlePropertyTag, sizeof(help), &help);
-
-    std::string error;
-    std::optional<PMTicketRef> loaded = platform::driver::loadTicket(examplesDir() + "/settings.plist", &error);
-    if (!loaded) throw std::runtime_error("cannot read the sample settings: " + error);
-    settings = *loaded;
-    printerInfo = platform::driver::createPrinterInfoTicket(ppdPath());
-    session = platform::driver::createSession(settings, printerInfo);
-  }
-  ~DialogWindow() {
-    platform::driver::disposeSession(session);
-    platform::driver::disposeTicket(settings);
-    platform::driver::disposeTicket(printerInfo);
-    DisposeWindow(window);
-  }
-  DialogWindow(const DialogWindow&) = delete;
-  DialogWindow& operator=(const DialogWindow&) = delete;
-};
 
 void check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error("lifecycle: " + what);
 }
 
-// The extension's whole life in one dialog, from loading its bundle to releasing its instance.
-void runExtension(DialogWindow& dialog) {
+const std::vector<host::ScriptLine>& actions() {
+  static const std::vector<host::ScriptLine> lines = [] {
+    std::istringstream text(kActions);
+    host::ScriptParse script = host::parseScript(text, "lifecycle");
+    check(script.error.empty(), script.error);
+    return script.lines;
+  }();
+  return lines;
+}
+
+// One dialog with the extension's whole life in it, driven by the host's runner as print-dialog drives
+// it. What is timed runs from loading the bundle to releasing its instance, without making and
+// disposing of the dialog, which the extension outlives as in print-dialog. Returns those seconds.
+double runLifecycle() {
+  std::unique_ptr<host::PrintDialog> dialog = makeDialog();
+  Clock::time_point start = Clock::now();
   std::string error;
-  std::unique_ptr<platform::driver::PlugInBundle> bundle = platform::driver::PlugInBundle::open(bundleDir(), &error);
-  check(bundle != nullptr, error);
-  std::vector<std::string> factories = bundle->factoriesForType(kPMPDEPlugInTypeString);
-  check(!factories.empty(), "no factory");
-  auto** instance =
-      static_cast<IUnknownVTbl**>(bundle->createInstance(factories.front(), kPMPDEPlugInTypeString, &error));
-  check(instance != nullptr, error);
-
-  CFUUIDRef interfaceID = CFUUIDCreateFromString(nullptr, CFSTR(kPMPDEInterfaceIDString));
-  LPVOID answer = nullptr;
-  HRESULT result = (*instance)->QueryInterface(instance, CFUUIDGetUUIDBytes(interfaceID), &answer);
-  CFRelease(interfaceID);
-  check(result == S_OK && answer, "no interface");
-  auto* interface = static_cast<PMPlugInHeaderInterface*>(answer);
-  const auto* table = reinterpret_cast<const PlugInIntfVTable*>(interface->vtable);
-
-  PMPDEContext context = nullptr;
-  OSType creator = 0;
-  CFStringRef kind = nullptr;
-  CFStringRef title = nullptr;
-  UInt32 maxH = 0;
-  UInt32 maxV = 0;
-  check(table->Prologue(&context, &creator, &kind, &title, &maxH, &maxV) == noErr, "Prologue");
-  SetPort(GetWindowPort(dialog.window));
-  PMPDEFlags flags = 0;
-  check(table->Initialize(context, &flags, nullptr, dialog.userPane, dialog.session) == noErr, "Initialize");
-  check(table->Open(context) == noErr, "Open");
-  table->Sync(context, dialog.session, false);
-  table->Sync(context, dialog.session, true);
-  CFArrayRef titles = nullptr;
-  CFArrayRef values = nullptr;
-  table->GetSummaryText(context, &titles, &values);
-  if (titles) CFRelease(titles);
-  if (values) CFRelease(values);
-  table->Close(context);
-  table->Terminate(context, noErr);
-  interface->vtable->Release(&interface);
-  (*instance)->Release(instance);
+  std::unique_ptr<host::LoadedExtension> extension = host::LoadedExtension::load(bundleDir(), &error);
+  check(extension != nullptr, error);
+  std::ostringstream output;
+  std::ostringstream errors;
+  {
+    host::Log log(output);
+    host::ScenarioRunner runner(*extension, *dialog, log, errors, std::nullopt);
+    host::ScriptSource source(actions());
+    check(runner.run(source) == host::ScenarioRunner::Result::Cancelled, "the dialog did not close as cancelled");
+  }
+  Clock::duration timed = Clock::now() - start;
+  check(errors.str().empty(), errors.str());
+  dialog.reset();
+  start = Clock::now();
+  extension.reset();
+  timed += Clock::now() - start;
+  return std::chrono::duration<double>(timed).count();
 }
 
 void BM_Lifecycle(benchmark::State& state) {
-  for (auto _ : state) {
-    DialogWindow dialog;
-    Clock::time_point start = Clock::now();
-    runExtension(dialog);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
+  for (auto _ : state) state.SetIterationTime(runLifecycle());
 }
 
 // The whole file in one read, so that the baseline spends nothing beyond the parse itself.
@@ -193,11 +151,8 @@ double residentGrowthKiB(int firstDialog, int lastDialog) {
   platform::driver::LedgerSnapshot before;
   long atFirst = 0;
   for (int dialog = 1; dialog <= lastDialog; ++dialog) {
-    {
-      DialogWindow window;
-      runExtension(window);
-    }
-    // The first dialog makes what the process keeps for good (the help bundle); later ones add nothing.
+    runLifecycle();
+    // The first dialog makes what the process keeps for good; later ones add nothing.
     if (dialog == 1) before = platform::driver::readLedger();
     if (dialog == firstDialog) atFirst = residentKiB();
   }

@@ -11,9 +11,9 @@
 #include "driver/languages.h"
 #include "driver/ledger.h"
 #include "output.h"
+#include "printer_dialog.h"
 #include "scenario/action_source.h"
 #include "scenario/parser.h"
-#include "scenario/runner.h"
 #include "scenario/window_actions.h"
 #include "spooler/job.h"
 #include "spooler/queue_ppd.h"
@@ -109,57 +109,27 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
 }
 
 // The dialog as a desktop window: one Print dialog after another, for each printer the user chooses,
-// the print-settings ticket handed on from one to the next.
-// The first printer is the command line's: --ppd's, or the --cups-queue whose PPD was fetched as ppdPath.
-int runWindow(const Options& options, const Defaults& defaults, Streams streams, const std::string& ppdPath,
-              OwnedTicket printSettings, const LoadedExtension& extension) {
-  const std::string name =
-      options.ppdFromQueue ? options.destination->queue : std::filesystem::path(ppdPath).stem().string();
-  std::vector<Printer> printers = {{name, ppdPath, {}}};
-  for (const std::string& queue : spoolerQueues()) printers.push_back({queue, "", queue});
+// the print-settings ticket handed on from one to the next. The first printer is the command line's.
+int runWindow(const Defaults& defaults, const DialogSession& session, const Printer& commandLine,
+              OwnedTicket printSettings) {
+  std::vector<Printer> printers = dialogPrinters(commandLine, spoolerQueues());
   std::string error;
-  std::unique_ptr<WindowActions> window = defaults.openWindow(printers, streams.err, &error);
+  std::unique_ptr<WindowActions> window = defaults.openWindow(printers, session.errors, &error);
   if (!window) {
-    streams.err << "print-dialog: cannot open the window: " << error << '\n';
+    session.errors << "print-dialog: cannot open the window: " << error << '\n';
     return kExitNoWindow;
   }
-  Log log(streams.out);
   size_t chosen = 0;
   while (true) {
-    const Printer& printer = printers[chosen];
-    DialogSetup setup;
-    setup.ppdPath = printer.ppdPath;
-    QueuePPD fetched;
-    if (printer.queue) {
-      // Without the queue's PPD the extension meets a missing PPD in Initialize, as for --ppd; a raw queue
-      // has none and is not served.
-      fetched = fetchQueuePPD(SpoolerDestination{*printer.queue, "", 0}, kSpoolerTimeoutSeconds);
-      if (!fetched.error().empty())
-        streams.err << "print-dialog: queue " << *printer.queue << ": " << fetched.error() << '\n';
-      setup.ppdPath = fetched.path();
-    }
-    setup.helpBundlePath = defaults.helpBundlePath;
-    setup.textsBundlePath = defaults.textsBundlePath;
-    setup.printSettings = std::move(printSettings);
-    PrintDialog dialog(std::move(setup), streams.err);
-    window->show(dialog);
-    ScenarioRunner runner(extension, dialog, log, streams.err, options.ticketOut);
-    ScenarioRunner::Result result = runner.run(*window);
+    PrinterDialog dialog(session, printers[chosen], std::move(printSettings));
+    window->show(dialog.dialog());
+    ScenarioRunner::Result result = dialog.run(*window);
     if (std::optional<size_t> next = window->takeChosenPrinter()) {
-      printSettings = dialog.takePrintSettings();
+      printSettings = dialog.dialog().takePrintSettings();
       chosen = *next;
       continue;
     }
-    if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
-    std::optional<SpoolerDestination> destination =
-        printer.queue ? std::optional<SpoolerDestination>(SpoolerDestination{*printer.queue, "", 0})
-                      : options.destination;
-    if (result == ScenarioRunner::Result::Sent && destination &&
-        !spoolPrintedJob(*destination, options.documentPath.value_or(defaultDocument()), dialog.printSettings(), log,
-                         streams.err)) {
-      return kExitSpoolerError;
-    }
-    return kExitDone;
+    return dialog.finish(result);
   }
 }
 
@@ -183,27 +153,25 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     }
     ~LanguageChoice() { platform::driver::preferEnvironmentLanguages(); }
   } languageChoice(options.language);
-  DialogSetup setup;
-  setup.ppdPath = options.ppdPath;
+  Printer printer = commandLinePrinter(options);
   // The printer is the queue: its own PPD decides whether the extension serves it.
   QueuePPD queuePPD;
-  if (options.ppdFromQueue) {
-    queuePPD = fetchQueuePPD(*options.destination, kSpoolerTimeoutSeconds);
+  if (!printer.ppdPath) {
+    queuePPD = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds);
     if (!queuePPD.error().empty()) {
       // Before the dialog opens: a dialog for a printer that cannot be printed to would lose the work in it.
-      streams.err << "print-dialog: cannot send the job to queue " << options.destination->queue << ": "
+      streams.err << "print-dialog: cannot send the job to queue " << printer.destination->queue << ": "
                   << queuePPD.error() << "\n";
       return kExitSpoolerError;
     }
     if (queuePPD.raw()) {
-      streams.err << "print-dialog: note: queue " << options.destination->queue
+      streams.err << "print-dialog: note: queue " << printer.destination->queue
                   << " is a raw queue, without a PPD: the printer is not one the extension serves\n";
     }
-    setup.ppdPath = queuePPD.path();
+    printer.ppdPath = queuePPD.path();
   }
-  setup.helpBundlePath = defaults.helpBundlePath;
-  setup.textsBundlePath = defaults.textsBundlePath;
-  if (!makePrintSettings(options, &setup.printSettings, streams.err, &error)) {
+  OwnedTicket printSettings;
+  if (!makePrintSettings(options, &printSettings, streams.err, &error)) {
     streams.err << "print-dialog: " << error << '\n';
     return kExitBadAction;
   }
@@ -213,19 +181,17 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     streams.err << "print-dialog: cannot load the extension: " << error << '\n';
     return kExitBundleNotLoaded;
   }
-  if (options.window)
-    return runWindow(options, defaults, streams, setup.ppdPath, std::move(setup.printSettings), *extension);
   Log log(streams.out);
-  PrintDialog dialog(std::move(setup), streams.err);
-  ScenarioRunner runner(*extension, dialog, log, streams.err, options.ticketOut);
-  ScenarioRunner::Result result = runner.run(*source);
-  if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
-  if (result == ScenarioRunner::Result::Sent && options.cupsQueue &&
-      !spoolPrintedJob(*options.destination, options.documentPath.value_or(defaultDocument()), dialog.printSettings(),
-                       log, streams.err)) {
-    return kExitSpoolerError;
-  }
-  return kExitDone;
+  const DialogSession session{*extension,
+                              defaults.helpBundlePath,
+                              defaults.textsBundlePath,
+                              options.ticketOut,
+                              options.documentPath.value_or(defaultDocument()),
+                              log,
+                              streams.err};
+  if (options.window) return runWindow(defaults, session, printer, std::move(printSettings));
+  PrinterDialog dialog(session, printer, std::move(printSettings));
+  return dialog.finish(dialog.run(*source));
 }
 
 }  // namespace

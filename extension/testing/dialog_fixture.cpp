@@ -1,10 +1,9 @@
 #include "testing/dialog_fixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+#include "dialog/print_dialog.h"
 
 namespace accounting_testing {
 
@@ -44,50 +43,39 @@ std::string writePPD(const TempDir& dir, const std::string& manufacturerLine) {
 }
 
 PrintDialog::PrintDialog(const DialogOptions& options) {
-  window = platform::driver::makeWindow("Print", Rect{0, 0, 480, 560});
-  CreateUserPaneControl(window, &options.userPaneBounds, 0, &userPane);
-  Rect printBounds = {440, 460, 460, 540};
-  CFStringRef printTitle = CFSTR("Print");
-  CreatePushButtonControl(window, &printBounds, printTitle, &printButton);
-  SetWindowDefaultButton(window, printButton);
-  Rect cancelBounds = {440, 370, 460, 450};
-  CreatePushButtonControl(window, &cancelBounds, CFSTR("Cancel"), &cancelButton);
-  SetWindowCancelButton(window, cancelButton);
-
+  host::DialogSetup setup;
+  setup.ppdPath = writePPD(files_, options.manufacturerLine);
+  if (options.withPrintSettings) setup.printSettings = host::OwnedTicket(platform::driver::createTicket());
   if (options.withHelpBundle) {
     files_.write("Help.bundle/Contents/Info.plist",
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                  "<plist version=\"1.0\"><dict>\n"
                  "<key>CFBundleIdentifier</key><string>com.platform.print.TestHelp</string>\n"
                  "<key>CFBundleHelpBookName</key><string>Printer Help</string>\n"
+                 "<key>CFBundleHelpBookFolder</key><string>Help</string>\n"
                  "</dict></plist>\n");
     files_.write("Help.bundle/Contents/Resources/Help/Mac_topics/m_Accounting.htm",
                  "<html><body>Accounting</body></html>\n");
-    platform::driver::registerHelpBook(kHelpBookName, files_.path() + "/Help.bundle/Contents/Resources/Help");
-    CFStringRef path =
-        CFStringCreateWithCString(nullptr, (files_.path() + "/Help.bundle").c_str(), kCFStringEncodingUTF8);
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
-    helpBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
-    CFRelease(path);
-    SetControlProperty(printButton, kHelpBundlePropertyCreator, kHelpBundlePropertyTag, sizeof(helpBundle),
-                       &helpBundle);
+    setup.helpBundlePath = files_.path() + "/Help.bundle";
   }
+  std::ostringstream warnings;
+  dialog_ = std::make_unique<host::PrintDialog>(std::move(setup), warnings);
+  if (!warnings.str().empty()) throw std::runtime_error("the test's Print dialog: " + warnings.str());
+  // The pane is still empty: its bounds are only where the extension will build the panel.
+  SetControlBounds(dialog_->userPane(), &options.userPaneBounds);
+  dialog_->showPanel(true);
 
-  if (options.withPrintSettings) settingsTicket = platform::driver::createTicket();
-  printerInfoTicket = platform::driver::createPrinterInfoTicket(writePPD(files_, options.manufacturerLine));
-  session = platform::driver::createSession(
-      options.withPrintSettings ? std::optional<PMTicketRef>(settingsTicket) : std::nullopt, printerInfoTicket);
+  window = dialog_->window();
+  userPane = dialog_->userPane();
+  printButton = dialog_->printButton();
+  cancelButton = dialog_->cancelButton();
+  settingsTicket = dialog_->printSettings().value_or(0);
+  printerInfoTicket = dialog_->printerInfo().value_or(0);
+  session = dialog_->session();
+  helpBundle = dialog_->helpBundle();
 }
 
-PrintDialog::~PrintDialog() {
-  platform::driver::disposeSession(session);
-  if (settingsTicket) platform::driver::disposeTicket(settingsTicket);
-  platform::driver::disposeTicket(printerInfoTicket);
-  DisposeWindow(window);
-  if (helpBundle) CFRelease(helpBundle);
-  platform::driver::unregisterAllHelpBooks();
-}
+PrintDialog::~PrintDialog() = default;
 
 ControlRef accountingControl(WindowRef window, SInt32 id) {
   return platform::driver::findControl(window, kAccountingControlSignature, id);

@@ -1,14 +1,23 @@
-// A Print dialog as the printing system sets it up, for the extension's tests: a window with the
-// user pane, a Print (default) button carrying a help bundle, a Cancel button, and a session with
-// its tickets and the printer's PPD.
+// The host's Print dialog, for the extension's tests: the window with the user pane, a Print
+// (default) button carrying a help bundle, a Cancel button, and a session with its tickets and the
+// printer's PPD, made by the host's dialog model from files of the test's own.
+//
+// The tests call the entry points of the extension's objects linked into them, whose gContext and
+// records they read; the copy of the bundle that the plug-in service loads has a gContext of its
+// own. So the dialog comes from the host and the extension from the test, and the fixture loads none.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "driver/printing.h"
 #include "driver/toolkit.h"
 #include "plugin/context.h"
 #include "test_support/test_files.h"
+
+namespace host {
+class PrintDialog;
+}
 
 namespace accounting_testing {
 
@@ -24,10 +33,12 @@ std::string writePPD(const TempDir& dir, const std::string& manufacturerLine);
 struct DialogOptions {
   bool withPrintSettings = true;
   std::string manufacturerLine = "*Manufacturer: \"Orvan\"";
-  Rect userPaneBounds = {40, 20, 418, 520};
+  Rect userPaneBounds = {40, 20, 418, 520};  // where the printing system puts the pane
   bool withHelpBundle = true;
 };
 
+// The host's dialog for the printer of the options, with the panel in front from the start. A dialog
+// that comes out otherwise than the options ask (a help bundle it cannot use) throws.
 class PrintDialog {
  public:
   explicit PrintDialog(const DialogOptions& options = DialogOptions());
@@ -35,6 +46,7 @@ class PrintDialog {
   PrintDialog(const PrintDialog&) = delete;
   PrintDialog& operator=(const PrintDialog&) = delete;
 
+  // Each of these belongs to the host's dialog and goes with it.
   WindowRef window = nullptr;
   ControlRef userPane = nullptr;
   ControlRef printButton = nullptr;
@@ -46,7 +58,8 @@ class PrintDialog {
   static constexpr const char* kHelpBookName = "Printer Help";
 
  private:
-  TempDir files_;
+  TempDir files_;  // the PPD and the help bundle, removed after the dialog is gone
+  std::unique_ptr<host::PrintDialog> dialog_;
 };
 
 // The control of window with signature 'ORVa' and number id, or nullptr.

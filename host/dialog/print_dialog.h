@@ -71,12 +71,15 @@ class PrintDialog {
   PMPrintSession session() const { return session_; }
   const std::string& ppdPath() const { return ppdPath_; }
   const std::optional<PMTicketRef>& printSettings() const { return printSettings_.get(); }
+  const std::optional<PMTicketRef>& printerInfo() const { return printerInfo_.get(); }
   // The print-settings ticket, for the dialog of the next printer chosen; this dialog keeps none.
   OwnedTicket takePrintSettings() { return std::move(printSettings_); }
   // The *Manufacturer of the printer's PPD, read as the extension reads it: empty when the PPD names
   // none, nothing when the PPD cannot be opened.
   std::optional<std::string> printerMaker() const;
 
+  // The bundle the Print button carries; NULL without one.
+  CFBundleRef helpBundle() const { return helpBundle_.get(); }
   // The folder of the help book that the Print button's bundle names; empty without one.
   const std::string& helpBookFolder() const { return helpBookFolder_; }
 

@@ -6,13 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+#include "spooler/connection.h"
+
 namespace host {
 
 struct Printer {
-  std::string name;                  // as the printer popup shows it
-  std::string ppdPath;               // its PPD, for the printer-info ticket
-  std::optional<std::string> queue;  // a spooler's queue: the PPD comes from the spooler, the job goes there
+  std::string name;  // as the printer popup shows it
+  // Its PPD, for the printer-info ticket; nothing: its queue's own, fetched when its dialog opens.
+  std::optional<std::string> ppdPath;
+  std::optional<SpoolerDestination> destination;  // the queue a printed job goes to; nothing: none
 };
+
+// The command line's printer: --ppd's, named for its file, or the --cups-queue, named for the queue.
+// A job printed goes to the --cups-queue when there is one; without --ppd the queue's own PPD decides.
+Printer commandLinePrinter(const Options& options);
+
+// What the window's printer popup offers: the command line's printer first, then each of the
+// spooler's queues (on libcups's own spooler) that is not the command line's printer's queue already.
+std::vector<Printer> dialogPrinters(Printer commandLine, const std::vector<std::string>& spoolerQueues);
 
 // The queues of the spooler (CUPS_SERVER, else the local one), in its order; none when no spooler
 // answers.

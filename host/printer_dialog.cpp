@@ -1,0 +1,48 @@
+#include "printer_dialog.h"
+
+#include "program.h"
+#include "spooler/job.h"
+
+namespace host {
+
+PrinterDialog::PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings)
+    : session_(session),
+      printer_(printer),
+      fetched_(queuePPD(session, printer)),
+      dialog_(setup(session, printer, fetched_, std::move(printSettings)), session.errors) {}
+
+QueuePPD PrinterDialog::queuePPD(const DialogSession& session, const Printer& printer) {
+  if (printer.ppdPath || !printer.destination) return QueuePPD();
+  // A raw queue has no PPD: the extension does not serve it.
+  QueuePPD fetched = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds);
+  if (!fetched.error().empty())
+    session.errors << "print-dialog: queue " << printer.destination->queue << ": " << fetched.error() << '\n';
+  return fetched;
+}
+
+DialogSetup PrinterDialog::setup(const DialogSession& session, const Printer& printer, const QueuePPD& fetched,
+                                 OwnedTicket printSettings) {
+  DialogSetup setup;
+  setup.ppdPath = printer.ppdPath.value_or(fetched.path());
+  setup.printSettings = std::move(printSettings);
+  setup.helpBundlePath = session.helpBundlePath;
+  setup.textsBundlePath = session.textsBundlePath;
+  return setup;
+}
+
+ScenarioRunner::Result PrinterDialog::run(ActionSource& actions) {
+  ScenarioRunner runner(session_.extension, dialog_, session_.log, session_.errors, session_.ticketOut);
+  return runner.run(actions);
+}
+
+int PrinterDialog::finish(ScenarioRunner::Result result) {
+  if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
+  if (result == ScenarioRunner::Result::Sent && printer_.destination &&
+      !spoolPrintedJob(*printer_.destination, session_.documentPath, dialog_.printSettings(), session_.log,
+                       session_.errors)) {
+    return kExitSpoolerError;
+  }
+  return kExitDone;
+}
+
+}  // namespace host

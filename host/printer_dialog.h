@@ -1,0 +1,57 @@
+// One Print dialog for one printer, as a script and the window each run it: the dialog made for the
+// printer's PPD, the extension driven through it until it closes, and a printed job sent to the
+// printer's queue.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "dialog/bundle_loader.h"
+#include "dialog/print_dialog.h"
+#include "dialog/printers.h"
+#include "output.h"
+#include "scenario/action_source.h"
+#include "scenario/runner.h"
+#include "spooler/queue_ppd.h"
+
+namespace host {
+
+// What every dialog of one run of print-dialog shares.
+struct DialogSession {
+  const LoadedExtension& extension;
+  std::string helpBundlePath;            // the bundle whose help book the Print button carries
+  std::string textsBundlePath;           // the dialog's own texts; empty: English
+  std::optional<std::string> ticketOut;  // where a printed job's ticket goes
+  std::string documentPath;              // what a job sent to a queue prints
+  Log& log;
+  std::ostream& errors;
+};
+
+class PrinterDialog {
+ public:
+  // The dialog for printer, starting from printSettings. A printer without a PPD of its own gets its
+  // queue's: when that cannot be fetched, the reason is told on the session's errors, and the
+  // extension meets a printer without a PPD, as for a --ppd that is missing.
+  PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings);
+
+  PrintDialog& dialog() { return dialog_; }
+
+  // The actions, until the dialog closes or they run out.
+  ScenarioRunner::Result run(ActionSource& actions);
+  // The exit status of a run that ended so: a printed job goes to the printer's queue now, and one the
+  // spooler did not take is a spooler error (the reason on the session's errors).
+  int finish(ScenarioRunner::Result result);
+
+ private:
+  static QueuePPD queuePPD(const DialogSession& session, const Printer& printer);
+  static DialogSetup setup(const DialogSession& session, const Printer& printer, const QueuePPD& fetched,
+                           OwnedTicket printSettings);
+
+  const DialogSession& session_;
+  const Printer& printer_;
+  QueuePPD fetched_;  // removed after the dialog, which names it in its printer-info ticket
+  PrintDialog dialog_;
+};
+
+}  // namespace host
