@@ -16,6 +16,7 @@
 #include "scenario/runner.h"
 #include "scenario/window_actions.h"
 #include "spooler/job.h"
+#include "spooler/queue_list.h"
 #include "spooler/queue_ppd.h"
 
 namespace host {
@@ -124,6 +125,7 @@ int runWindow(const Options& options, const Defaults& defaults, Streams streams,
     return kExitNoWindow;
   }
   Log log(streams.out);
+  TerminalPasswordSource passwords;
   size_t chosen = 0;
   while (true) {
     const Printer& printer = printers[chosen];
@@ -133,7 +135,7 @@ int runWindow(const Options& options, const Defaults& defaults, Streams streams,
     if (printer.queue) {
       // Without the queue's PPD the extension meets a missing PPD in Initialize, as for --ppd; a raw queue
       // has none and is not served.
-      fetched = fetchQueuePPD(SpoolerDestination{*printer.queue, "", 0}, kSpoolerTimeoutSeconds);
+      fetched = fetchQueuePPD(SpoolerDestination{*printer.queue, "", 0}, kSpoolerTimeoutSeconds, passwords);
       if (!fetched.error().empty())
         streams.err << "print-dialog: queue " << *printer.queue << ": " << fetched.error() << '\n';
       setup.ppdPath = fetched.path();
@@ -155,8 +157,8 @@ int runWindow(const Options& options, const Defaults& defaults, Streams streams,
         printer.queue ? std::optional<SpoolerDestination>(SpoolerDestination{*printer.queue, "", 0})
                       : options.destination;
     if (result == ScenarioRunner::Result::Sent && destination &&
-        !spoolPrintedJob(*destination, options.documentPath.value_or(defaultDocument()), dialog.printSettings(), log,
-                         streams.err)) {
+        !spoolPrintedJob(*destination, options.documentPath.value_or(defaultDocument()), dialog.printSettings(),
+                         passwords, log, streams.err)) {
       return kExitSpoolerError;
     }
     return kExitDone;
@@ -187,8 +189,9 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   setup.ppdPath = options.ppdPath;
   // The printer is the queue: its own PPD decides whether the extension serves it.
   QueuePPD queuePPD;
+  TerminalPasswordSource passwords;  // one for the PPD and the job, so that the password is asked once
   if (options.ppdFromQueue) {
-    queuePPD = fetchQueuePPD(*options.destination, kSpoolerTimeoutSeconds);
+    queuePPD = fetchQueuePPD(*options.destination, kSpoolerTimeoutSeconds, passwords);
     if (!queuePPD.error().empty()) {
       // Before the dialog opens: a dialog for a printer that cannot be printed to would lose the work in it.
       streams.err << "print-dialog: cannot send the job to queue " << options.destination->queue << ": "
@@ -222,7 +225,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
   if (result == ScenarioRunner::Result::Sent && options.cupsQueue &&
       !spoolPrintedJob(*options.destination, options.documentPath.value_or(defaultDocument()), dialog.printSettings(),
-                       log, streams.err)) {
+                       passwords, log, streams.err)) {
     return kExitSpoolerError;
   }
   return kExitDone;

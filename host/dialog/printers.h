@@ -14,8 +14,4 @@ struct Printer {
   std::optional<std::string> queue;  // a spooler's queue: the PPD comes from the spooler, the job goes there
 };
 
-// The queues of the spooler (CUPS_SERVER, else the local one), in its order; none when no spooler
-// answers.
-std::vector<std::string> spoolerQueues();
-
 }  // namespace host

@@ -53,7 +53,7 @@ std::string withoutIdentifiers(std::string text, const AccountingAttributes& acc
 
 std::string spoolerMessage(const AccountingAttributes& accounting) {
   const char* message = cupsLastErrorString();
-  return withoutIdentifiers(message && *message ? message : ippErrorString(cupsLastError()), accounting);
+  return spoolerText(withoutIdentifiers(message && *message ? message : ippErrorString(cupsLastError()), accounting));
 }
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
@@ -69,11 +69,7 @@ bool hasControlCharacter(const std::string& text) {
 // hold spaces, commas or "=", which cupsAddOption and cupsEncodeOptions would split.
 Message createJobRequest(const SpoolRequest& request, const SpoolerDestination& spooler, const std::string& title) {
   Message ipp(ippNewRequest(IPP_OP_CREATE_JOB));
-  char uri[HTTP_MAX_URI];
-  const bool socket = spooler.host.front() == '/';
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, socket ? "localhost" : spooler.host.c_str(),
-                   spooler.port, "/printers/%s", request.queue.c_str());
-  ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
   if (request.accounting.userID) {
@@ -126,27 +122,14 @@ std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, 
   return "";
 }
 
-}  // namespace
+// A request that brings no one to ask: the spooler's question for a password goes unanswered.
+class NoPasswords : public PasswordSource {
+ public:
+  std::optional<std::string> ask(const std::string&) override { return std::nullopt; }
+  std::string where() const override { return "anywhere"; }
+};
 
-// The characters cupsd refuses in a queue name, which would also break the printer URI: blanks,
-// control characters, / \ ? ' " and #; and at most 127 bytes.
-std::string queueNameProblem(std::string_view name) {
-  constexpr size_t kMaxQueueName = 127;
-  if (name.empty()) return "it is empty";
-  if (name.size() > kMaxQueueName) {
-    return "it is " + std::to_string(name.size()) + " bytes long, and a queue name has at most " +
-           std::to_string(kMaxQueueName);
-  }
-  for (char c : name) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte == ' ' || byte == '\t') return "it holds a blank";
-    if (isControlCharacter(byte)) return "it holds a control character";
-    if (c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') {
-      return std::string("it holds ") + (c == '"' ? "'\"'" : "\"" + std::string(1, c) + "\"");
-    }
-  }
-  return "";
-}
+}  // namespace
 
 bool accountIDRequired(SInt32 mode, SInt32 type) {
   if (mode == kModeExtended) return true;
@@ -200,7 +183,8 @@ SpoolResult submitJob(const SpoolRequest& request) {
   }
 
   const SpoolerDestination spooler = resolvedDestination({request.queue, request.server, request.port});
-  askPasswordsAtTheTerminal();
+  NoPasswords none;
+  PasswordPrompting prompting(request.passwords ? *request.passwords : none, spooler);
   Connected connected = connectSpooler(spooler, request.accounting.any(), request.timeoutSeconds);
   if (!connected.http) {
     result.error = connected.error;
@@ -217,7 +201,9 @@ SpoolResult submitJob(const SpoolRequest& request) {
     return result;
   }
   if (failed(cupsLastError())) {
-    result.error = "the spooler refused the job: " + spoolerMessage(request.accounting);
+    result.error = prompting.withheld().empty()
+                       ? "the spooler refused the job: " + spoolerMessage(request.accounting)
+                       : "the spooler at " + spoolerName(spooler) + " refused the job: " + prompting.withheld();
     return result;
   }
   ipp_attribute_t* jobID = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
@@ -241,7 +227,8 @@ std::string defaultDocument() { return HOST_DEFAULT_DOCUMENT; }
 std::string jobLine(const std::string& queue, int jobID) { return "job: " + queue + "-" + std::to_string(jobID); }
 
 bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& documentPath,
-                     std::optional<PMTicketRef> printSettings, Log& log, std::ostream& errors) {
+                     std::optional<PMTicketRef> printSettings, PasswordSource& passwords, Log& log,
+                     std::ostream& errors) {
   const std::string& queue = destination.queue;
   SpoolRequest request;
   request.queue = queue;
@@ -249,6 +236,7 @@ bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& d
   request.port = destination.port;
   request.documentPath = documentPath;
   request.accounting = accountingAttributes(printSettings);
+  request.passwords = &passwords;
   SpoolResult result = submitJob(request);
   if (!result.error.empty()) {
     errors << "print-dialog: cannot send the job to queue " << queue << ": " << result.error << '\n';
