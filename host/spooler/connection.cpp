@@ -164,7 +164,9 @@ std::string encryptAsAsked(http_t* http, const SpoolerDestination& resolved) {
   if (cupsEncryption() == HTTP_ENCRYPTION_NEVER) return asks + describeConfiguredEncryption();
   if (httpIsEncrypted(http)) return asks + "it asked again over one";
   if (httpEncryption(http, HTTP_ENCRYPTION_REQUIRED) != 0 || !httpIsEncrypted(http)) {
-    return asks + "none could be made" + libcupsReason();
+    // libcups says why only when TLS itself failed; a spooler that did not take the upgrade leaves an
+    // older reason behind.
+    return asks + "none could be made" + (cupsLastError() == IPP_STATUS_ERROR_CUPS_PKI ? libcupsReason() : "");
   }
   return "";
 }
