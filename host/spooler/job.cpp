@@ -122,13 +122,6 @@ std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, 
   return "";
 }
 
-// A request that brings no one to ask: the spooler's question for a password goes unanswered.
-class NoPasswords : public PasswordSource {
- public:
-  std::optional<std::string> ask(const std::string&) override { return std::nullopt; }
-  std::string where() const override { return "anywhere"; }
-};
-
 }  // namespace
 
 bool accountIDRequired(SInt32 mode, SInt32 type) {
@@ -183,7 +176,7 @@ SpoolResult submitJob(const SpoolRequest& request) {
   }
 
   const SpoolerDestination spooler = resolvedDestination({request.queue, request.server, request.port});
-  NoPasswords none;
+  NoPasswordSource none;
   PasswordPrompting prompting(request.passwords ? *request.passwords : none, spooler);
   Connected connected = connectSpooler(spooler, request.accounting.any(), request.timeoutSeconds);
   if (!connected.http) {

@@ -35,6 +35,13 @@ class PasswordSource {
   int asks_ = 0;
 };
 
+// For a request that has no one to ask: the spooler's question for a password goes unanswered.
+class NoPasswordSource : public PasswordSource {
+ public:
+  std::optional<std::string> ask(const std::string&) override { return std::nullopt; }
+  std::string where() const override { return "by anyone (nobody is asked)"; }
+};
+
 // At the controlling terminal, without echo. No terminal: no answer.
 class TerminalPasswordSource : public PasswordSource {
  public:

@@ -2,23 +2,29 @@
 
 #include <cups/cups.h>
 
+#include <cstdlib>
+
 namespace host {
-namespace {
 
-int addQueue(void* queues, unsigned flags, cups_dest_t* dest) {
-  if (!(flags & CUPS_DEST_FLAGS_REMOVED) && !dest->instance) {
-    static_cast<std::vector<std::string>*>(queues)->emplace_back(dest->name);
-  }
-  return 1;
-}
-
-}  // namespace
-
-std::vector<std::string> spoolerQueues(int timeoutSeconds) {
+std::vector<std::string> spoolerQueues(const std::string& server, int timeoutSeconds) {
   std::vector<std::string> queues;
-  // A printer that only the network announces has no PPD at the spooler to fetch: the mask leaves
-  // those out, and with them the wait for the network's answers.
-  cupsEnumDests(CUPS_DEST_FLAGS_NONE, timeoutSeconds * 1000, nullptr, 0, CUPS_PRINTER_DISCOVERED, addQueue, &queues);
+  const SpoolerDestination spooler = resolvedDestination({"", server, 0});
+  // The list asks for no password: it is no reason to interrupt the user.
+  NoPasswordSource nobody;
+  PasswordPrompting prompting(nobody, spooler);
+  Connected connected = connectSpooler(spooler, false, timeoutSeconds);
+  if (!connected.http) return queues;
+  // libcups's enumeration (cupsEnumDests) waits for the spooler on a connection of its own, without
+  // bound: on this one every wait is bounded, and cupsGetDests2 enumerates over it.
+  const Exchange exchange(connected.http.get(), spoolerName(spooler), timeoutSeconds);
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(connected.http.get(), &dests);
+  for (int i = 0; i < count; ++i) {
+    const char* type = cupsGetOption("printer-type", dests[i].num_options, dests[i].options);
+    const bool discovered = type && (std::strtoul(type, nullptr, 0) & CUPS_PRINTER_DISCOVERED);
+    if (!dests[i].instance && !discovered) queues.emplace_back(dests[i].name);
+  }
+  cupsFreeDests(count, dests);
   return queues;
 }
 

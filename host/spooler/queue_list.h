@@ -9,9 +9,11 @@
 
 namespace host {
 
-// The queues of the spooler (CUPS_SERVER, client.conf, else the local one), in its order, without the
-// instances of lpoptions and without printers found on the network that are no queue of the spooler;
-// none when no spooler answers. The list is given timeoutSeconds.
-std::vector<std::string> spoolerQueues(int timeoutSeconds = kSpoolerTimeoutSeconds);
+// The queues of the spooler at `server` (a host, an address or a socket's path; "" for libcups's own
+// choice: CUPS_SERVER, client.conf, else the local one), in its order, without the instances of
+// lpoptions and without the printers that only the network announces (they have no PPD at the
+// spooler to fetch). Each wait for the spooler is bounded by timeoutSeconds; none when no spooler
+// answers in time.
+std::vector<std::string> spoolerQueues(const std::string& server = "", int timeoutSeconds = kSpoolerTimeoutSeconds);
 
 }  // namespace host
