@@ -205,11 +205,13 @@ void IppDelete::operator()(ipp_t* ipp) const { ippDelete(ipp); }
 
 std::string spoolerText(std::string_view text) { return quoted(text); }
 
+std::string printerResource(const std::string& queue) { return "/printers/" + queue; }
+
 std::string printerURI(const SpoolerDestination& resolved) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr,
-                   isSocketPath(resolved.host) ? "localhost" : resolved.host.c_str(), resolved.port, "/printers/%s",
-                   resolved.queue.c_str());
+  httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr,
+                  isSocketPath(resolved.host) ? "localhost" : resolved.host.c_str(), resolved.port,
+                  printerResource(resolved.queue).c_str());
   return uri;
 }
 

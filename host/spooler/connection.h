@@ -31,6 +31,9 @@ std::string spoolerName(const SpoolerDestination& resolved);
 // is named on localhost, as cupsd names it there.
 std::string printerURI(const SpoolerDestination& resolved);
 
+// The queue's resource on its spooler, "/printers/office", where its requests go.
+std::string printerResource(const std::string& queue);
+
 // A text the spooler or its client library wrote (a status message, a reason), as a message may hold
 // it: quoted, so that it is one line and never reaches the terminal as a command.
 std::string spoolerText(std::string_view text);

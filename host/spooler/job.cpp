@@ -111,8 +111,7 @@ std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, 
     written = cupsWriteRequestData(http, document.part.data(), document.partSize) == HTTP_STATUS_CONTINUE;
   } while (written && document.readNext());
   // The answer is read even after a failed write: the spooler may say why it stopped taking the document.
-  const std::string resource = "/printers/" + request.queue;
-  Message answer(cupsGetResponse(http, resource.c_str()));
+  Message answer(cupsGetResponse(http, printerResource(request.queue).c_str()));
   if (written && !document.readWhole()) return "cannot read the document " + request.documentPath;
   if (answer && failed(cupsLastError())) {
     return "the spooler did not take the document: " + spoolerMessage(request.accounting);
@@ -188,7 +187,7 @@ SpoolResult submitJob(const SpoolRequest& request) {
   Exchange exchange(http.get(), spoolerName(spooler), request.timeoutSeconds);
   const std::string title = std::filesystem::path(request.documentPath).filename().string();
   Message response(cupsDoRequest(http.get(), createJobRequest(request, spooler, title).release(),
-                                 ("/printers/" + request.queue).c_str()));
+                                 printerResource(request.queue).c_str()));
   if (!response) {
     result.error = exchange.noAnswer("the job");
     return result;

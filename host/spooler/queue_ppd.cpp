@@ -172,7 +172,7 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
                             spoolerText(cupsLastErrorString()));
   }
 
-  const std::string resource = "/printers/" + pathSegment(spooler.queue) + ".ppd";
+  const std::string resource = printerResource(pathSegment(spooler.queue)) + ".ppd";
   std::string error;
   std::optional<http_status_t> answered = getPPD(exchange, spooler, resource, &error);
   if (!answered) return QueuePPD::failed(error);
