@@ -113,7 +113,7 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
 // the print-settings ticket handed on from one to the next.
 // The first printer is the command line's: --ppd's, or the --cups-queue whose PPD was fetched as ppdPath.
 int runWindow(const Options& options, const Defaults& defaults, Streams streams, const std::string& ppdPath,
-              OwnedTicket printSettings, const LoadedExtension& extension) {
+              OwnedTicket printSettings, const LoadedExtension& extension, PasswordSource& passwords) {
   const std::string name =
       options.ppdFromQueue ? options.destination->queue : std::filesystem::path(ppdPath).stem().string();
   std::vector<Printer> printers = {{name, ppdPath, {}}};
@@ -125,7 +125,6 @@ int runWindow(const Options& options, const Defaults& defaults, Streams streams,
     return kExitNoWindow;
   }
   Log log(streams.out);
-  TerminalPasswordSource passwords;
   size_t chosen = 0;
   while (true) {
     const Printer& printer = printers[chosen];
@@ -217,7 +216,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     return kExitBundleNotLoaded;
   }
   if (options.window)
-    return runWindow(options, defaults, streams, setup.ppdPath, std::move(setup.printSettings), *extension);
+    return runWindow(options, defaults, streams, setup.ppdPath, std::move(setup.printSettings), *extension, passwords);
   Log log(streams.out);
   PrintDialog dialog(std::move(setup), streams.err);
   ScenarioRunner runner(*extension, dialog, log, streams.err, options.ticketOut);

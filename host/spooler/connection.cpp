@@ -193,10 +193,8 @@ const char* PasswordPrompting::answer(const char* prompt, http_t* http, const ch
       return nullptr;
     }
   }
-  char host[256] = "";
-  httpGetHostname(http, host, sizeof(host));
-  const std::string request = std::string(method ? method : "") + " " + (resource ? resource : "") + " " + host;
-  return prompting.source_.answer(prompt ? prompt : "", request);
+  const std::string request = std::string(method ? method : "") + " " + (resource ? resource : "");
+  return prompting.source_.answer(prompt ? prompt : "", spoolerName(prompting.resolved_), request);
 }
 
 void HttpClose::operator()(http_t* http) const { httpClose(http); }

@@ -22,8 +22,8 @@ void forget(std::string& secret) {
 
 PasswordSource::~PasswordSource() { forget(answer_); }
 
-const char* PasswordSource::answer(const std::string& prompt, const std::string& request) {
-  if (given_ && request != answeredFor_) {
+const char* PasswordSource::answer(const std::string& prompt, const std::string& server, const std::string& request) {
+  if (given_ && server == server_ && request != answeredFor_) {
     answeredFor_ = request;
     return answer_.c_str();
   }
@@ -36,6 +36,7 @@ const char* PasswordSource::answer(const std::string& prompt, const std::string&
   if (!given) return nullptr;
   answer_ = std::move(*given);
   forget(*given);
+  server_ = server;
   given_ = true;
   return answer_.c_str();
 }

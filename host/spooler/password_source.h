@@ -8,8 +8,9 @@
 namespace host {
 
 // Asked for a password by the spooler's client, which keeps the rules of a run in one place: the
-// answer is given to every request of one spooler (the queue's PPD and its job each ask), the source
-// is asked again only after the spooler refused an answer, and at most three times in all.
+// answer is given to every request of the spooler it was given for (the queue's PPD and its job each
+// ask), never to another; the source is asked again after the spooler refused an answer or when
+// another spooler asks, and at most three times in all.
 class PasswordSource {
  public:
   PasswordSource() = default;
@@ -23,13 +24,14 @@ class PasswordSource {
   // Where it is asked, for a message: "at the terminal".
   virtual std::string where() const = 0;
 
-  // For the spooler's client: the answer for `request` (its method, resource and server), asking the
-  // source when none was given yet or the same request asks again; nullptr when there is none or the
-  // tries are spent. Valid until the next call.
-  const char* answer(const std::string& prompt, const std::string& request);
+  // For the spooler's client: the answer for `request` (its method and resource) of `server`, asking
+  // the source when none was given for that server yet or the same request asks again; nullptr when
+  // there is none or the tries are spent. Valid until the next call.
+  const char* answer(const std::string& prompt, const std::string& server, const std::string& request);
 
  private:
   std::string answer_;
+  std::string server_;
   std::string answeredFor_;
   bool given_ = false;
   int asks_ = 0;

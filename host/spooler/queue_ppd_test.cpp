@@ -84,7 +84,9 @@ TEST(SpoolerQueuePPD, FetchFollowsTheSpoolerWithinTheLimits) {
     } else {
       EXPECT_EQ(fetched.error(), "");
       EXPECT_EQ(fetched.raw(), c.fetchedBytes == 0);
-      if (c.fetchedBytes != 0) EXPECT_EQ(std::filesystem::file_size(fetched.path()), c.fetchedBytes);
+      if (c.fetchedBytes != 0) {
+        EXPECT_EQ(std::filesystem::file_size(fetched.path()), c.fetchedBytes);
+      }
     }
     if (c.ppd == upgrade) {
       const std::vector<std::string> headers = spooler.headers();
