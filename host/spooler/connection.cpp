@@ -162,7 +162,7 @@ Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentif
 std::string encryptAsAsked(http_t* http, const SpoolerDestination& resolved) {
   const std::string asks = "the spooler at " + spoolerName(resolved) + " asks for an encrypted connection, and ";
   if (cupsEncryption() == HTTP_ENCRYPTION_NEVER) return asks + describeConfiguredEncryption();
-  if (httpIsEncrypted(http)) return asks + "it asked again over one";
+  if (httpIsEncrypted(http)) return asks + "asked so again over an encrypted one";
   if (httpEncryption(http, HTTP_ENCRYPTION_REQUIRED) != 0 || !httpIsEncrypted(http)) {
     // libcups says why only when TLS itself failed; a spooler that did not take the upgrade leaves an
     // older reason behind.
