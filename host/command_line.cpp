@@ -3,7 +3,7 @@
 #include "driver/languages.h"
 #include "output.h"
 #include "scenario/actions.h"
-#include "spooler/job.h"
+#include "spooler/connection.h"
 
 namespace host {
 namespace {

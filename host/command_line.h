@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "spooler/connection.h"
+#include "spooler/destination.h"
 
 namespace host {
 

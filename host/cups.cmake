@@ -51,3 +51,15 @@ add_test(NAME host_cups.password
     $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes>
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
 set_tests_properties(host_cups.password PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# Lists the queues the dialog offers, as spoolerQueues gives them.
+add_executable(cups-queues ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/queues.cpp)
+target_link_libraries(cups-queues PRIVATE host_core)
+set_target_properties(cups-queues PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+# The queues of a private cupsd, as the window's printer list offers them.
+# 77: cupsd is not installed; the script says why.
+add_test(NAME host_cups.queue_list
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/queue_list.sh $<TARGET_FILE:cups-queues>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
+set_tests_properties(host_cups.queue_list PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)

@@ -14,7 +14,7 @@ PrinterDialog::PrinterDialog(const DialogSession& session, const Printer& printe
 QueuePPD PrinterDialog::queuePPD(const DialogSession& session, const Printer& printer) {
   if (printer.ppdPath || !printer.destination) return QueuePPD();
   // A raw queue has no PPD: the extension does not serve it.
-  QueuePPD fetched = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds);
+  QueuePPD fetched = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, session.passwords);
   if (!fetched.error().empty())
     session.errors << "print-dialog: queue " << printer.destination->queue << ": " << fetched.error() << '\n';
   return fetched;
@@ -38,8 +38,8 @@ ScenarioRunner::Result PrinterDialog::run(ActionSource& actions) {
 int PrinterDialog::finish(ScenarioRunner::Result result) {
   if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
   if (result == ScenarioRunner::Result::Sent && printer_.destination &&
-      !spoolPrintedJob(*printer_.destination, session_.documentPath, dialog_.printSettings(), session_.log,
-                       session_.errors)) {
+      !spoolPrintedJob(*printer_.destination, session_.documentPath, dialog_.printSettings(), session_.passwords,
+                       session_.log, session_.errors)) {
     return kExitSpoolerError;
   }
   return kExitDone;

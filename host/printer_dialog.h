@@ -13,6 +13,7 @@
 #include "output.h"
 #include "scenario/action_source.h"
 #include "scenario/runner.h"
+#include "spooler/password_source.h"
 #include "spooler/queue_ppd.h"
 
 namespace host {
@@ -26,6 +27,7 @@ struct DialogSession {
   std::string documentPath;              // what a job sent to a queue prints
   Log& log;
   std::ostream& errors;
+  PasswordSource& passwords;  // one for every queue's PPD and job, so that a password is asked once
 };
 
 class PrinterDialog {

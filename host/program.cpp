@@ -16,6 +16,7 @@
 #include "scenario/parser.h"
 #include "scenario/window_actions.h"
 #include "spooler/job.h"
+#include "spooler/queue_list.h"
 #include "spooler/queue_ppd.h"
 
 namespace host {
@@ -156,8 +157,9 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   Printer printer = commandLinePrinter(options);
   // The printer is the queue: its own PPD decides whether the extension serves it.
   QueuePPD queuePPD;
+  TerminalPasswordSource passwords;  // one for the PPD and the job, so that the password is asked once
   if (!printer.ppdPath) {
-    queuePPD = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds);
+    queuePPD = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, passwords);
     if (!queuePPD.error().empty()) {
       // Before the dialog opens: a dialog for a printer that cannot be printed to would lose the work in it.
       streams.err << "print-dialog: cannot send the job to queue " << printer.destination->queue << ": "
@@ -188,7 +190,8 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
                               options.ticketOut,
                               options.documentPath.value_or(defaultDocument()),
                               log,
-                              streams.err};
+                              streams.err,
+                              passwords};
   if (options.window) return runWindow(defaults, session, printer, std::move(printSettings));
   PrinterDialog dialog(session, printer, std::move(printSettings));
   return dialog.finish(dialog.run(*source));

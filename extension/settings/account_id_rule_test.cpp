@@ -15,11 +15,20 @@ TEST(AccountIDRule, AnAccountIsBilledUnlessTheUserAloneIsCharged) {
     bool required;
   };
   const Case cases[] = {
-      {kAccountingOff, 2, false},     {0, 2, false},          {-1, 3, false},
-      {kAccountingTallydex, 1, false}, {kAccountingTallydex, 2, true}, {kAccountingTallydex, 3, true},
-      {kAccountingTallydex, 0, true},  {kAccountingTallydex, 4, true},  {kAccountingExtended, 1, true},
-      {kAccountingExtended, 2, true},  {kAccountingExtended, 4, true},  {4, 1, false},
-      {4, 2, true},                    {4, 3, true},
+      {kAccountingOff, 2, false},
+      {0, 2, false},
+      {-1, 3, false},
+      {kAccountingTallydex, 1, false},
+      {kAccountingTallydex, 2, true},
+      {kAccountingTallydex, 3, true},
+      {kAccountingTallydex, 0, true},
+      {kAccountingTallydex, 4, true},
+      {kAccountingExtended, 1, true},
+      {kAccountingExtended, 2, true},
+      {kAccountingExtended, 4, true},
+      {4, 1, false},
+      {4, 2, true},
+      {4, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + ", type " + std::to_string(c.type));

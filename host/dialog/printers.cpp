@@ -1,9 +1,9 @@
 #include "dialog/printers.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <filesystem>
+
+#include "spooler/connection.h"
 
 namespace host {
 namespace {
@@ -39,17 +39,6 @@ std::vector<Printer> dialogPrinters(Printer commandLine, const std::vector<std::
     printers.push_back({queue, std::nullopt, destination});
   }
   return printers;
-}
-
-std::vector<std::string> spoolerQueues() {
-  cups_dest_t* dests = nullptr;
-  int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  std::vector<std::string> queues;
-  for (int i = 0; i < count; ++i) {
-    if (!dests[i].instance) queues.emplace_back(dests[i].name);
-  }
-  cupsFreeDests(count, dests);
-  return queues;
 }
 
 }  // namespace host

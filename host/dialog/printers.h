@@ -1,5 +1,5 @@
 // The printers a Print dialog offers: the one the command line names, and the queues of the CUPS
-// spooler that libcups finds (their PPDs come through fetchQueuePPD).
+// spooler that libcups finds (listed by spoolerQueues, their PPDs fetched through fetchQueuePPD).
 #pragma once
 
 #include <optional>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "spooler/connection.h"
+#include "spooler/destination.h"
 
 namespace host {
 
@@ -25,9 +25,5 @@ Printer commandLinePrinter(const Options& options);
 // What the window's printer popup offers: the command line's printer first, then each of the
 // spooler's queues (on libcups's own spooler) that is not the command line's printer's queue already.
 std::vector<Printer> dialogPrinters(Printer commandLine, const std::vector<std::string>& spoolerQueues);
-
-// The queues of the spooler (CUPS_SERVER, else the local one), in its order; none when no spooler
-// answers.
-std::vector<std::string> spoolerQueues();
 
 }  // namespace host

@@ -1,8 +1,6 @@
 #include "spooler/connection.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
+#include <cups/cups.h>
 
 #include <array>
 #include <cstring>
@@ -10,7 +8,6 @@
 #include <string>
 
 #include "output.h"
-#include "spooler/job.h"
 
 namespace host {
 namespace {
@@ -22,83 +19,6 @@ struct CredentialsFree {
   void operator()(cups_array_t* credentials) const { httpFreeCredentials(credentials); }
 };
 using Credentials = std::unique_ptr<cups_array_t, CredentialsFree>;
-
-bool isSocket(const std::string& host) { return !host.empty() && host.front() == '/'; }
-
-// HOST, HOST:PORT, [ADDRESS] or [ADDRESS]:PORT, or a socket's path. An address of IPv6 without
-// brackets is a host without a port.
-bool parseServer(std::string_view text, SpoolerDestination* destination, std::string* problem) {
-  if (text.empty()) {
-    *problem = "it is empty";
-    return false;
-  }
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte == ' ' || byte == '\t' || isControlCharacter(byte)) {
-      *problem = "it holds a blank or a control character";
-      return false;
-    }
-  }
-  if (text.front() == '/') {
-    destination->host = std::string(text);
-    return true;
-  }
-  std::string_view host = text;
-  std::string_view port;
-  if (text.front() == '[') {
-    size_t close = text.find(']');
-    if (close == std::string_view::npos || close == 1) {
-      *problem = "its address has no closing \"]\"";
-      return false;
-    }
-    host = text.substr(1, close - 1);
-    std::string_view rest = text.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') {
-        *problem = "only \":PORT\" may follow the address in brackets";
-        return false;
-      }
-      port = rest.substr(1);
-      if (port.empty()) {
-        *problem = "it names no port after \":\"";
-        return false;
-      }
-    }
-  } else if (size_t colon = text.find(':');
-             colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
-    if (port.empty()) {
-      *problem = "it names no port after \":\"";
-      return false;
-    }
-  }
-  if (host.empty()) {
-    *problem = "it names no host";
-    return false;
-  }
-  if (host.find_first_of("/@") != std::string_view::npos) {
-    *problem = "a host name holds no \"/\" or \"@\"";
-    return false;
-  }
-  if (!port.empty()) {
-    int number = 0;
-    for (char c : port) {
-      if (c < '0' || c > '9' || number > 65535) {
-        number = 0;
-        break;
-      }
-      number = number * 10 + (c - '0');
-    }
-    if (number < 1 || number > 65535) {
-      *problem = "its port " + quotedExcerpt(std::string(port)) + " is no number from 1 to 65535";
-      return false;
-    }
-    destination->port = number;
-  }
-  destination->host = std::string(host);
-  return true;
-}
 
 std::string describeConfiguredEncryption() {
   return "encryption is turned off for it (CUPS_ENCRYPTION, or Encryption in client.conf, says Never)";
@@ -114,7 +34,7 @@ bool sameCredentials(cups_array_t* a, cups_array_t* b) {
 
 std::string libcupsReason() {
   const char* message = cupsLastErrorString();
-  return message && *message ? std::string(" (") + message + ")" : "";
+  return message && *message ? " (" + spoolerText(message) + ")" : "";
 }
 
 // Why the credentials of an encrypted connection are not to be trusted, or "" when they are: what
@@ -161,100 +81,15 @@ std::string refusal(const SpoolerDestination& resolved, const std::string& why) 
          "so nothing was sent";
 }
 
-// The most passwords one run asks for: three tries, as a login gives.
-constexpr int kMaxPasswordAsks = 3;
+// libcups's password callback outside a PasswordPrompting: no answer, so that nothing is asked where
+// the program did not mean it to be.
+const char* answerNothing(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-// The password given at the terminal, and the request that asked for it. The queue's PPD and its job
-// go on connections of their own, and each is asked once: the job takes the answer given for the PPD.
-// libcups asks again for the same request only when the spooler refused the answer, and then the
-// terminal is asked again.
-struct TerminalPassword {
-  std::array<char, 256> answer{};
-  std::string askedFor;  // method, resource and server of the request it was given for
-  bool given = false;
-  int asks = 0;
-};
-
-// Reads a line at the controlling terminal, without echo, into `answer`. False without a terminal.
-bool readAtTheTerminal(const char* prompt, std::array<char, 256>& answer) {
-  answer.fill('\0');
-  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return false;
-  termios saved{};
-  if (tcgetattr(tty, &saved) != 0) {
-    close(tty);
-    return false;
-  }
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-  const std::string line = std::string(prompt ? prompt : "Password?") + " ";
-  bool asked = write(tty, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-               tcsetattr(tty, TCSAFLUSH, &quiet) == 0;
-  size_t length = 0;
-  while (asked && length + 1 < answer.size()) {
-    char c = 0;
-    if (read(tty, &c, 1) != 1 || c == '\n' || c == '\r') break;
-    answer[length++] = c;
-  }
-  tcsetattr(tty, TCSAFLUSH, &saved);
-  if (write(tty, "\n", 1) != 1) asked = false;
-  close(tty);
-  return asked;
-}
-
-// libcups's password callback: the prompt (which names the user and the server) and the answer at the
-// controlling terminal. No terminal, or no tries left: no answer, and libcups gives up the request.
-const char* askAtTheTerminal(const char* prompt, http_t* http, const char* method, const char* resource, void*) {
-  static TerminalPassword password;
-  char host[256] = "";
-  if (http) httpGetHostname(http, host, sizeof(host));
-  std::string request = std::string(method ? method : "") + " " + (resource ? resource : "") + " " + host;
-  if (password.given && request != password.askedFor) {
-    password.askedFor = request;
-    return password.answer.data();
-  }
-  if (password.asks >= kMaxPasswordAsks) return nullptr;
-  ++password.asks;
-  password.given = readAtTheTerminal(prompt, password.answer);
-  password.askedFor = request;
-  return password.given ? password.answer.data() : nullptr;
+bool isLocal(http_t* http, const SpoolerDestination& resolved) {
+  return isSocketPath(resolved.host) || httpAddrLocalhost(httpGetAddress(http));
 }
 
 }  // namespace
-
-std::optional<SpoolerDestination> parseDestination(std::string_view name, std::string_view server, std::string* error) {
-  SpoolerDestination destination;
-  std::string_view queue = name;
-  std::string_view host;
-  if (size_t at = name.rfind('@'); at != std::string_view::npos) {
-    queue = name.substr(0, at);
-    host = name.substr(at + 1);
-    if (host.empty()) {
-      *error = "--cups-queue " + quotedExcerpt(std::string(name)) + " names no server after \"@\"";
-      return std::nullopt;
-    }
-    if (!server.empty()) {
-      *error = "--cups-server and --cups-queue " + quotedExcerpt(std::string(name)) +
-               " each name a server: give one of them";
-      return std::nullopt;
-    }
-  }
-  if (std::string problem = queueNameProblem(queue); !problem.empty()) {
-    *error = "--cups-queue " + quotedExcerpt(std::string(queue)) + " cannot be a queue name: " + problem;
-    return std::nullopt;
-  }
-  destination.queue = std::string(queue);
-  std::string problem;
-  if (!host.empty() && !parseServer(host, &destination, &problem)) {
-    *error = "--cups-queue " + quotedExcerpt(std::string(name)) + " names no server one can reach: " + problem;
-    return std::nullopt;
-  }
-  if (!server.empty() && !parseServer(server, &destination, &problem)) {
-    *error = "--cups-server " + quotedExcerpt(std::string(server)) + " names no server one can reach: " + problem;
-    return std::nullopt;
-  }
-  return destination;
-}
 
 SpoolerDestination resolvedDestination(const SpoolerDestination& destination) {
   SpoolerDestination resolved = destination;
@@ -263,12 +98,12 @@ SpoolerDestination resolvedDestination(const SpoolerDestination& destination) {
     resolved.host = cupsServer();
     if (resolved.port == 0) resolved.port = ippPort();
   }
-  if (resolved.port == 0) resolved.port = isSocket(resolved.host) ? ippPort() : kIppPort;
+  if (resolved.port == 0) resolved.port = isSocketPath(resolved.host) ? ippPort() : kIppPort;
   return resolved;
 }
 
 std::string spoolerName(const SpoolerDestination& resolved) {
-  if (isSocket(resolved.host)) return resolved.host;
+  if (isSocketPath(resolved.host)) return resolved.host;
   const bool bracketed = resolved.host.find(':') != std::string::npos;
   return (bracketed ? "[" + resolved.host + "]" : resolved.host) + ":" + std::to_string(resolved.port);
 }
@@ -280,7 +115,7 @@ std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds) 
   if (cupsLastError() == IPP_STATUS_ERROR_CUPS_PKI) {
     return "cannot make an encrypted connection to the spooler at " + spoolerName(resolved) + libcupsReason();
   }
-  if (isSocket(resolved.host)) {
+  if (isSocketPath(resolved.host)) {
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(resolved.host, error);
     if (!std::filesystem::exists(status)) return where + ": there is no such socket (is cupsd running?)";
@@ -302,7 +137,7 @@ Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentif
     result.error = unreachable(resolved, timeoutSeconds);
     return result;
   }
-  const bool local = isSocket(resolved.host) || httpAddrLocalhost(httpGetAddress(http.get()));
+  const bool local = isLocal(http.get(), resolved);
   if (carriesIdentifiers && !local) {
     if (!httpIsEncrypted(http.get())) {
       if (configured == HTTP_ENCRYPTION_NEVER) {
@@ -324,7 +159,59 @@ Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentif
   return result;
 }
 
-void askPasswordsAtTheTerminal() { cupsSetPasswordCB2(askAtTheTerminal, nullptr); }
+std::string encryptAsAsked(http_t* http, const SpoolerDestination& resolved) {
+  const std::string asks = "the spooler at " + spoolerName(resolved) + " asks for an encrypted connection, and ";
+  if (cupsEncryption() == HTTP_ENCRYPTION_NEVER) return asks + describeConfiguredEncryption();
+  if (httpIsEncrypted(http)) return asks + "asked so again over an encrypted one";
+  if (httpEncryption(http, HTTP_ENCRYPTION_REQUIRED) != 0 || !httpIsEncrypted(http)) {
+    // libcups says why only when TLS itself failed; a spooler that did not take the upgrade leaves an
+    // older reason behind.
+    return asks + "none could be made" + (cupsLastError() == IPP_STATUS_ERROR_CUPS_PKI ? libcupsReason() : "");
+  }
+  return "";
+}
+
+PasswordPrompting::PasswordPrompting(PasswordSource& source, const SpoolerDestination& resolved)
+    : source_(source), resolved_(resolved) {
+  cupsSetPasswordCB2(answer, this);
+}
+
+PasswordPrompting::~PasswordPrompting() { cupsSetPasswordCB2(answerNothing, nullptr); }
+
+const char* PasswordPrompting::answer(const char* prompt, http_t* http, const char* method, const char* resource,
+                                      void* data) {
+  PasswordPrompting& prompting = *static_cast<PasswordPrompting*>(data);
+  if (!http) return nullptr;
+  if (!isLocal(http, prompting.resolved_)) {
+    const std::string rule = "a password goes to a spooler on another machine only encrypted, to trusted credentials";
+    if (!httpIsEncrypted(http)) {
+      prompting.withheld_ = "it asks for a password over a connection that is not encrypted, and " + rule;
+      return nullptr;
+    }
+    if (std::string problem = trustProblem(http, prompting.resolved_.host); !problem.empty()) {
+      prompting.withheld_ = "it asks for a password, and " + problem + "; " + rule;
+      return nullptr;
+    }
+  }
+  const std::string request = std::string(method ? method : "") + " " + (resource ? resource : "");
+  return prompting.source_.answer(prompt ? prompt : "", spoolerName(prompting.resolved_), request);
+}
+
+void HttpClose::operator()(http_t* http) const { httpClose(http); }
+
+void IppDelete::operator()(ipp_t* ipp) const { ippDelete(ipp); }
+
+std::string spoolerText(std::string_view text) { return quoted(text); }
+
+std::string printerResource(const std::string& queue) { return "/printers/" + queue; }
+
+std::string printerURI(const SpoolerDestination& resolved) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr,
+                  isSocketPath(resolved.host) ? "localhost" : resolved.host.c_str(), resolved.port,
+                  printerResource(resolved.queue).c_str());
+  return uri;
+}
 
 Exchange::Exchange(http_t* http, std::string server, int timeoutSeconds)
     : http_(http), server_(std::move(server)), timeoutSeconds_(timeoutSeconds) {
@@ -337,8 +224,10 @@ std::string Exchange::noAnswer(const std::string& what) const {
   }
   http_status_t status = httpGetStatus(http_);
   if (status >= HTTP_STATUS_MULTIPLE_CHOICES) {
+    // libcups's own words for the status, which a message catalogue gives: escaped as any outside text.
+    const std::string words = spoolerText(httpStatus(status));
     return "the spooler at " + server_ + " refused " + what + ": HTTP " + std::to_string(status) + " " +
-           httpStatus(status);
+           words.substr(1, words.size() - 2);
   }
   return "the connection to the spooler at " + server_ + " broke off before its answer to " + what + " was complete";
 }

@@ -1,31 +1,25 @@
-// The way to a CUPS spooler: which one a queue lives on (--cups-server, NAME@HOST, or libcups's own
-// choice: CUPS_SERVER, client.conf, the local socket), the connection to it, and the rule that keeps
-// the accounting identifiers safe on the way: to a spooler that is neither on a local socket nor on
-// the loopback they go only encrypted, to credentials that libcups's trust rules accept.
+// The way to a CUPS spooler: where a destination's spooler is, the connection to it, and the rule
+// that keeps what the user entrusts to it safe on the way: to a spooler that is neither on a local
+// socket nor on the loopback, the accounting identifiers and passwords go only encrypted, to
+// credentials that libcups's trust rules accept. libcups stays behind this header: its types are
+// named here, never defined.
 #pragma once
 
-#include <cups/cups.h>
-
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "spooler/destination.h"
+#include "spooler/password_source.h"
+
+typedef struct _http_s http_t;
+typedef struct _ipp_s ipp_t;
+
 namespace host {
 
-// Where a queue lives. An empty host is libcups's own choice: CUPS_SERVER, client.conf's ServerName,
-// then the local socket; port 0 is libcups's port for that choice.
-struct SpoolerDestination {
-  std::string queue;
-  std::string host;  // a host name, an address, or the path of a local socket
-  int port = 0;
-};
-
-// The queue and its server from --cups-queue and --cups-server: "office", "office@print.example.com",
-// "office@print.example.com:8631" or "office@[2001:db8::1]:631", as lp -d takes them; `server` is
-// --cups-server's HOST[:PORT] or a socket's path, "" when not given. Nothing, with *error, when the
-// name is no queue's, the server is malformed, or both name a server.
-std::optional<SpoolerDestination> parseDestination(std::string_view name, std::string_view server, std::string* error);
+// How long the spooler is given to accept the connection, and then for each answer and each part of
+// the document it takes.
+inline constexpr int kSpoolerTimeoutSeconds = 30;
 
 // The host and port libcups's own choice fills in, for a destination that leaves them out.
 SpoolerDestination resolvedDestination(const SpoolerDestination& destination);
@@ -33,8 +27,19 @@ SpoolerDestination resolvedDestination(const SpoolerDestination& destination);
 // "print.example.com:631", or the socket's path: the spooler as messages name it.
 std::string spoolerName(const SpoolerDestination& resolved);
 
+// The queue's printer-uri, "ipp://print.example.com:631/printers/office"; a queue on a local socket
+// is named on localhost, as cupsd names it there.
+std::string printerURI(const SpoolerDestination& resolved);
+
+// The queue's resource on its spooler, "/printers/office", where its requests go.
+std::string printerResource(const std::string& queue);
+
+// A text the spooler or its client library wrote (a status message, a reason), as a message may hold
+// it: quoted, so that it is one line and never reaches the terminal as a command.
+std::string spoolerText(std::string_view text);
+
 struct HttpClose {
-  void operator()(http_t* http) const { httpClose(http); }
+  void operator()(http_t* http) const;
 };
 using Connection = std::unique_ptr<http_t, HttpClose>;
 
@@ -44,7 +49,7 @@ struct Connected {
 };
 
 struct IppDelete {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+  void operator()(ipp_t* ipp) const;
 };
 using Message = std::unique_ptr<ipp_t, IppDelete>;
 
@@ -54,6 +59,7 @@ class Exchange {
  public:
   Exchange(http_t* http, std::string server, int timeoutSeconds);
   http_t* http() const { return http_; }
+  int timeoutSeconds() const { return timeoutSeconds_; }
 
   // Why the spooler gave no answer (or none that could be read) to what: "the job", "the document".
   std::string noAnswer(const std::string& what) const;
@@ -76,14 +82,39 @@ class Exchange {
 // kept in libcups's store). Otherwise the connection is refused before anything is sent.
 Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentifiers, int timeoutSeconds);
 
+// For a spooler that answered 426 Upgrade Required: the connection goes over to TLS, as libcups does
+// for its own requests. "" when it did; otherwise why not (the client configuration turns encryption
+// off, or no encrypted connection could be made), naming the spooler.
+std::string encryptAsAsked(http_t* http, const SpoolerDestination& resolved);
+
 // Why no connection could be made: no socket there, no such host, or nobody accepting in time.
 std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds);
 
 std::string seconds(int count);
 
-// Authentication the spooler asks for is answered at the terminal, through libcups's password
-// callback: never from the command line or the environment, never echoed. Without a terminal the
-// request goes unanswered and the spooler's refusal is reported.
-void askPasswordsAtTheTerminal();
+// While it lives, the authentication libcups's requests meet on this thread is answered from
+// `source`: never from the command line or the environment. A password goes only where the
+// identifiers would: to a local socket or the loopback, or encrypted to trusted credentials; to any
+// other spooler it is withheld, and withheld() says why. Afterwards requests get no answer.
+class PasswordPrompting {
+ public:
+  PasswordPrompting(PasswordSource& source, const SpoolerDestination& resolved);
+  ~PasswordPrompting();
+  PasswordPrompting(const PasswordPrompting&) = delete;
+  PasswordPrompting& operator=(const PasswordPrompting&) = delete;
+
+  // Why a password the spooler asked for was not given to it, or "".
+  const std::string& withheld() const { return withheld_; }
+  // Where the source asks, for a message: "at the terminal".
+  std::string where() const { return source_.where(); }
+
+ private:
+  static const char* answer(const char* prompt, http_t* http, const char* method, const char* resource,
+                            void* prompting);
+
+  PasswordSource& source_;
+  SpoolerDestination resolved_;
+  std::string withheld_;
+};
 
 }  // namespace host

@@ -53,7 +53,7 @@ std::string withoutIdentifiers(std::string text, const AccountingAttributes& acc
 
 std::string spoolerMessage(const AccountingAttributes& accounting) {
   const char* message = cupsLastErrorString();
-  return withoutIdentifiers(message && *message ? message : ippErrorString(cupsLastError()), accounting);
+  return spoolerText(withoutIdentifiers(message && *message ? message : ippErrorString(cupsLastError()), accounting));
 }
 
 bool failed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }
@@ -69,11 +69,7 @@ bool hasControlCharacter(const std::string& text) {
 // hold spaces, commas or "=", which cupsAddOption and cupsEncodeOptions would split.
 Message createJobRequest(const SpoolRequest& request, const SpoolerDestination& spooler, const std::string& title) {
   Message ipp(ippNewRequest(IPP_OP_CREATE_JOB));
-  char uri[HTTP_MAX_URI];
-  const bool socket = spooler.host.front() == '/';
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, socket ? "localhost" : spooler.host.c_str(),
-                   spooler.port, "/printers/%s", request.queue.c_str());
-  ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
   if (request.accounting.userID) {
@@ -115,8 +111,7 @@ std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, 
     written = cupsWriteRequestData(http, document.part.data(), document.partSize) == HTTP_STATUS_CONTINUE;
   } while (written && document.readNext());
   // The answer is read even after a failed write: the spooler may say why it stopped taking the document.
-  const std::string resource = "/printers/" + request.queue;
-  Message answer(cupsGetResponse(http, resource.c_str()));
+  Message answer(cupsGetResponse(http, printerResource(request.queue).c_str()));
   if (written && !document.readWhole()) return "cannot read the document " + request.documentPath;
   if (answer && failed(cupsLastError())) {
     return "the spooler did not take the document: " + spoolerMessage(request.accounting);
@@ -127,26 +122,6 @@ std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, 
 }
 
 }  // namespace
-
-// The characters cupsd refuses in a queue name, which would also break the printer URI: blanks,
-// control characters, / \ ? ' " and #; and at most 127 bytes.
-std::string queueNameProblem(std::string_view name) {
-  constexpr size_t kMaxQueueName = 127;
-  if (name.empty()) return "it is empty";
-  if (name.size() > kMaxQueueName) {
-    return "it is " + std::to_string(name.size()) + " bytes long, and a queue name has at most " +
-           std::to_string(kMaxQueueName);
-  }
-  for (char c : name) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte == ' ' || byte == '\t') return "it holds a blank";
-    if (isControlCharacter(byte)) return "it holds a control character";
-    if (c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') {
-      return std::string("it holds ") + (c == '"' ? "'\"'" : "\"" + std::string(1, c) + "\"");
-    }
-  }
-  return "";
-}
 
 bool accountIDRequired(SInt32 mode, SInt32 type) {
   if (mode == kModeExtended) return true;
@@ -201,7 +176,8 @@ SpoolResult submitJob(const SpoolRequest& request) {
   }
 
   const SpoolerDestination spooler = resolvedDestination({request.queue, request.server, request.port});
-  askPasswordsAtTheTerminal();
+  NoPasswordSource none;
+  PasswordPrompting prompting(request.passwords ? *request.passwords : none, spooler);
   Connected connected = connectSpooler(spooler, request.accounting.any(), request.timeoutSeconds);
   if (!connected.http) {
     result.error = connected.error;
@@ -212,13 +188,15 @@ SpoolResult submitJob(const SpoolRequest& request) {
   Exchange exchange(http.get(), spoolerName(spooler), request.timeoutSeconds);
   const std::string title = std::filesystem::path(request.documentPath).filename().string();
   Message response(cupsDoRequest(http.get(), createJobRequest(request, spooler, title).release(),
-                                 ("/printers/" + request.queue).c_str()));
+                                 printerResource(request.queue).c_str()));
   if (!response) {
     result.error = exchange.noAnswer("the job");
     return result;
   }
   if (failed(cupsLastError())) {
-    result.error = "the spooler refused the job: " + spoolerMessage(request.accounting);
+    result.error = prompting.withheld().empty()
+                       ? "the spooler refused the job: " + spoolerMessage(request.accounting)
+                       : "the spooler at " + spoolerName(spooler) + " refused the job: " + prompting.withheld();
     return result;
   }
   ipp_attribute_t* jobID = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
@@ -242,7 +220,8 @@ std::string defaultDocument() { return HOST_DEFAULT_DOCUMENT; }
 std::string jobLine(const std::string& queue, int jobID) { return "job: " + queue + "-" + std::to_string(jobID); }
 
 bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& documentPath,
-                     std::optional<PMTicketRef> printSettings, Log& log, std::ostream& errors) {
+                     std::optional<PMTicketRef> printSettings, PasswordSource& passwords, Log& log,
+                     std::ostream& errors) {
   const std::string& queue = destination.queue;
   SpoolRequest request;
   request.queue = queue;
@@ -250,6 +229,7 @@ bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& d
   request.port = destination.port;
   request.documentPath = documentPath;
   request.accounting = accountingAttributes(printSettings);
+  request.passwords = &passwords;
   SpoolResult result = submitJob(request);
   if (!result.error.empty()) {
     errors << "print-dialog: cannot send the job to queue " << queue << ": " << result.error << '\n';

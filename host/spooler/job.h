@@ -6,7 +6,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 
 #include "driver/printing.h"
 #include "output.h"
@@ -42,21 +41,14 @@ bool accountIDRequired(SInt32 mode, SInt32 type);
 // restores it. No ticket: none.
 AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket);
 
-// Why a name cannot be a CUPS queue's ("it holds \"/\""), or "" when it can be one. Whether the queue
-// exists only the spooler knows.
-std::string queueNameProblem(std::string_view name);
-
-// How long the spooler is given to accept the connection, and then for each answer and each part of
-// the document it takes.
-inline constexpr int kSpoolerTimeoutSeconds = 30;
-
 struct SpoolRequest {
   std::string server;        // a host, an address or a socket; "" for libcups' own choice (CUPS_SERVER, client.conf)
   std::string queue;         // a printer or class name
   std::string documentPath;  // sent as it stands; the spooler finds its type
   AccountingAttributes accounting;
   int timeoutSeconds = kSpoolerTimeoutSeconds;
-  int port = 0;  // 0: IPP's, or libcups's with its own choice of server
+  int port = 0;                         // 0: IPP's, or libcups's with its own choice of server
+  PasswordSource* passwords = nullptr;  // asked when the spooler wants one; none: no password is given
 };
 
 struct SpoolResult {
@@ -79,7 +71,9 @@ std::string jobLine(const std::string& queue, int jobID);
 // After "print: sent": sends the document to the queue with the identifiers that the print-settings
 // ticket asks for and logs the job's line. False, with the reason on `errors`, when the spooler
 // could not take it.
+// The spooler's questions for a password go to `passwords`.
 bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& documentPath,
-                     std::optional<PMTicketRef> printSettings, Log& log, std::ostream& errors);
+                     std::optional<PMTicketRef> printSettings, PasswordSource& passwords, Log& log,
+                     std::ostream& errors);
 
 }  // namespace host

@@ -2,14 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,11 +14,15 @@
 #include "command_line.h"
 #include "dialog/print_dialog.h"
 #include "driver/cf_ref.h"
+#include "spooler/fake_spooler.h"
 #include "test_support/test_files.h"
 
 namespace host {
 
 using platform::driver::CFRef;
+using testing::FakeSpooler;
+using testing::ippAnswer;
+using testing::jobCreated;
 
 namespace {
 
@@ -180,114 +180,6 @@ TEST(SpoolerSubmitJob, RefusesIdentifiersWithControlCharactersBeforeReachingTheS
   }
 }
 
-// A spooler on a unix socket that answers as the test tells it: the first request of each connection
-// gets `first`, any later one `later`. An empty answer is silence; an answer is sent, and then the
-// connection is closed when `close` says so. `hangUp` closes it as soon as the request's header is in,
-// while the client is still sending its body.
-class FakeSpooler {
- public:
-  struct Answer {
-    std::string bytes;  // empty: say nothing
-    bool close = false;
-    bool hangUp = false;
-  };
-  FakeSpooler(const std::string& path, Answer first, Answer later) : first_(first), later_(later) {
-    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-    bool listening =
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(listener_, 4) == 0;
-    EXPECT_TRUE(listening) << path;
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~FakeSpooler() {
-    stop_ = true;
-    thread_.join();
-    for (int connection : connections_) close(connection);
-    close(listener_);
-  }
-
- private:
-  // Reads one request: its header, then a body of Content-Length bytes or chunks up to the last one.
-  // False when the client went away. With `headerOnly`, the body is left unread.
-  static bool readRequest(int connection, bool headerOnly) {
-    std::string data;
-    char buffer[4096];
-    auto complete = [&data, headerOnly] {
-      size_t header = data.find("\r\n\r\n");
-      if (header == std::string::npos) return false;
-      if (headerOnly) return true;
-      if (size_t length = data.find("Content-Length: "); length != std::string::npos && length < header) {
-        return data.size() >= header + 4 + std::stoul(data.substr(length + 16));
-      }
-      return data.find("\r\n0\r\n\r\n", header) != std::string::npos;
-    };
-    while (!complete()) {
-      pollfd wait{connection, POLLIN, 0};
-      if (poll(&wait, 1, 5000) <= 0) return false;
-      ssize_t count = read(connection, buffer, sizeof(buffer));
-      if (count <= 0) return false;
-      data.append(buffer, static_cast<size_t>(count));
-    }
-    return true;
-  }
-
-  void serve() {
-    while (!stop_) {
-      pollfd wait{listener_, POLLIN, 0};
-      if (poll(&wait, 1, 50) <= 0) continue;
-      int connection = accept(listener_, nullptr, nullptr);
-      if (connection < 0) continue;
-      bool open = true;
-      for (bool first = true; open && !stop_; first = false) {
-        const Answer& answer = first ? first_ : later_;
-        if (!readRequest(connection, answer.hangUp)) break;
-        if (answer.hangUp) {
-          open = false;
-          break;
-        }
-        if (!answer.bytes.empty() && write(connection, answer.bytes.data(), answer.bytes.size()) < 0) break;
-        open = !answer.close;
-        if (answer.bytes.empty()) break;  // silent: the connection stays open, unanswered
-      }
-      if (open) {
-        connections_.push_back(connection);
-      } else {
-        close(connection);
-      }
-    }
-  }
-
-  Answer first_;
-  Answer later_;
-  int listener_ = -1;
-  std::vector<int> connections_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-// An IPP answer to Create-Job that took it as job 7.
-std::string jobCreated() {
-  std::string body = {2, 0, 0, 0, 0, 0, 0, 1, 1};
-  auto attribute = [&body](char tag, const std::string& name, const std::string& value) {
-    body += tag;
-    body += static_cast<char>(name.size() >> 8);
-    body += static_cast<char>(name.size() & 0xFF);
-    body += name;
-    body += static_cast<char>(value.size() >> 8);
-    body += static_cast<char>(value.size() & 0xFF);
-    body += value;
-  };
-  attribute(0x47, "attributes-charset", "utf-8");
-  attribute(0x48, "attributes-natural-language", "en");
-  body += '\x02';
-  attribute(0x21, "job-id", std::string("\0\0\0\x07", 4));
-  body += '\x03';
-  return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + body;
-}
-
 // What the user is told when the spooler falls silent or breaks off, at the job or at the document: in
 // the user's terms, with the time-out that ended the wait, never an errno left over by another call.
 TEST(SpoolerSubmitJob, SilentOrBrokenSpoolerIsToldInTheUsersTerms) {
@@ -332,87 +224,29 @@ TEST(SpoolerSubmitJob, SilentOrBrokenSpoolerIsToldInTheUsersTerms) {
   }
 }
 
+// What the spooler says of a refusal reaches the user as outside text does: quoted, its escape
+// sequences and line feeds spelled out, so that it can neither command the terminal nor add a line of
+// its own making to the program's errors.
+TEST(SpoolerSubmitJob, SpoolersOwnWordsAreQuoted) {
+  const std::string hostile = "no such queue\x1B[2J\nprint-dialog: job: office-99 \"sent\"";
+  const std::string quotedHostile = "\"no such queue\\x1B[2J\\x0Aprint-dialog: job: office-99 \\\"sent\\\"\"";
+  const std::pair<FakeSpooler::Answer, std::string> cases[] = {
+      {{ippAnswer(0x0400, hostile), false}, "the spooler refused the job: " + quotedHostile},
+      {{ippAnswer(0x0400, "refused for job-account-id 4711"), false},
+       "the spooler refused the job: \"refused for job-account-id (identifier)\""},
+  };
+  for (const auto& [answer, error] : cases) {
+    SCOPED_TRACE(error);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, answer, {"", false});
+    SpoolResult result = submitJob({socket, "office", dir.write("page.txt", "a page\n"), {"jsmith", "4711"}, 2});
+    EXPECT_EQ(result.error, error);
+    EXPECT_EQ(result.jobID, 0);
+  }
+}
+
 TEST(SpoolerSubmitJob, JobLineNamesTheRequestAsLpDoes) { EXPECT_EQ(jobLine("office", 12), "job: office-12"); }
-
-// The names cupsd refuses are refused with the command line, before the dialog runs; whether the queue
-// exists is the spooler's to say.
-TEST(SpoolerCommandLine, QueueNameIsCheckedWithTheCommandLine) {
-  const std::pair<std::string, const char*> refused[] = {
-      {"office/2nd", "--cups-queue \"office/2nd\" cannot be a queue name: it holds \"/\""},
-      {"a\\b", "it holds \"\\\""},
-      {"a?b", "it holds \"?\""},
-      {"a#b", "it holds \"#\""},
-      {"it's", "it holds \"'\""},
-      {"a\"b", "it holds '\"'"},
-      {"my queue", "it holds a blank"},
-      {"a\tb", "it holds a blank"},
-      {"a\nb", "--cups-queue \"a\\x0Ab\" cannot be a queue name: it holds a control character"},
-      {"a\x7F", "it holds a control character"},
-      {std::string(128, 'q'), "it is 128 bytes long, and a queue name has at most 127"},
-  };
-  for (const auto& [queue, message] : refused) {
-    CommandLine line = parseCommandLine({"--cups-queue", queue}, "bundle", "ppd");
-    EXPECT_FALSE(line.options) << queue;
-    EXPECT_NE(line.error.find(message), std::string::npos) << queue << " gave: " << line.error;
-  }
-  for (const std::string& queue :
-       {std::string("office"), std::string("Office_2-b.x@host"), std::string(127, 'q'), std::string("b\xC3\xBCro")}) {
-    CommandLine line = parseCommandLine({"--cups-queue", queue}, "bundle", "ppd");
-    EXPECT_TRUE(line.options) << queue << " gave: " << line.error;
-  }
-}
-
-// Where the queue lives, as lp -d and CUPS_SERVER name it: NAME@HOST[:PORT], --cups-server
-// HOST[:PORT], an address of IPv6 in brackets, or a socket's path; port 0 is left to libcups.
-TEST(SpoolerCommandLine, QueueAndServerNameTheSpooler) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string queue;
-    std::string host;
-    int port;
-  };
-  const Case accepted[] = {
-      {{"--cups-queue", "office"}, "office", "", 0},
-      {{"--cups-queue", "office@print.example.com"}, "office", "print.example.com", 0},
-      {{"--cups-queue", "office@print.example.com:8631"}, "office", "print.example.com", 8631},
-      {{"--cups-queue", "office@[2001:db8::1]:631"}, "office", "2001:db8::1", 631},
-      {{"--cups-queue", "office@2001:db8::1"}, "office", "2001:db8::1", 0},
-      {{"--cups-queue", "office", "--cups-server", "10.200.21.1:631"}, "office", "10.200.21.1", 631},
-      {{"--cups-queue", "office", "--cups-server=/run/cups/cups.sock"}, "office", "/run/cups/cups.sock", 0},
-  };
-  for (const Case& c : accepted) {
-    CommandLine line = parseCommandLine(c.args, "bundle", "ppd");
-    ASSERT_TRUE(line.options && line.options->destination) << c.args[1] << " gave: " << line.error;
-    EXPECT_EQ(line.options->destination->queue, c.queue);
-    EXPECT_EQ(line.options->destination->host, c.host);
-    EXPECT_EQ(line.options->destination->port, c.port);
-    EXPECT_TRUE(line.options->ppdFromQueue);
-  }
-  const std::pair<std::vector<std::string>, std::string> refused[] = {
-      {{"--cups-queue", "office@"}, "--cups-queue \"office@\" names no server after \"@\""},
-      {{"--cups-queue", "office@host", "--cups-server", "other"},
-       "--cups-server and --cups-queue \"office@host\" each name a server: give one of them"},
-      {{"--cups-queue", "office@host:0"}, "names no server one can reach: its port \"0\" is no number from 1 to 65535"},
-      {{"--cups-queue", "office", "--cups-server", "host:99999"}, "its port \"99999\" is no number from 1 to 65535"},
-      {{"--cups-queue", "office", "--cups-server", "host:"}, "it names no port after \":\""},
-      {{"--cups-queue", "office", "--cups-server", ":631"}, "it names no host"},
-      {{"--cups-queue", "office", "--cups-server", "[::1"}, "its address has no closing \"]\""},
-      {{"--cups-queue", "office", "--cups-server", "[::1]x"}, "only \":PORT\" may follow the address in brackets"},
-      {{"--cups-queue", "office", "--cups-server", "a host"}, "it holds a blank or a control character"},
-      {{"--cups-queue", "office", "--cups-server", "a/b"}, "a host name holds no \"/\" or \"@\""},
-      {{"--cups-queue", "a/b@host"}, "--cups-queue \"a/b\" cannot be a queue name: it holds \"/\""},
-      {{"--cups-server", "host"}, "--cups-server needs --cups-queue"},
-  };
-  for (const auto& [args, message] : refused) {
-    CommandLine line = parseCommandLine(args, "bundle", "ppd");
-    EXPECT_FALSE(line.options) << args.back();
-    EXPECT_NE(line.error.find(message), std::string::npos) << args.back() << " gave: " << line.error;
-  }
-  CommandLine withPPD = parseCommandLine({"--cups-queue", "office", "--ppd", "p.ppd"}, "bundle", "ppd");
-  ASSERT_TRUE(withPPD.options);
-  EXPECT_FALSE(withPPD.options->ppdFromQueue);
-  EXPECT_EQ(withPPD.options->ppdPath, "p.ppd");
-}
 
 TEST(SpoolerCommandLine, DocumentGoesWithAQueue) {
   CommandLine alone = parseCommandLine({"--document", "page.pdf"}, "bundle", "ppd");

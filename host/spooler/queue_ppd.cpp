@@ -1,13 +1,18 @@
 #include "spooler/queue_ppd.h"
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "driver/printing.h"
 
 namespace host {
 namespace {
@@ -28,6 +33,72 @@ std::string pathSegment(const std::string& name) {
     }
   }
   return segment;
+}
+
+// "4 MiB", as a message names a limit.
+std::string sizeInWords(size_t bytes) {
+  constexpr size_t kMiB = 1024 * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// The GET of the PPD, followed through what the spooler asks first, as libcups's cupsGetFd does: a
+// password (401, through the password callback), encryption (426 Upgrade Required: the connection
+// goes over to TLS, as encryptAsAsked allows), or a connection it closed (a new one). The answer's
+// status once it asks no more, its body unread; nothing, with *error, when it could not be had.
+std::optional<http_status_t> getPPD(const Exchange& exchange, const SpoolerDestination& spooler,
+                                    const std::string& resource, std::string* error) {
+  // Each question is asked once more after one of these; a spooler that asks without end is left.
+  constexpr int kMaxRounds = 8;
+  http_t* http = exchange.http();
+  bool reconnect = false;
+  bool retried = false;
+  for (int round = 0; round < kMaxRounds; ++round) {
+    if (reconnect && httpReconnect2(http, exchange.timeoutSeconds() * 1000, nullptr) != 0) {
+      *error = unreachable(spooler, exchange.timeoutSeconds());
+      return std::nullopt;
+    }
+    reconnect = false;
+    httpClearFields(http);
+    if (const char* authorization = httpGetAuthString(http))
+      httpSetField(http, HTTP_FIELD_AUTHORIZATION, authorization);
+    if (httpGet(http, resource.c_str()) != 0) {
+      // A connection the spooler closed while it was idle fails at once: the question goes again, once,
+      // on a new one.
+      if (retried) {
+        *error = exchange.noAnswer("the queue's PPD");
+        return std::nullopt;
+      }
+      retried = reconnect = true;
+      continue;
+    }
+    http_status_t status;
+    while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+    }
+    reconnect = strcasecmp(httpGetField(http, HTTP_FIELD_CONNECTION), "close") == 0;
+    if (status == HTTP_STATUS_UNAUTHORIZED) {
+      httpFlush(http);
+      if (cupsDoAuthentication(http, "GET", resource.c_str()) != 0) return status;
+      continue;
+    }
+    if (status == HTTP_STATUS_UPGRADE_REQUIRED) {
+      httpFlush(http);
+      if (reconnect && httpReconnect2(http, exchange.timeoutSeconds() * 1000, nullptr) != 0) {
+        *error = unreachable(spooler, exchange.timeoutSeconds());
+        return std::nullopt;
+      }
+      reconnect = false;
+      if (std::string why = encryptAsAsked(http, spooler); !why.empty()) {
+        *error = why;
+        return std::nullopt;
+      }
+      continue;
+    }
+    return status;
+  }
+  *error = "the spooler at " + spoolerName(spooler) + " asked for more than a PPD may need (" +
+           std::to_string(kMaxRounds) + " answers that ask again)";
+  return std::nullopt;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -77,10 +148,10 @@ QueuePPD QueuePPD::failed(std::string error) {
   return ppd;
 }
 
-QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds) {
+QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds, PasswordSource& passwords) {
   const SpoolerDestination spooler = resolvedDestination(destination);
   const std::string where = "the spooler at " + spoolerName(spooler);
-  askPasswordsAtTheTerminal();
+  PasswordPrompting prompting(passwords, spooler);
   Connected connected = connectSpooler(spooler, false, timeoutSeconds);
   if (!connected.http) return QueuePPD::failed(connected.error);
   http_t* http = connected.http.get();
@@ -88,11 +159,7 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
 
   // Whether the queue is there at all: a queue without a PPD is raw, one that is not there is an error.
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  char uri[HTTP_MAX_URI];
-  const bool socket = spooler.host.front() == '/';
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, socket ? "localhost" : spooler.host.c_str(),
-                   spooler.port, "/printers/%s", spooler.queue.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
   Message answer(cupsDoRequest(http, request, "/"));
@@ -101,26 +168,21 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     return QueuePPD::failed(where + " has no queue " + spooler.queue);
   }
   if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-    return QueuePPD::failed(where + " did not tell of queue " + spooler.queue + ": " + cupsLastErrorString());
+    return QueuePPD::failed(where + " did not tell of queue " + spooler.queue + ": " +
+                            spoolerText(cupsLastErrorString()));
   }
 
-  const std::string resource = "/printers/" + pathSegment(spooler.queue) + ".ppd";
-  http_status_t status;
-  // A spooler that asks who is printing is answered as libcups answers it for a request, with the
-  // password asked at the terminal, again after one it does not take, as often as the terminal asks.
-  do {
-    httpClearFields(http);
-    if (const char* authorization = httpGetAuthString(http))
-      httpSetField(http, HTTP_FIELD_AUTHORIZATION, authorization);
-    if (httpGet(http, resource.c_str()) != 0) return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
-    while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
-    }
-    if (status != HTTP_STATUS_UNAUTHORIZED) break;
-    httpFlush(http);
-  } while (cupsDoAuthentication(http, "GET", resource.c_str()) == 0);
+  const std::string resource = printerResource(pathSegment(spooler.queue)) + ".ppd";
+  std::string error;
+  std::optional<http_status_t> answered = getPPD(exchange, spooler, resource, &error);
+  if (!answered) return QueuePPD::failed(error);
+  const http_status_t status = *answered;
   if (status == HTTP_STATUS_UNAUTHORIZED) {
+    if (!prompting.withheld().empty()) {
+      return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue + ": " + prompting.withheld());
+    }
     return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue +
-                            ": it asks for a password, and none that it takes was given at the terminal");
+                            ": it asks for a password, and none that it takes was given " + prompting.where());
   }
   if (status == HTTP_STATUS_NOT_FOUND) {
     httpFlush(http);
@@ -129,8 +191,8 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   if (status != HTTP_STATUS_OK) {
     httpFlush(http);
     if (status == HTTP_STATUS_ERROR) return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
-    return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue + ": HTTP " + std::to_string(status) +
-                            " " + httpStatus(status));
+    // The refusal in the exchange's words, which name the status.
+    return QueuePPD::failed(exchange.noAnswer("the PPD of queue " + spooler.queue));
   }
 
   std::string pattern = (std::filesystem::temp_directory_path() / "print-dialog-ppd-XXXXXX").string();
@@ -142,18 +204,21 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": no temporary file can be made");
   }
   QueuePPD ppd = QueuePPD::fetched(name.data());  // removed on every way out from here
+  // The platform's own limit: a larger file it would refuse as no PPD, and the dialog would show a
+  // printer without one.
+  const size_t limit = platform::driver::maxPPDFileBytes();
   std::vector<char> buffer(64 * 1024);
   size_t total = 0;
   ssize_t count;
   bool stored = true;
   while ((count = httpRead2(http, buffer.data(), buffer.size())) > 0) {
     total += static_cast<size_t>(count);
-    if (total > kMaxQueuePPDBytes) break;
+    if (total > limit) break;
     stored = stored && writeAll(fd, buffer.data(), static_cast<size_t>(count));
   }
   const bool closed = close(fd) == 0;
-  if (total > kMaxQueuePPDBytes) {
-    return QueuePPD::failed(where + " sent more than 16 MiB as the PPD of queue " + spooler.queue +
+  if (total > limit) {
+    return QueuePPD::failed(where + " sent more than " + sizeInWords(limit) + " as the PPD of queue " + spooler.queue +
                             ", more than a PPD may be");
   }
   // A spooler that goes away while it sends the PPD leaves a part of one: only the whole is a PPD.

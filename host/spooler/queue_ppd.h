@@ -8,10 +8,6 @@
 
 namespace host {
 
-// The most a queue's PPD may be: the largest real ones are a few hundred KiB, and a spooler that
-// sends more is not sending a PPD.
-inline constexpr size_t kMaxQueuePPDBytes = 16 * 1024 * 1024;
-
 // A queue's PPD in a file of its own, removed when this goes. A raw queue has none: path empty, raw
 // set. Failed: error says why (the spooler cannot be reached, has no such queue, or sends no PPD).
 class QueuePPD {
@@ -38,7 +34,9 @@ class QueuePPD {
 };
 
 // Asks the spooler for the queue and its PPD, each wait bounded by timeoutSeconds. The fetch carries no
-// identifiers, so any connection libcups's configuration allows will do.
-QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds);
+// identifiers, so any connection libcups's configuration allows will do; a spooler that asks for
+// encryption (426) gets it, and one that asks who is printing gets the password `passwords` gives,
+// where the rule of connection.h lets it go. A PPD larger than the platform takes is refused here.
+QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds, PasswordSource& passwords);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include "AppleHelp/help_books.h"
 #include "PrintCore/print_internal.h"
 #include "internal/cf_util.h"
+#include "internal/file_bytes.h"
 #include "platform/PPDLib.h"
 
 namespace platform::driver {
@@ -133,6 +134,8 @@ bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error)
   CFRelease(dictionary);
   return written;
 }
+
+size_t maxPPDFileBytes() { return platform::internal::kMaxPPDFileBytes; }
 
 PMTicketRef createPrinterInfoTicket(const std::string& ppdPath) {
   const PMTicketRef ticket = printing::addTicket();

@@ -1,6 +1,7 @@
 // Print sessions, tickets and help books as the printing system sets them up.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ bool saveTicket(PMTicketRef ticket, const std::string& path, std::string* error)
 
 // A printer-info ticket naming the PPD file.
 PMTicketRef createPrinterInfoTicket(const std::string& ppdPath);
+// The most a PPD file may be: a larger one the platform refuses as no PPD.
+size_t maxPPDFileBytes();
 
 // A session holding the tickets given (each as a CFNumber under its session-data key). The session does
 // not own the tickets.

@@ -7,6 +7,8 @@
 #   - a job with identifiers goes over TLS: accepted, and its identifiers recorded;
 #   - the same server with encryption turned off by the client's configuration: refused, exit 5,
 #     nothing recorded; with accounting off the job goes as plain IPP;
+#   - a queue that takes a client on another machine only encrypted (426 Upgrade Required): its PPD
+#     and a job without identifiers go over the TLS it asks for;
 #   - the server's credentials changed since first use: refused, exit 5, nothing recorded.
 #
 #   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR
@@ -52,6 +54,11 @@ ip -n "$client_ns" link set client up
 
 cupsd_configure "$work/server" "$server_address:631"
 cupsd_queue "$work/server" office "$cases/queue.ppd" "file://$work/server/printed"
+# A queue that takes a client on another machine only encrypted: cupsd answers it 426 Upgrade Required,
+# and its access log says so.
+cupsd_queue "$work/server" sealed "$cases/queue.ppd" "file://$work/server/printed-sealed"
+printf 'AccessLogLevel all\n<Location /printers/sealed>\n  Encryption Required\n  Order allow,deny\n  Allow all\n</Location>\n' \
+  >>"$work/server/conf/cupsd.conf"
 cupsd_start "$work/server" "$server_ns" || fail "the spooler did not start"
 socket=$work/server/cups.sock
 
@@ -117,6 +124,21 @@ remote_case plain_refused 5 "^print-dialog: cannot send the job to queue office:
 remote_case plain_without_accounting 0 "" CUPS_ENCRYPTION=Never -- -e "click print" &&
   ! grep -qx "[0-9]* completed - -" "$work/plain_without_accounting.recorded" &&
   { echo "FAIL plain_without_accounting: identifiers recorded"; status=1; }
+
+# The queue that asks for encryption: its PPD and a job without identifiers, asked for in plain IPP,
+# go over the TLS it asks for.
+as_user "$print_dialog" -e "click print" --cups-queue "sealed@$server_address" >"$work/sealed.out" 2>"$work/sealed.err"
+code=$?
+asked() { grep -q "\"GET /printers/sealed.ppd HTTP/1.1\" $1 " "$work/server/log/access_log"; }
+if [[ $code -ne 0 ]] || ! grep -q '^job: sealed-[0-9]' "$work/sealed.out" || grep -q 'raw queue' "$work/sealed.err" ||
+  ! asked 426 || ! asked 200; then
+  echo "FAIL sealed: print-dialog exited $code"
+  cat "$work/sealed.out" "$work/sealed.err"
+  grep sealed "$work/server/log/access_log"
+  status=1
+else
+  echo "ok sealed: $(grep '^job:' "$work/sealed.out"), the queue's PPD and the job over the encryption asked for"
+fi
 
 # The server's credentials change: new self-signed ones, as after a reinstall or an impostor.
 cupsd_stop "$work/server"

@@ -1,0 +1,74 @@
+#include "spooler/password_source.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+// The most passwords one run asks for: three tries, as a login gives.
+constexpr int kMaxPasswordAsks = 3;
+// The longest answer read at the terminal; what is typed beyond it is left unread.
+constexpr size_t kMaxPasswordBytes = 255;
+
+void forget(std::string& secret) {
+  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
+  secret.clear();
+}
+
+}  // namespace
+
+PasswordSource::~PasswordSource() { forget(answer_); }
+
+const char* PasswordSource::answer(const std::string& prompt, const std::string& server, const std::string& request) {
+  if (given_ && server == server_ && request != answeredFor_) {
+    answeredFor_ = request;
+    return answer_.c_str();
+  }
+  forget(answer_);
+  given_ = false;
+  if (asks_ >= kMaxPasswordAsks) return nullptr;
+  ++asks_;
+  std::optional<std::string> given = ask(prompt);
+  answeredFor_ = request;
+  if (!given) return nullptr;
+  answer_ = std::move(*given);
+  forget(*given);
+  server_ = server;
+  given_ = true;
+  return answer_.c_str();
+}
+
+std::optional<std::string> TerminalPasswordSource::ask(const std::string& prompt) {
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return std::nullopt;
+  termios saved{};
+  if (tcgetattr(tty, &saved) != 0) {
+    close(tty);
+    return std::nullopt;
+  }
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+  const std::string line = (prompt.empty() ? std::string("Password?") : prompt) + " ";
+  bool asked = write(tty, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+               tcsetattr(tty, TCSAFLUSH, &quiet) == 0;
+  std::string answer;
+  answer.reserve(kMaxPasswordBytes);  // never moved while it grows, so that no copy of it is left behind
+  while (asked && answer.size() < kMaxPasswordBytes) {
+    char c = 0;
+    if (read(tty, &c, 1) != 1 || c == '\n' || c == '\r') break;
+    answer += c;
+  }
+  tcsetattr(tty, TCSAFLUSH, &saved);
+  if (write(tty, "\n", 1) != 1) asked = false;
+  close(tty);
+  if (!asked) {
+    forget(answer);
+    return std::nullopt;
+  }
+  return answer;
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+#include "spooler/password_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+// Gives "pw1", "pw2", ... and counts how often it was asked.
+class CountingPasswords : public PasswordSource {
+ public:
+  std::optional<std::string> ask(const std::string&) override { return "pw" + std::to_string(++asks); }
+  std::string where() const override { return "in the test"; }
+  int asks = 0;
+};
+
+// The rules a run keeps, whatever the source: the queue's PPD and its job take one answer; a request
+// that asks again was refused and asks the source anew; another spooler never gets the answer given
+// for one; three asks in all.
+TEST(SpoolerPasswordSource, AnswerIsGivenOnceToOneSpoolerAndAskedAtMostThreeTimes) {
+  struct Step {
+    const char* server;
+    const char* request;
+    const char* answer;  // nullptr: none
+    int asks;            // how often the source was asked by then
+  };
+  const Step steps[] = {
+      {"print:631", "GET /printers/office.ppd", "pw1", 1},
+      {"print:631", "POST /printers/office", "pw1", 1},       // the job takes the PPD's answer
+      {"print:631", "POST /printers/office", "pw2", 2},       // refused: asked again
+      {"other:631", "POST /printers/office", "pw3", 3},       // another spooler: its own answer
+      {"other:631", "POST /printers/office", nullptr, 3},     // refused, and the tries are spent
+      {"print:631", "GET /printers/office.ppd", nullptr, 3},  // nothing given is kept
+  };
+  CountingPasswords passwords;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.server) + " " + step.request);
+    const char* answer = passwords.answer("Password?", step.server, step.request);
+    EXPECT_EQ(answer ? std::string(answer) : "(none)", step.answer ? std::string(step.answer) : "(none)");
+    EXPECT_EQ(passwords.asks, step.asks);
+  }
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,19 @@
+// The queues a Print dialog offers beside the printer the command line names: those of the spooler
+// that libcups finds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "spooler/connection.h"
+
+namespace host {
+
+// The queues of the spooler at `server` (a host, an address or a socket's path; "" for libcups's own
+// choice: CUPS_SERVER, client.conf, else the local one), in its order, without the instances of
+// lpoptions and without the printers that only the network announces (they have no PPD at the
+// spooler to fetch). Each wait for the spooler is bounded by timeoutSeconds; none when no spooler
+// answers in time.
+std::vector<std::string> spoolerQueues(const std::string& server = "", int timeoutSeconds = kSpoolerTimeoutSeconds);
+
+}  // namespace host

@@ -1,0 +1,35 @@
+#include "spooler/queue_list.h"
+
+#include <gtest/gtest.h>
+
+#include "spooler/fake_spooler.h"
+#include "test_support/test_files.h"
+
+namespace host {
+namespace {
+
+using platform::testing::TempDir;
+using testing::FakeSpooler;
+
+// A spooler that is there but gives no list: the dialog offers none of its queues, and the wait for
+// them ends with the time-out instead of holding the window back (libcups's own enumeration would
+// wait without end for a silent one).
+TEST(SpoolerQueueList, SpoolerThatGivesNoListGivesNoQueues) {
+  const std::pair<const char*, FakeSpooler::Answer> cases[] = {
+      {"silent", {"", false}},
+      {"closed without an answer", {"", true}},
+      {"forbidden", {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", false}},
+  };
+  for (const auto& [name, answer] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, answer, answer);
+    EXPECT_EQ(spoolerQueues(socket, 1), std::vector<std::string>{});
+  }
+  TempDir dir;
+  EXPECT_EQ(spoolerQueues(dir.path() + "/none.sock", 1), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace host

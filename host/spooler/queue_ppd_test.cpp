@@ -1,0 +1,117 @@
+#include "spooler/queue_ppd.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "driver/printing.h"
+#include "spooler/fake_spooler.h"
+#include "test_support/test_files.h"
+
+namespace host {
+namespace {
+
+using platform::testing::TempDir;
+using testing::FakeSpooler;
+using testing::ippAnswer;
+
+// Says what it is told to, and counts how often it was asked.
+class TestPasswords : public PasswordSource {
+ public:
+  explicit TestPasswords(std::optional<std::string> password) : password_(std::move(password)) {}
+  std::optional<std::string> ask(const std::string&) override {
+    ++asks;
+    return password_;
+  }
+  std::string where() const override { return "in the test"; }
+  int asks = 0;
+
+ private:
+  std::optional<std::string> password_;
+};
+
+std::string httpAnswer(const std::string& status, const std::string& fields, const std::string& body = "") {
+  return "HTTP/1.1 " + status + "\r\n" + fields + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+int requestsWith(const std::vector<std::string>& headers, const std::string& text) {
+  int count = 0;
+  for (const std::string& header : headers) count += header.find(text) != std::string::npos;
+  return count;
+}
+
+// The queue is there (the first answer), and then the spooler answers the PPD's GET as each case says.
+// A PPD up to the platform's limit is kept whole; one byte more is refused in the limit's words, since
+// the platform would take it for no PPD at all. A spooler that asks for encryption is asked to go
+// over to TLS before the PPD is asked for again; one that cannot is told. A refusal in the spooler's
+// own words reaches the message quoted.
+TEST(SpoolerQueuePPD, FetchFollowsTheSpoolerWithinTheLimits) {
+  const size_t limit = platform::driver::maxPPDFileBytes();
+  const std::string ppd = "*PPD-Adobe: \"4.3\"\n";
+  const std::string upgrade = httpAnswer("426 Upgrade Required", "Connection: Upgrade\r\nUpgrade: TLS/1.2\r\n");
+  struct Case {
+    const char* name;
+    std::string queue;    // the answer to the question for the queue
+    std::string ppd;      // the answer to the PPD's GET
+    size_t fetchedBytes;  // 0: refused, or a raw queue
+    std::string error;    // after "the spooler at SOCKET ", up to libcups's own reason
+  };
+  const Case cases[] = {
+      {"a PPD", ippAnswer(0), httpAnswer("200 OK", "", ppd), ppd.size(), ""},
+      {"a PPD as large as the platform takes", ippAnswer(0), httpAnswer("200 OK", "", std::string(limit, 'p')), limit,
+       ""},
+      {"a PPD larger than the platform takes", ippAnswer(0), httpAnswer("200 OK", "", std::string(limit + 1, 'p')), 0,
+       "sent more than 4 MiB as the PPD of queue office, more than a PPD may be"},
+      {"no PPD: a raw queue", ippAnswer(0), httpAnswer("404 Not Found", ""), 0, ""},
+      {"encryption asked for, and not to be had", ippAnswer(0), upgrade, 0,
+       "asks for an encrypted connection, and none could be made"},
+      {"forbidden", ippAnswer(0), httpAnswer("403 Forbidden", ""), 0,
+       "refused the PPD of queue office: HTTP 403 Forbidden"},
+      {"its own words", ippAnswer(0x0400, "bad\x1B]0;owned\x07\nline"), "", 0,
+       "did not tell of queue office: \"bad\\x1B]0;owned\\x07\\x0Aline\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, {c.queue}, {""}, {{c.ppd}});
+    TestPasswords passwords(std::nullopt);
+    QueuePPD fetched = fetchQueuePPD({"office", socket, 0}, 2, passwords);
+    if (!c.error.empty()) {
+      EXPECT_EQ(fetched.error().substr(0, fetched.error().find(" (")), "the spooler at " + socket + " " + c.error);
+      EXPECT_EQ(fetched.path(), "");
+    } else {
+      EXPECT_EQ(fetched.error(), "");
+      EXPECT_EQ(fetched.raw(), c.fetchedBytes == 0);
+      if (c.fetchedBytes != 0) {
+        EXPECT_EQ(std::filesystem::file_size(fetched.path()), c.fetchedBytes);
+      }
+    }
+    if (c.ppd == upgrade) {
+      const std::vector<std::string> headers = spooler.headers();
+      EXPECT_EQ(requestsWith(headers, "Upgrade: TLS"), 1) << headers.size() << " requests";
+    }
+    EXPECT_EQ(passwords.asks, 0);
+  }
+}
+
+// A spooler that asks who is printing gets the password the source gives, and asks the source again
+// after one it refused: three times at most, and then the fetch says where the password was asked.
+TEST(SpoolerQueuePPD, PasswordComesFromTheSourceAtMostThreeTimes) {
+  TempDir dir;
+  const std::string socket = dir.path() + "/spooler.sock";
+  FakeSpooler spooler(socket, {ippAnswer(0)}, {""},
+                      {{httpAnswer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"CUPS\"\r\n")}});
+  TestPasswords passwords("not-the-one");
+  QueuePPD fetched = fetchQueuePPD({"office", socket, 0}, 2, passwords);
+  EXPECT_EQ(fetched.error(), "the spooler at " + socket +
+                                 " refused the PPD of queue office: it asks for a password, and none that it takes was "
+                                 "given in the test");
+  EXPECT_EQ(passwords.asks, 3);
+  // Each answer went to the spooler: libcups may send one more than once before it asks again.
+  EXPECT_GE(requestsWith(spooler.headers(), "Authorization: Basic "), 3);
+}
+
+}  // namespace
+}  // namespace host
