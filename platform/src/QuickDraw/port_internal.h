@@ -5,6 +5,8 @@
 
 #include "platform/QuickDraw.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::drawing {
 
 // The raster surface behind a port: CAIRO_FORMAT_ARGB32, one pixel per coordinate unit unless the port
@@ -27,3 +29,5 @@ GrafPtr createOffscreenPort(int width, int height);
 void disposeOffscreenPort(GrafPtr port);
 
 }  // namespace platform::drawing
+
+#pragma GCC visibility pop
