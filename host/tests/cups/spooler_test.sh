@@ -6,6 +6,11 @@
 #                             defines one) and $work is removed (CUPS_TEST_KEEP=1 keeps it).
 source "$cases/cupsd.sh"
 
+# What the tests read is the dialog's and libcups's English (the password prompt among it), whatever
+# the locale of the person running them.
+export LC_ALL=C LANG=C
+unset LANGUAGE LC_MESSAGES
+
 skip() {
   echo "SKIP: $*"
   exit 77
