@@ -62,8 +62,7 @@ socket=$work/server/cups.sock
 # empty client configuration, so that the machine's is not read.
 mkdir -p "$work/home" "$work/client"
 chown nobody "$work/home"
-user_gid=$(id -g nobody)
-as_nobody() { setpriv --reuid=nobody --regid="$user_gid" --clear-groups "$@"; }
+as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
 
 # What print-dialog reads, copied into $work/view, readable by all, and shown to the user at the paths
 # the build gave it: the program, the libraries its RUNPATH names, the bundle beside it, the examples
@@ -83,7 +82,7 @@ for dir in "${shown[@]}"; do
   path=""
   while IFS= read -r part; do
     path+=/$part
-    as_nobody test -x "$path" || { covered+=("$path"); break; }
+    "${as_nobody[@]}" test -x "$path" || { covered+=("$path"); break; }
   done < <(tr '/' '\n' <<<"${dir#/}")
 done
 mapfile -t covered < <(printf '%s\n' "${covered[@]}" | sort -u | sed '/^$/d')
@@ -99,8 +98,7 @@ as_user() {
     while [[ $1 != -- ]]; do mkdir -p "$1"; mount --bind "$view$1" "$1"; shift; done
     shift
     exec "$@"' view "$work/view" "${covered[@]}" -- "${shown[@]}" -- \
-    setpriv --reuid=nobody --regid="$user_gid" --clear-groups \
-    env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" "$@"
+    "${as_nobody[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" "$@"
 }
 as_user test -x "$print_dialog" 2>"$work/view.err" || fail "the user is not shown the program: $(cat "$work/view.err")"
 
