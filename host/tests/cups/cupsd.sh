@@ -6,7 +6,7 @@ cupsd_pids=()
 
 # cupsd_directory NAME: makes and prints a directory for a spooler, /tmp/cups-NAME.XXXXXX, that its
 # backends (run as lp when cupsd runs as root) can reach. Always under /tmp, whatever TMPDIR says and
-# wherever the build is: the spooler's socket there must fit a Unix socket's 108 bytes.
+# wherever the build is: the spooler's socket there must fit a Unix socket's path, 107 bytes at most.
 cupsd_directory() {
   local dir
   dir=$(mktemp -d "/tmp/cups-$1.XXXXXX") || return 1
