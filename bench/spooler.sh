@@ -30,10 +30,9 @@ find_cupsd || missing "cupsd (package cups-daemon)"
 command -v lp >/dev/null || missing "lp (package cups-client)"
 [[ -x /usr/bin/time ]] || missing "GNU time (package time)"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/cups-bench.XXXXXX")
+work=$(cupsd_directory bench) || { echo "spooler.sh: no temporary directory for the spooler" >&2; exit 1; }
 trap 'cupsd_stop_all; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
-chmod 755 "$work"
 
 # A port of the loopback that nothing listens on, tried until the spooler takes one.
 started=
