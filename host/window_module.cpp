@@ -24,8 +24,10 @@ WindowModuleEntry loadWindowModule(const std::string& path, std::string* error) 
     return nullptr;
   }
   // Every reference resolved now, so that a module built against other libraries fails here, with a
-  // reason, rather than in the middle of the dialog.
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // reason, rather than in the middle of the dialog. The toolkit joins the process's global scope, as it
+  // did when it was linked in: it looks up its own types' functions there by name (GtkBuilder). The
+  // module itself exports nothing but its entry point.
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!module) {
     // dlerror names the file first; the message names it already.
     reason = dlerror();
