@@ -52,9 +52,8 @@ bool drawPixels(cairo_surface_t* target, const uint32_t* pixels, int width, int 
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   if (stride != width * 4) return false;
   // cairo only reads the pixels of a source surface.
-  cairo_surface_t* source =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
-                                          CAIRO_FORMAT_ARGB32, width, height, stride);
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)), CAIRO_FORMAT_ARGB32, width, height, stride);
   cairo_t* cr = cairo_create(target);
   cairo_set_source_surface(cr, source, left, top);
   cairo_rectangle(cr, left, top, width, height);
@@ -83,8 +82,8 @@ bool encodePNG(cairo_surface_t* surface, std::string* png, std::string* error) {
 }
 
 constexpr DrawingFunctions kFunctions = {
-    sizeof(DrawingFunctions), whiteSurface, destroySurface, fillWhite, drawControlFace, drawPixels, editTextOffsetAt,
-    encodePNG,
+    sizeof(DrawingFunctions), whiteSurface, destroySurface,   fillWhite,
+    drawControlFace,          drawPixels,   editTextOffsetAt, encodePNG,
 };
 
 }  // namespace
