@@ -58,10 +58,13 @@ baseline() {
 dialog_help() {
   "$print_dialog" --help >"$work/help.out" 2>&1 || { echo "spooler.sh: print-dialog --help failed" >&2; exit 1; }
 }
-# lp --help ends with status 1 once it has printed its usage.
+# lp --help ends with status 1 once it has printed its usage; the usage is read back by the shell
+# itself, since another process would count in lp's time.
 lp_help() {
+  local usage=
   lp --help >"$work/lp-help.out" 2>&1
-  [[ $(head -c 9 "$work/lp-help.out") == "Usage: lp" ]] || { echo "spooler.sh: lp --help printed no usage" >&2; exit 1; }
+  read -r -n 9 usage <"$work/lp-help.out"
+  [[ $usage == "Usage: lp" ]] || { echo "spooler.sh: lp --help printed no usage" >&2; exit 1; }
 }
 # timed COMMAND...: runs COMMAND in this shell, no subshell around it to add its own cost, and sets
 # elapsed to its wall time in microseconds.
