@@ -47,19 +47,20 @@ GrafPtr& currentPort() {
 
 bool isLive(GrafPtr port) { return gPorts.find(port) != nullptr; }
 
-void draw(const DrawingFunctions& functions, cairo_surface_t* surface, const PendingDrawing& drawing) {
+// False when cairo could not draw it.
+bool draw(const DrawingFunctions& functions, cairo_surface_t* surface, const PendingDrawing& drawing) {
   switch (drawing.kind) {
     case PendingDrawing::Kind::fillWhite:
       functions.fillWhite(surface, drawing.rect);
-      break;
+      return true;
     case PendingDrawing::Kind::controlFace:
       functions.drawControlFace(surface, drawing.face);
-      break;
+      return true;
     case PendingDrawing::Kind::pixels:
-      functions.drawPixels(surface, drawing.pixels.data(), drawing.width, drawing.height, drawing.rect.left,
-                           drawing.rect.top);
-      break;
+      return functions.drawPixels(surface, drawing.pixels.data(), drawing.width, drawing.height, drawing.rect.left,
+                                  drawing.rect.top);
   }
+  return false;
 }
 
 // Keeps drawing for later when the port has no surface yet, or draws it now; false when it was to be
@@ -70,13 +71,7 @@ bool drawOrKeep(GrafPtr port, PendingDrawing drawing) {
     return true;
   }
   cairo_surface_t* surface = portSurface(port);
-  if (!surface) return false;
-  const DrawingFunctions* functions = drawingFunctions();
-  if (drawing.kind == PendingDrawing::Kind::pixels)
-    return functions->drawPixels(surface, drawing.pixels.data(), drawing.width, drawing.height, drawing.rect.left,
-                                 drawing.rect.top);
-  draw(*functions, surface, drawing);
-  return true;
+  return surface && draw(*drawingFunctions(), surface, drawing);
 }
 
 }  // namespace
