@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   };
   for (size_t files : {1000, 10000, 100000})
     figures.push_back({"scan_vs_find_" + std::to_string(files), reporter.counter(pair(files), "ratio"),
-                       files == 100000 ? "<=" : "", 1.5});
+                       files == 100000 ? "<=" : "", 1.2});
   figures.push_back({"scan_growth", reporter.counter("scan_growth", "ratio"), "<=", 12});
   figures.push_back({"lookup_flat", reporter.counter("lookup_flat", "ratio"), "<=", 2});
   figures.push_back({"bytes_per_file", bytesPerFile, "<=", 512});
