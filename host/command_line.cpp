@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "driver/languages.h"
@@ -22,7 +25,9 @@ std::string usage() {
   return "usage: print-dialog [--bundle DIR] [--ppd FILE] [--settings FILE | --no-settings-ticket]\n"
          "                    [--ticket-out FILE] [--script FILE|-] [-e ACTION]...\n"
          "                    [--cups-queue NAME[@HOST[:PORT]] [--cups-server HOST[:PORT]] [--document FILE]]\n"
-         "                    [--language LANG] [--window]\n";
+         "                    [--language LANG] [--window]\n"
+         "       print-dialog --agent [--agent-jobs N] [--agent-wait SECONDS] [--cups-server HOST[:PORT]]\n"
+         "                    [--bundle DIR] [--settings FILE] [--script FILE] [-e ACTION]... [--window]\n";
 }
 
 std::string helpText() {
@@ -54,6 +59,14 @@ std::string helpText() {
          "                         its own region's\n"
          "  --window               open the dialog as a desktop window, driven by the mouse and the keyboard\n"
          "                         instead of by actions; the same lines are printed as it is used\n"
+         "  --agent                the accounting agent: for each job of this user that a queue served by the\n"
+         "                         extension holds, a Print dialog (with the dialog options given: --window, or\n"
+         "                         --script/-e); Print releases the job with its identifiers, Cancel cancels it,\n"
+         "                         closing leaves it held. One line a job: agent: QUEUE-ID held|released|\n"
+         "                         cancelled|left held|dialog failed (...). Runs until SIGTERM, SIGINT or SIGHUP\n"
+         "  --agent-jobs N         the agent stops after N dialogs\n"
+         "  --agent-wait SECONDS   the longest the agent waits between two questions to a spooler that answers\n"
+         "                         at once (default: the interval the spooler names)\n"
          "  -h, --help             this text\n"
          "With neither -e nor --script the actions come from standard input, with a prompt at a terminal.\n"
          "\n" +
@@ -65,6 +78,46 @@ std::string helpText() {
          "(when nothing before had failed); 7 --window: no window could be opened (no display), or the display\n"
          "went away while it was open.\n";
 }
+
+namespace {
+
+// Why the agent's options do not go together, or "".
+std::string agentProblem(const Options& options, bool ppdGiven) {
+  if (!options.agent) {
+    if (options.agentJobs) return "--agent-jobs needs --agent";
+    if (options.agentWaitSeconds) return "--agent-wait needs --agent";
+    if (options.heldJob && !options.cupsQueue) return "--held-job needs --cups-queue";
+    if (options.heldJob && ppdGiven) return "--held-job takes the queue's own PPD, not --ppd";
+    return "";
+  }
+  if (options.cupsQueue || options.heldJob)
+    return "--agent finds the queues and jobs itself; --cups-queue cannot be given";
+  if (ppdGiven) return "--agent takes each queue's own PPD; --ppd cannot be given";
+  if (options.ticketOut || options.documentPath)
+    return "--agent prints nothing of its own; --ticket-out and --document cannot be given";
+  if (options.scriptPath && *options.scriptPath == "-")
+    return "--agent runs one dialog after another; they cannot share standard input as --script -";
+  return "";
+}
+
+// The agent's command line without its own options: what each of its dialogs is run with.
+std::vector<std::string> dialogArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--agent" || arg.rfind("--agent-jobs=", 0) == 0 || arg.rfind("--agent-wait=", 0) == 0) continue;
+    if (arg == "--agent-jobs" || arg == "--agent-wait") {
+      ++i;
+      continue;
+    }
+    kept.push_back(arg);
+    // An action is passed on as it stands, whatever it looks like.
+    if (arg == "-e" && i + 1 < args.size()) kept.push_back(args[++i]);
+  }
+  return kept;
+}
+
+}  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& defaultBundle,
                              const std::string& defaultPPD) {
@@ -78,6 +131,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
       {"--cups-server", &Options::cupsServer}, {"--document", &Options::documentPath},
       {"--language", &Options::language},
   };
+  // Counts, each a whole number of 1 or more.
+  struct CountOption {
+    const char* name;
+    std::optional<int> Options::*field;
+  };
+  const CountOption counts[] = {{"--agent-jobs", &Options::agentJobs},
+                                {"--agent-wait", &Options::agentWaitSeconds},
+                                {"--held-job", &Options::heldJob}};
 
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
@@ -113,22 +174,37 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
       options.help = true;
       continue;
     }
-    if (name == "--no-settings-ticket") {
+    if (name == "--no-settings-ticket" || name == "--window" || name == "--agent") {
       if (inlineValue) {
-        result.error = "--no-settings-ticket takes no value";
+        result.error = name + " takes no value";
         return result;
       }
-      options.noSettingsTicket = true;
+      bool Options::*flag = name == "--window"  ? &Options::window
+                            : name == "--agent" ? &Options::agent
+                                                : &Options::noSettingsTicket;
+      options.*flag = true;
       continue;
     }
-    if (name == "--window") {
-      if (inlineValue) {
-        result.error = "--window takes no value";
+    bool counted = false;
+    for (const CountOption& option : counts) {
+      if (name != option.name) continue;
+      counted = true;
+      std::string value;
+      if (options.*option.field) {
+        result.error = name + " is given twice";
         return result;
       }
-      options.window = true;
-      continue;
+      if (!takeValue(&value)) return result;
+      char* end = nullptr;
+      errno = 0;
+      long number = std::strtol(value.c_str(), &end, 10);
+      if (*end || errno || number < 1 || number > 1000000 || !std::isdigit(static_cast<unsigned char>(value[0]))) {
+        result.error = name + " takes a whole number from 1 to 1000000, not " + quotedExcerpt(value);
+        return result;
+      }
+      options.*option.field = static_cast<int>(number);
     }
+    if (counted) continue;
     if (name == "-e") {
       if (i + 1 >= args.size()) {
         result.error = "-e needs an action";
@@ -180,10 +256,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
     result.error = "--document needs --cups-queue";
     return result;
   }
-  if (options.cupsServer && !options.cupsQueue) {
+  if (options.cupsServer && !options.cupsQueue && !options.agent) {
     result.error = "--cups-server needs --cups-queue";
     return result;
   }
+  if (std::string problem = agentProblem(options, ppd.has_value()); !problem.empty()) {
+    result.error = problem;
+    return result;
+  }
+  if (options.agent) options.dialogArgs = dialogArguments(args);
   options.ppdFromQueue = options.cupsQueue && !ppd;
   options.bundlePath = bundle.value_or(defaultBundle);
   options.ppdPath = ppd.value_or(defaultPPD);

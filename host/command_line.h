@@ -27,6 +27,11 @@ struct Options {
   std::vector<std::string> actions;               // -e, in order
   std::optional<std::string> language;            // the language the dialog speaks, over the environment's
   bool window = false;                            // the dialog as a desktop window, driven by mouse and keys
+  bool agent = false;                             // --agent: the accounting agent, a dialog for each held job
+  std::optional<int> agentJobs;                   // the agent stops after this many dialogs
+  std::optional<int> agentWaitSeconds;            // the longest wait between the agent's questions
+  std::optional<int> heldJob;                     // the agent's own: the dialog of this held job of --cups-queue
+  std::vector<std::string> dialogArgs;            // --agent: the options its dialogs are run with
   bool help = false;
 };
 

@@ -65,3 +65,12 @@ add_test(NAME host_cups.queue_list
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/queue_list.sh $<TARGET_FILE:cups-queues>
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
 set_tests_properties(host_cups.queue_list PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
+# The accounting agent: held jobs of another application (lp) released with the identifiers chosen in
+# the dialog it runs for each, cancelled or left held; the spooler restarted under it.
+# 77: cupsd is not installed; the script says why.
+add_test(NAME host_cups.agent
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/agent.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes> $<TARGET_FILE:cups-jobs>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
+set_tests_properties(host_cups.agent PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)

@@ -5,6 +5,9 @@
 #include <memory>
 #include <sstream>
 
+#include "agent/agent.h"
+#include "agent/dialog_child.h"
+#include "agent/held_job_dialog.h"
 #include "dialog/bundle_loader.h"
 #include "dialog/print_dialog.h"
 #include "dialog/printers.h"
@@ -92,19 +95,22 @@ std::unique_ptr<ActionSource> readActions(const Options& options, Streams stream
 // --no-settings-ticket, a fresh one otherwise. Items of the file the ticket cannot hold are named on err.
 bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream& err, std::string* error) {
   if (options.noSettingsTicket) return true;
-  if (!options.settingsPath) {
+  // A held job's dialog starts from the settings its queue's last released job had.
+  std::optional<std::string> settingsPath = options.settingsPath;
+  if (!settingsPath && options.heldJob) settingsPath = savedQueueSettings(options.destination->queue);
+  if (!settingsPath) {
     *ticket = OwnedTicket(platform::driver::createTicket());
     return true;
   }
   std::string message;
   std::vector<std::string> leftOut;
-  std::optional<PMTicketRef> loaded = platform::driver::loadTicket(*options.settingsPath, &message, &leftOut);
+  std::optional<PMTicketRef> loaded = platform::driver::loadTicket(*settingsPath, &message, &leftOut);
   if (!loaded) {
-    *error = "cannot read the settings ticket " + *options.settingsPath + ": " + message;
+    *error = "cannot read the settings ticket " + *settingsPath + ": " + message;
     return false;
   }
   for (const std::string& item : leftOut)
-    err << "print-dialog: the settings ticket " << *options.settingsPath << ": " << item << '\n';
+    err << "print-dialog: the settings ticket " << *settingsPath << ": " << item << '\n';
   *ticket = OwnedTicket(*loaded);
   return true;
 }
@@ -134,7 +140,29 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
   }
 }
 
+int runAgentOf(const Options& options, const Defaults& defaults, Streams streams) {
+  AgentSetup setup;
+  std::string error;
+  if (options.cupsServer) {
+    std::optional<SpoolerDestination> server = parseDestination("agent", *options.cupsServer, &error);
+    if (!server) {
+      streams.err << "print-dialog: " << error << '\n';
+      return kExitBadCommandLine;
+    }
+    setup.spooler = *server;
+  }
+  setup.program = thisProgram();
+  setup.childArgs = options.dialogArgs;
+  setup.jobs = options.agentJobs;
+  setup.waitSeconds = options.agentWaitSeconds;
+  setup.helpBundlePath = defaults.helpBundlePath;
+  setup.textsBundlePath = defaults.textsBundlePath;
+  Log log(streams.out);
+  return runAgent(setup, log, streams.err);
+}
+
 int runDialog(const Options& options, const Defaults& defaults, Streams streams) {
+  if (options.agent) return runAgentOf(options, defaults, streams);
   std::string error;
   std::unique_ptr<ActionSource> source;
   if (!options.window) {
@@ -192,6 +220,10 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
                               log,
                               streams.err,
                               passwords};
+  if (options.heldJob) {
+    return runHeldJobDialog(session, printer, std::move(printSettings), source.get(),
+                            options.window ? &defaults.openWindow : nullptr, *options.heldJob);
+  }
   if (options.window) return runWindow(defaults, session, printer, std::move(printSettings));
   PrinterDialog dialog(session, printer, std::move(printSettings));
   return dialog.finish(dialog.run(*source));

@@ -72,6 +72,7 @@ Message createJobRequest(const SpoolRequest& request, const SpoolerDestination& 
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(ipp.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  ippAddString(ipp.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, "no-hold");
   if (request.accounting.userID) {
     ippAddString(ipp.get(), IPP_TAG_JOB, IPP_TAG_NAME, "job-accounting-user-id", nullptr,
                  request.accounting.userID->c_str());

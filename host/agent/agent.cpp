@@ -1,0 +1,190 @@
+#include "agent/agent.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <ctime>
+#include <set>
+#include <sstream>
+
+#include "agent/dialog_child.h"
+#include "agent/held_job.h"
+#include "agent/held_jobs.h"
+#include "dialog/print_dialog.h"
+#include "program.h"
+#include "spooler/connection.h"
+#include "spooler/queue_ppd.h"
+
+namespace host {
+namespace {
+
+// The maker of the printers the extension serves, as its check at Initialize has it.
+constexpr const char* kServedMaker = "Orvan";
+// A spooler that went away (restarted, stopped) is asked again this often, this many times.
+constexpr int kReconnectDelaySeconds = 1;
+constexpr int kReconnectAttempts = 60;
+
+// The signals that end the agent, blocked while it runs so that they are taken only where it waits.
+class StopSignals {
+ public:
+  StopSignals() {
+    sigemptyset(&set_);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set_, signal);
+    sigprocmask(SIG_BLOCK, &set_, &before_);
+  }
+  ~StopSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // Waits the seconds given, or less when one of the signals comes; true when one came.
+  bool wait(int seconds) const {
+    timespec timeout{seconds, 0};
+    while (true) {
+      int taken = sigtimedwait(&set_, nullptr, &timeout);
+      if (taken > 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+  bool pending() const { return wait(0); }
+
+ private:
+  sigset_t set_;
+  sigset_t before_;
+};
+
+// Whether the extension serves the queue's printer: its PPD's maker, read as the dialog reads it.
+// Nothing when the PPD cannot be had; the reason in *error.
+std::optional<bool> served(const AgentSetup& setup, const std::string& queue, std::string* error) {
+  SpoolerDestination destination = setup.spooler;
+  destination.queue = queue;
+  NoPasswordSource nobody;
+  QueuePPD ppd = fetchQueuePPD(destination, kSpoolerTimeoutSeconds, nobody);
+  if (!ppd.error().empty()) {
+    *error = ppd.error();
+    return std::nullopt;
+  }
+  if (ppd.raw()) return false;
+  DialogSetup dialogSetup;
+  dialogSetup.ppdPath = ppd.path();
+  dialogSetup.helpBundlePath = setup.helpBundlePath;
+  dialogSetup.textsBundlePath = setup.textsBundlePath;
+  std::ostringstream ignored;
+  PrintDialog dialog(std::move(dialogSetup), ignored);
+  return dialog.printerMaker() == std::optional<std::string>(kServedMaker);
+}
+
+std::string jobName(const HeldJob& job) { return job.queue + "-" + std::to_string(job.id); }
+
+std::string failure(const ChildEnd& end) {
+  if (!end.error.empty()) return end.error;
+  if (!end.exited) return "signal " + std::to_string(end.status);
+  return "exit status " + std::to_string(end.status);
+}
+
+// The job's dialog, and the line of how it ended.
+void runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log) {
+  log.line("agent: " + jobName(job) + " held");
+  std::vector<std::string> args = setup.childArgs;
+  args.insert(args.end(), {"--cups-queue", job.queue, "--held-job", std::to_string(job.id)});
+  ChildEnd end = runChild(setup.program, args);
+  std::string outcome;
+  if (end.error.empty() && end.exited && end.status == kHeldJobReleased) {
+    outcome = "released";
+  } else if (end.error.empty() && end.exited && end.status == kHeldJobCancelled) {
+    outcome = "cancelled";
+  } else if (end.error.empty() && end.exited && end.status == kHeldJobLeftHeld) {
+    outcome = "left held";
+  } else {
+    outcome = "dialog failed (" + failure(end) + ")";
+  }
+  log.line("agent: " + jobName(job) + " " + outcome);
+}
+
+struct Watching {
+  const AgentSetup& setup;
+  Log& log;
+  std::ostream& errors;
+  const StopSignals& signals;
+  std::set<int> handled;  // the jobs given a dialog, or passed over, in this run
+  int dialogs = 0;
+  int attempts = 0;  // to reach the spooler since it was last watched
+
+  bool done() const { return setup.jobs && dialogs >= *setup.jobs; }
+
+  // Every held job not handled yet; false with *error when the spooler could not be asked.
+  bool handleHeldJobs(HeldJobWatch& watch, std::string* error) {
+    while (!done()) {
+      std::optional<std::vector<HeldJob>> jobs = watch.heldJobs(error);
+      if (!jobs) return false;
+      bool any = false;
+      for (const HeldJob& job : *jobs) {
+        if (handled.count(job.id)) continue;
+        any = true;
+        handled.insert(job.id);
+        std::string why;
+        std::optional<bool> serves = served(setup, job.queue, &why);
+        if (!serves) {
+          errors << "print-dialog: agent: the job " << jobName(job) << " stays held: its queue's PPD: " << why
+                 << '\n';
+          continue;
+        }
+        if (!*serves) continue;
+        runDialogFor(setup, job, log);
+        ++dialogs;
+        if (done() || signals.pending()) return true;
+        // The list is asked again: the dialog took its time, and jobs may have come or gone.
+        break;
+      }
+      if (!any) return true;
+    }
+    return true;
+  }
+
+  // Watches on one connection until done, a signal, or the spooler fails (false, *error).
+  bool watch(HeldJobWatch& watch, std::string* error) {
+    if (!watch.subscribe(error)) return false;
+    attempts = 0;
+    log.line("agent: watching the spooler at " + spoolerName(resolvedDestination(setup.spooler)));
+    bool stopped = false;
+    bool ok = handleHeldJobs(watch, error);
+    while (ok && !done() && !stopped) {
+      if (signals.pending()) break;
+      int waitSeconds = 0;
+      if (watch.waitForEvents(&waitSeconds, error)) {
+        ok = handleHeldJobs(watch, error);
+        continue;
+      }
+      if (!error->empty()) {
+        ok = false;
+        break;
+      }
+      if (setup.waitSeconds && *setup.waitSeconds < waitSeconds) waitSeconds = *setup.waitSeconds;
+      if (signals.wait(std::max(waitSeconds, 1))) stopped = true;
+    }
+    if (ok) watch.unsubscribe();
+    return ok;
+  }
+};
+
+}  // namespace
+
+int runAgent(const AgentSetup& setup, Log& log, std::ostream& errors) {
+  StopSignals signals;
+  Watching watching{setup, log, errors, signals, {}, 0, 0};
+  const std::string spooler = spoolerName(resolvedDestination(setup.spooler));
+  int& attempts = watching.attempts;
+  while (true) {
+    std::string error;
+    std::optional<HeldJobWatch> watch = HeldJobWatch::open(setup.spooler, kSpoolerTimeoutSeconds, &error);
+    if (watch && watching.watch(*watch, &error)) return kExitDone;
+    // One line however long it stays away: the spooler restarting, stopped, or refusing to be watched.
+    if (attempts == 0) log.line("agent: the spooler is away (" + error + "); trying again every " + seconds(kReconnectDelaySeconds));
+    if (++attempts > kReconnectAttempts) {
+      errors << "print-dialog: agent: the spooler at " << spooler << " did not come back: " << error << '\n';
+      return kExitSpoolerError;
+    }
+    if (signals.wait(kReconnectDelaySeconds)) return kExitDone;
+  }
+}
+
+}  // namespace host
