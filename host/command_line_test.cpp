@@ -66,5 +66,49 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
   }
 }
 
+TEST(CommandLine, TheAgentPassesItsDialogOptionsOnAndKeepsItsOwn) {
+  CommandLine line = parse({"--agent", "--agent-jobs", "2", "--bundle", "b.plugin", "--agent-wait=5", "-e", "--agent",
+                            "--cups-server", "/run/cups.sock", "--script", "demo.scn"});
+  ASSERT_TRUE(line.options) << line.error;
+  EXPECT_TRUE(line.options->agent);
+  EXPECT_EQ(line.options->agentJobs, 2);
+  EXPECT_EQ(line.options->agentWaitSeconds, 5);
+  // An action that looks like an option is an action, passed on as it stands.
+  EXPECT_EQ(line.options->dialogArgs,
+            (std::vector<std::string>{"--bundle", "b.plugin", "-e", "--agent", "--cups-server", "/run/cups.sock",
+                                      "--script", "demo.scn"}));
+
+  CommandLine held = parse({"--cups-queue", "office", "--held-job", "12", "--window"});
+  ASSERT_TRUE(held.options) << held.error;
+  EXPECT_EQ(held.options->heldJob, 12);
+  EXPECT_TRUE(held.options->ppdFromQueue);
+}
+
+TEST(CommandLine, RefusesAgentOptionsThatDoNotGoTogether) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--agent-jobs", "2"}, "--agent-jobs needs --agent"},
+      {{"--agent-wait", "2"}, "--agent-wait needs --agent"},
+      {{"--held-job", "3"}, "--held-job needs --cups-queue"},
+      {{"--held-job", "3", "--cups-queue", "q", "--ppd", "p.ppd"}, "not --ppd"},
+      {{"--agent", "--cups-queue", "q"}, "--cups-queue cannot be given"},
+      {{"--agent", "--ppd", "p.ppd"}, "--ppd cannot be given"},
+      {{"--agent", "--ticket-out", "t.plist"}, "--ticket-out and --document cannot be given"},
+      {{"--agent", "--script", "-"}, "cannot share standard input"},
+      {{"--agent=1"}, "--agent takes no value"},
+      {{"--agent", "--agent-jobs", "0"}, "a whole number from 1 to 1000000, not \"0\""},
+      {{"--agent", "--agent-jobs", "2x"}, "not \"2x\""},
+      {{"--agent", "--agent-jobs", "-3"}, "not \"-3\""},
+      {{"--agent", "--agent-wait", " 3"}, "not \" 3\""},
+      {{"--agent", "--agent-wait", "99999999999"}, "a whole number from 1 to 1000000"},
+      {{"--agent", "--agent-jobs", "1", "--agent-jobs", "2"}, "--agent-jobs is given twice"},
+      {{"--agent", "--agent-jobs"}, "--agent-jobs needs a value"},
+  };
+  for (const auto& [args, message] : cases) {
+    CommandLine line = parse(args);
+    EXPECT_FALSE(line.options) << args.back();
+    EXPECT_NE(line.error.find(message), std::string::npos) << args.back() << " gave: " << line.error;
+  }
+}
+
 }  // namespace
 }  // namespace host

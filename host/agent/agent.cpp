@@ -124,8 +124,7 @@ struct Watching {
         std::string why;
         std::optional<bool> serves = served(setup, job.queue, &why);
         if (!serves) {
-          errors << "print-dialog: agent: the job " << jobName(job) << " stays held: its queue's PPD: " << why
-                 << '\n';
+          errors << "print-dialog: agent: the job " << jobName(job) << " stays held: its queue's PPD: " << why << '\n';
           continue;
         }
         if (!*serves) continue;
@@ -178,7 +177,8 @@ int runAgent(const AgentSetup& setup, Log& log, std::ostream& errors) {
     std::optional<HeldJobWatch> watch = HeldJobWatch::open(setup.spooler, kSpoolerTimeoutSeconds, &error);
     if (watch && watching.watch(*watch, &error)) return kExitDone;
     // One line however long it stays away: the spooler restarting, stopped, or refusing to be watched.
-    if (attempts == 0) log.line("agent: the spooler is away (" + error + "); trying again every " + seconds(kReconnectDelaySeconds));
+    if (attempts == 0)
+      log.line("agent: the spooler is away (" + error + "); trying again every " + seconds(kReconnectDelaySeconds));
     if (++attempts > kReconnectAttempts) {
       errors << "print-dialog: agent: the spooler at " << spooler << " did not come back: " << error << '\n';
       return kExitSpoolerError;

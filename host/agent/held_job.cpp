@@ -28,8 +28,7 @@ std::string refusal(const std::string& what) {
 
 // Sends each request in turn on one connection; false with *error at the first that fails.
 bool jobRequests(const SpoolerDestination& destination, int jobID, bool carriesIdentifiers,
-                 const AccountingAttributes* accounting, bool release, PasswordSource& passwords,
-                 std::string* error) {
+                 const AccountingAttributes* accounting, bool release, PasswordSource& passwords, std::string* error) {
   const SpoolerDestination spooler = resolvedDestination(destination);
   PasswordPrompting prompting(passwords, spooler);
   Connected connected = connectSpooler(spooler, carriesIdentifiers, kSpoolerTimeoutSeconds);

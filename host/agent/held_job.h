@@ -44,9 +44,7 @@ class EndWatchingSource : public ActionSource {
   bool forgiving() const override { return source_.forgiving(); }
   bool endIsCancel() const override { return false; }
   void present(const platform::driver::UserFeedback& feedback) override { source_.present(feedback); }
-  void summarized(const std::vector<std::pair<std::string, std::string>>& pairs) override {
-    source_.summarized(pairs);
-  }
+  void summarized(const std::vector<std::pair<std::string, std::string>>& pairs) override { source_.summarized(pairs); }
   void panelTitled(const std::string& title) override { source_.panelTitled(title); }
   bool ranOut() const { return ranOut_; }
 

@@ -124,6 +124,14 @@ start_agent() {
   agent_pid=$!
 }
 
+# expect_done NAME: the agent, stopped, exited 0.
+expect_done() {
+  [[ $code == 0 ]] && return
+  echo "FAIL $1: the agent exited $code"
+  cat "$work/$1.err"
+  status=1
+}
+
 # finish_agent NAME: waits for the agent to stop by itself, at most 60 seconds; its exit status in $code.
 finish_agent() {
   for _ in $(seq 600); do
@@ -148,7 +156,7 @@ unserved=$(submit kestrel)
 foreign=$(submit office -U someoneelse)
 start_agent held --agent-jobs 2 --settings "$examples/settings.plist" -e open -e "click print"
 finish_agent held
-[[ $code == 0 ]] || { echo "FAIL held: the agent exited $code"; cat "$work/held.err"; status=1; }
+expect_done held
 expect_lines held "$work/held.out" "agent: office-$first held
 agent: office-$first released
 agent: office-$second held
@@ -169,7 +177,7 @@ start_agent later --agent-jobs 1 -e open -e "click print"
 wait_for "$work/later.out" "^agent: watching"
 later=$(submit office)
 finish_agent later
-[[ $code == 0 ]] || { echo "FAIL later: the agent exited $code"; cat "$work/later.err"; status=1; }
+expect_done later
 expect_lines later "$work/later.out" "agent: office-$later held
 agent: office-$later released"
 expect_released later "$later" mtaylor PRJ-2024-17
@@ -181,7 +189,7 @@ while IFS='|' read -r name action line wanted; do
   job=$(submit office)
   start_agent "$name" --agent-jobs 1 -e open -e "$action"
   finish_agent "$name"
-  [[ $code == 0 ]] || { echo "FAIL $name: the agent exited $code"; cat "$work/$name.err"; status=1; }
+  expect_done "$name"
   expect_lines "$name" "$work/$name.out" "agent: office-$job held
 agent: office-$job $line"
   expect_state "$name" "$job" "$wanted"
@@ -218,7 +226,7 @@ done
 wait_for "$work/crash.out" "^agent: office-$survivor held"
 printf 'open\nclick print\n' >"$work/actions"
 finish_agent crash
-[[ $code == 0 ]] || { echo "FAIL crash: the agent exited $code"; cat "$work/crash.err"; status=1; }
+expect_done crash
 expect_lines crash "$work/crash.out" "agent: office-$crashing held
 agent: office-$crashing dialog failed (signal 6)
 agent: office-$survivor held
@@ -238,7 +246,7 @@ wait_for "$work/restart.out" "^agent: the spooler is away"
 cupsd_start "$work" || fail "the spooler did not start again"
 after=$(submit office)
 finish_agent restart
-[[ $code == 0 ]] || { echo "FAIL restart: the agent exited $code"; cat "$work/restart.err"; status=1; }
+expect_done restart
 expect_lines restart "$work/restart.out" "agent: office-$before held
 agent: office-$before released
 agent: office-$after held
