@@ -104,8 +104,8 @@ std::optional<QueueAccounting> askQueueAccounting(const SpoolerDestination& dest
   return accounting;
 }
 
-QueueJudgement judgeQueue(const std::string& queue, const QueueAccounting& accounting,
-                          const AccountingAttributes& job, bool accountingOn) {
+QueueJudgement judgeQueue(const std::string& queue, const QueueAccounting& accounting, const AccountingAttributes& job,
+                          bool accountingOn) {
   QueueJudgement judgement;
   std::vector<std::string> missingWords;
   std::vector<std::string> missingAttributes;
@@ -118,8 +118,8 @@ QueueJudgement judgeQueue(const std::string& queue, const QueueAccounting& accou
     }
   }
   if (!missingWords.empty()) {
-    judgement.refusal = "queue " + queue + " demands " + both(missingWords) + " (its printer-mandatory-job-attributes " +
-                        "lists " + both(missingAttributes) + "), and " +
+    judgement.refusal = "queue " + queue + " demands " + both(missingWords) +
+                        " (its printer-mandatory-job-attributes lists " + both(missingAttributes) + "), and " +
                         (accountingOn ? "the print settings hold none" : "accounting is off") + "; nothing was sent";
     return judgement;
   }
@@ -146,7 +146,8 @@ bool accountingOn(std::optional<PMTicketRef> printSettings) {
 bool checkQueueBeforeSending(const SpoolerDestination& destination, std::optional<PMTicketRef> printSettings,
                              PasswordSource& passwords, std::ostream& errors) {
   std::string error;
-  std::optional<QueueAccounting> accounting = askQueueAccounting(destination, kSpoolerTimeoutSeconds, passwords, &error);
+  std::optional<QueueAccounting> accounting =
+      askQueueAccounting(destination, kSpoolerTimeoutSeconds, passwords, &error);
   if (!accounting) return true;
   QueueJudgement judgement =
       judgeQueue(destination.queue, *accounting, accountingAttributes(printSettings), accountingOn(printSettings));

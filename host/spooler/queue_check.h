@@ -43,8 +43,8 @@ struct QueueJudgement {
 
 // What the job meets on the queue. `accountingOn`: the ticket's mode is above off, so that a refusal
 // can say whether accounting is off or an identifier is missing.
-QueueJudgement judgeQueue(const std::string& queue, const QueueAccounting& accounting,
-                          const AccountingAttributes& job, bool accountingOn);
+QueueJudgement judgeQueue(const std::string& queue, const QueueAccounting& accounting, const AccountingAttributes& job,
+                          bool accountingOn);
 
 // Whether the print-settings ticket has accounting on (a mode above 1), as accountingAttributes reads it.
 bool accountingOn(std::optional<PMTicketRef> printSettings);

@@ -14,8 +14,9 @@ using platform::testing::TempDir;
 // The sample printers and the test queues' printer: without both keywords CUPS's ipp backend keeps the
 // identifiers from the printer.
 TEST(QueuePPDKeywords, TheShippedPPDsPassBothIdentifiersOn) {
-  for (const std::string& path : {std::string(HOST_EXAMPLES_DIR) + "/orvan.ppd", std::string(HOST_EXAMPLES_DIR) + "/kestrel.ppd",
-                                 std::string(HOST_EXAMPLES_DIR) + "/../host/tests/cups/queue.ppd"}) {
+  for (const std::string& path :
+       {std::string(HOST_EXAMPLES_DIR) + "/orvan.ppd", std::string(HOST_EXAMPLES_DIR) + "/kestrel.ppd",
+        std::string(HOST_EXAMPLES_DIR) + "/../host/tests/cups/queue.ppd"}) {
     QueueAccounting accounting;
     readPPDKeywords(path, &accounting);
     EXPECT_TRUE(accounting.passesAccountID) << path;
