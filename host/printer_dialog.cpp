@@ -6,14 +6,16 @@
 
 namespace host {
 
-PrinterDialog::PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings)
+PrinterDialog::PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings,
+                             QueuePPD fetched)
     : session_(session),
       printer_(printer),
-      fetched_(queuePPD(session, printer)),
+      fetched_(queuePPD(session, printer, std::move(fetched))),
       dialog_(setup(session, printer, fetched_, std::move(printSettings)), session.errors) {}
 
-QueuePPD PrinterDialog::queuePPD(const DialogSession& session, const Printer& printer) {
+QueuePPD PrinterDialog::queuePPD(const DialogSession& session, const Printer& printer, QueuePPD known) {
   if (printer.ppdPath || !printer.destination) return QueuePPD();
+  if (known.answered()) return known;
   // A raw queue has no PPD: the extension does not serve it.
   QueuePPD fetched = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, session.passwords);
   if (!fetched.error().empty())
@@ -36,7 +38,8 @@ ScenarioRunner::Result PrinterDialog::run(ActionSource& actions) {
   // A queue that would refuse the job, or keep its identifiers from the printer, is told of before it goes.
   if (printer_.destination) {
     runner.checkBeforeSending([this](std::optional<PMTicketRef> printSettings) {
-      return checkQueueBeforeSending(*printer_.destination, printSettings, session_.passwords, session_.errors);
+      return checkQueueBeforeSending(*printer_.destination, &fetched_, printSettings, session_.passwords,
+                                     session_.errors);
     });
   }
   return runner.run(actions);

@@ -60,48 +60,25 @@ void readPPDKeywords(const std::string& ppdPath, QueueAccounting* accounting) {
   platform::driver::disposeTicket(info);
 }
 
+QueueAccounting queueAccounting(const QueuePPD& ppd) {
+  QueueAccounting accounting;
+  for (const std::string& name : ppd.mandatoryAttributes()) {
+    accounting.demandsAccountID = accounting.demandsAccountID || name == kAccountIDAttribute;
+    accounting.demandsUserID = accounting.demandsUserID || name == kUserIDAttribute;
+  }
+  accounting.hasPPD = !ppd.raw();
+  if (accounting.hasPPD) readPPDKeywords(ppd.path(), &accounting);
+  return accounting;
+}
+
 std::optional<QueueAccounting> askQueueAccounting(const SpoolerDestination& destination, int timeoutSeconds,
                                                   PasswordSource& passwords, std::string* error) {
-  const SpoolerDestination spooler = resolvedDestination(destination);
-  QueueAccounting accounting;
-  {
-    PasswordPrompting prompting(passwords, spooler);
-    Connected connected = connectSpooler(spooler, false, timeoutSeconds);
-    if (!connected.http) {
-      *error = connected.error;
-      return std::nullopt;
-    }
-    const Exchange exchange(connected.http.get(), spoolerName(spooler), timeoutSeconds);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "printer-mandatory-job-attributes");
-    Message answer(cupsDoRequest(connected.http.get(), request, printerResource(spooler.queue).c_str()));
-    if (!answer) {
-      *error = exchange.noAnswer("the question for queue " + spooler.queue);
-      return std::nullopt;
-    }
-    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-      *error = "the spooler did not tell of queue " + spooler.queue + ": " + spoolerText(cupsLastErrorString());
-      return std::nullopt;
-    }
-    ipp_attribute_t* mandatory = ippFindAttribute(answer.get(), "printer-mandatory-job-attributes", IPP_TAG_KEYWORD);
-    for (int i = 0; mandatory && i < ippGetCount(mandatory); ++i) {
-      const char* name = ippGetString(mandatory, i, nullptr);
-      if (!name) continue;
-      accounting.demandsAccountID = accounting.demandsAccountID || strcmp(name, kAccountIDAttribute) == 0;
-      accounting.demandsUserID = accounting.demandsUserID || strcmp(name, kUserIDAttribute) == 0;
-    }
-  }
   QueuePPD ppd = fetchQueuePPD(destination, timeoutSeconds, passwords);
   if (!ppd.error().empty()) {
     *error = ppd.error();
     return std::nullopt;
   }
-  accounting.hasPPD = !ppd.raw();
-  if (accounting.hasPPD) readPPDKeywords(ppd.path(), &accounting);
-  return accounting;
+  return queueAccounting(ppd);
 }
 
 QueueJudgement judgeQueue(const std::string& queue, const QueueAccounting& accounting, const AccountingAttributes& job,
@@ -143,11 +120,13 @@ bool accountingOn(std::optional<PMTicketRef> printSettings) {
   return false;
 }
 
-bool checkQueueBeforeSending(const SpoolerDestination& destination, std::optional<PMTicketRef> printSettings,
-                             PasswordSource& passwords, std::ostream& errors) {
+bool checkQueueBeforeSending(const SpoolerDestination& destination, const QueuePPD* known,
+                             std::optional<PMTicketRef> printSettings, PasswordSource& passwords,
+                             std::ostream& errors) {
   std::string error;
   std::optional<QueueAccounting> accounting =
-      askQueueAccounting(destination, kSpoolerTimeoutSeconds, passwords, &error);
+      known && known->answered() ? queueAccounting(*known)
+                                 : askQueueAccounting(destination, kSpoolerTimeoutSeconds, passwords, &error);
   if (!accounting) return true;
   QueueJudgement judgement =
       judgeQueue(destination.queue, *accounting, accountingAttributes(printSettings), accountingOn(printSettings));

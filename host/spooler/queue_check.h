@@ -15,6 +15,7 @@
 #include "spooler/destination.h"
 #include "spooler/job.h"
 #include "spooler/password_source.h"
+#include "spooler/queue_ppd.h"
 
 namespace host {
 
@@ -31,8 +32,11 @@ struct QueueAccounting {
 // it. A PPD that cannot be read passes neither.
 void readPPDKeywords(const std::string& ppdPath, QueueAccounting* accounting);
 
-// Asks the queue's spooler: Get-Printer-Attributes for its mandatory attributes, then its PPD. Nothing,
-// with *error, when the spooler cannot tell (not reached, no such queue, no PPD to be had).
+// What a queue's answer to the PPD fetch says: its PPD's keywords, and the attributes it demands.
+QueueAccounting queueAccounting(const QueuePPD& ppd);
+
+// Asks the queue's spooler for its PPD and the attributes it demands (fetchQueuePPD). Nothing, with
+// *error, when the spooler cannot tell (not reached, no such queue, no PPD to be had).
 std::optional<QueueAccounting> askQueueAccounting(const SpoolerDestination& destination, int timeoutSeconds,
                                                   PasswordSource& passwords, std::string* error);
 
@@ -50,8 +54,10 @@ QueueJudgement judgeQueue(const std::string& queue, const QueueAccounting& accou
 bool accountingOn(std::optional<PMTicketRef> printSettings);
 
 // At Print, before the job goes: the warnings on `errors`, and false with the refusal there when the job
-// must not go. A spooler that cannot tell lets the job go: sending it says what is wrong.
-bool checkQueueBeforeSending(const SpoolerDestination& destination, std::optional<PMTicketRef> printSettings,
-                             PasswordSource& passwords, std::ostream& errors);
+// must not go. `known`: the queue's answer fetched when the dialog opened, if it was (a printer given a
+// PPD of its own has none), so that Print asks the spooler nothing more; otherwise the queue is asked.
+// A spooler that cannot tell lets the job go: sending it says what is wrong.
+bool checkQueueBeforeSending(const SpoolerDestination& destination, const QueuePPD* known,
+                             std::optional<PMTicketRef> printSettings, PasswordSource& passwords, std::ostream& errors);
 
 }  // namespace host
