@@ -2,6 +2,10 @@
 # CUPS spooler in every accounting mode and reads back what the spooler recorded.
 target_include_directories(host_core PRIVATE ${CUPS_INCLUDE_DIR})
 target_link_libraries(host_core PUBLIC ${CUPS_LIBRARY})
+# The spooler's credentials are read with GnuTLS, libcups's own TLS library here: libcups tells no
+# certificate's start of validity.
+pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
+target_link_libraries(host_core PRIVATE PkgConfig::GNUTLS)
 target_compile_definitions(host_core PRIVATE HOST_DEFAULT_DOCUMENT="${HOST_EXAMPLES_DIR}/page.txt")
 
 # Reads a job's attributes back from the spooler with Get-Job-Attributes.
