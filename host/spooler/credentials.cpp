@@ -53,17 +53,17 @@ std::string issuedTo(gnutls_x509_crt_t certificate) {
 
 }  // namespace
 
-std::string credentialsProblem(cups_array_t* presented, cups_array_t* kept, const std::string& name,
-                               std::time_t now) {
+std::string credentialsProblem(cups_array_t* presented, cups_array_t* kept, const std::string& name, std::time_t now) {
   const std::string_view der = firstCertificate(presented);
   Certificate certificate = parsed(der);
   if (!certificate) return "it presented no credentials that can be read";
   if (kept && firstCertificate(kept) != der) {
     Certificate trusted = parsed(firstCertificate(kept));
     const std::time_t expired = trusted ? gnutls_x509_crt_get_expiration_time(trusted.get()) : -1;
-    const std::string old = trusted && expired != -1 && expired < now
-                                ? " (those expired on " + day(expired) + "; new ones are trusted only once the kept ones are removed)"
-                                : "";
+    const std::string old =
+        trusted && expired != -1 && expired < now
+            ? " (those expired on " + day(expired) + "; new ones are trusted only once the kept ones are removed)"
+            : "";
     return "its credentials changed since they were first trusted" + old;
   }
   if (gnutls_x509_crt_check_hostname(certificate.get(), name.c_str()) == 0) {

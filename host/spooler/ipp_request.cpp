@@ -34,8 +34,7 @@ std::string readyToSend(http_t* http, bool carriesIdentifiers) {
 }
 
 Message sendRequest(const Exchange& exchange, const SpoolerDestination& resolved, Message request,
-                    const std::string& resource, const std::string& what, bool carriesIdentifiers,
-                    std::string* error) {
+                    const std::string& resource, const std::string& what, bool carriesIdentifiers, std::string* error) {
   http_t* http = exchange.http();
   for (int round = 0; round < kMaxRounds; ++round) {
     if (std::string problem = readyToSend(http, carriesIdentifiers); !problem.empty()) {
@@ -70,8 +69,7 @@ void cancelJob(const Exchange& exchange, const SpoolerDestination& resolved, int
   ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobID);
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   std::string ignored;
-  sendRequest(exchange, resolved, std::move(request), printerResource(resolved.queue), "the cancel", false,
-              &ignored);
+  sendRequest(exchange, resolved, std::move(request), printerResource(resolved.queue), "the cancel", false, &ignored);
 }
 
 }  // namespace host

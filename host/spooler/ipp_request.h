@@ -15,15 +15,14 @@ namespace host {
 // the connection holds where that may not go.
 std::string readyToSend(http_t* http, bool carriesIdentifiers);
 
-// Sends `request` (`what` it is, for a message: "the job") to `resource` and reads the answer. Before each sending the connection's peer is
-// judged again (secretsProblem): a request that carries identifiers goes only where they may go,
+// Sends `request` (`what` it is, for a message: "the job") to `resource` and reads the answer. Before each sending the
+// connection's peer is judged again (secretsProblem): a request that carries identifiers goes only where they may go,
 // and any other one goes without the password where that may not go. A redirect (3xx) is followed
 // nowhere, and a spooler that asks again more than a few times is left. Nothing when no answer came:
 // then *error says why when the spooler's side cannot (a refusal, a redirect), and is left empty for
 // the exchange to say it (Exchange::noAnswer).
 Message sendRequest(const Exchange& exchange, const SpoolerDestination& resolved, Message request,
-                    const std::string& resource, const std::string& what, bool carriesIdentifiers,
-                    std::string* error);
+                    const std::string& resource, const std::string& what, bool carriesIdentifiers, std::string* error);
 
 // Why the spooler's answer sent the request elsewhere, or "" when it did not: "the spooler at S
 // redirects the job to "ipp://..." (HTTP 301); print-dialog follows no redirect".

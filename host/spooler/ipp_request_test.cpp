@@ -17,7 +17,8 @@ using testing::FakeSpooler;
 using testing::ippAnswer;
 
 std::string redirect(const std::string& status) {
-  return "HTTP/1.1 " + status + "\r\nLocation: ipp://elsewhere.example:631/printers/office\r\nContent-Length: 0\r\n\r\n";
+  return "HTTP/1.1 " + status +
+         "\r\nLocation: ipp://elsewhere.example:631/printers/office\r\nContent-Length: 0\r\n\r\n";
 }
 
 int requestsStartingWith(const std::vector<std::string>& headers, const std::string& start) {
@@ -34,8 +35,8 @@ TEST(SpoolerRedirect, IsFollowedNowhereAndTheRequestGoesOnce) {
   for (const std::string& status : statuses) {
     SCOPED_TRACE(status);
     const std::string code = status.substr(0, 3);
-    const std::string where = " to \"ipp://elsewhere.example:631/printers/office\" (HTTP " + code +
-                              "); print-dialog follows no redirect";
+    const std::string where =
+        " to \"ipp://elsewhere.example:631/printers/office\" (HTTP " + code + "); print-dialog follows no redirect";
     {
       TempDir dir;
       const std::string socket = dir.path() + "/spooler.sock";

@@ -11,7 +11,7 @@
 #     and a job without identifiers go over the TLS it asks for;
 #   - the server's credentials changed since first use: refused, exit 5, nothing recorded.
 #
-#   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR
+#   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR MAKE_CREDENTIALS
 #
 # Exit status 0 all passed, 1 a failure, 77 skipped: namespaces cannot be made here (not root, no
 # ip, no unprivileged user), or cupsd is not installed.
@@ -21,6 +21,7 @@ print_dialog=$1
 cups_jobs=$2
 cases=$3
 examples=$4
+make_credentials=$5
 
 source "$cases/spooler_test.sh"
 [[ $(id -u) -eq 0 ]] || skip "network namespaces of the test's own need root"
@@ -53,6 +54,10 @@ ip -n "$server_ns" link set server up
 ip -n "$client_ns" link set client up
 
 cupsd_configure "$work/server" "$server_address:631"
+# Credentials issued to the address the client names the server by (cupsd's own name only the name).
+now=$(date +%s)
+"$make_credentials" "$work/server/ssl/printserver.test.key" "$work/server/ssl/printserver.test.crt" \
+  $((now - 86400)) $((now + 365 * 86400)) printserver.test "$server_address" || fail "no credentials were made"
 cupsd_queue "$work/server" office "$cases/queue.ppd" "file://$work/server/printed"
 # A queue that takes a client on another machine only encrypted: cupsd answers it 426 Upgrade Required,
 # and its access log says so.
