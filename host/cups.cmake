@@ -43,6 +43,15 @@ add_test(NAME host_cups.remote_server
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR} $<TARGET_FILE:cups-make-credentials>)
 set_tests_properties(host_cups.remote_server PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 
+# Print servers on another machine that are wrong on purpose: credentials not to be trusted, a name
+# whose other address the connection must not go on to, a password asked for over plain HTTP.
+# 77: the namespaces cannot be made here, or cupsd, python3 or script is not installed.
+add_test(NAME host_cups.trust
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/trust.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR} $<TARGET_FILE:cups-make-credentials>)
+set_tests_properties(host_cups.trust PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
 # Many dialogs at once against one spooler, and the spooler restarted while they run.
 add_test(NAME host_cups.load
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/load.sh

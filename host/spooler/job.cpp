@@ -192,14 +192,17 @@ SpoolResult submitJob(const SpoolRequest& request) {
   std::string refused;
   Message response(sendRequest(exchange, spooler, createJobRequest(request, spooler, title),
                                printerResource(request.queue), "the job", request.accounting.any(), &refused));
+  // A password withheld ends the request with no answer, or with the spooler's refusal.
+  if ((!response || failed(cupsLastError())) && !prompting.withheld().empty()) {
+    result.error = "the spooler at " + spoolerName(spooler) + " refused the job: " + prompting.withheld();
+    return result;
+  }
   if (!response) {
     result.error = refused.empty() ? exchange.noAnswer("the job") : refused;
     return result;
   }
   if (failed(cupsLastError())) {
-    result.error = prompting.withheld().empty()
-                       ? "the spooler refused the job: " + spoolerMessage(request.accounting)
-                       : "the spooler at " + spoolerName(spooler) + " refused the job: " + prompting.withheld();
+    result.error = "the spooler refused the job: " + spoolerMessage(request.accounting);
     return result;
   }
   ipp_attribute_t* jobID = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);

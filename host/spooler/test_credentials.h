@@ -46,15 +46,16 @@ inline MadeCredentials makeCredentials(const std::vector<std::string>& names, st
       made_ok = made_ok && gnutls_x509_crt_set_subject_alt_name(certificate, GNUTLS_SAN_IPADDRESS, &address,
                                                                 sizeof(address), GNUTLS_FSAN_APPEND) == 0;
     } else {
-      made_ok = made_ok && gnutls_x509_crt_set_subject_alt_name(certificate, GNUTLS_SAN_DNSNAME, name.data(),
-                                                                static_cast<unsigned>(name.size()),
-                                                                GNUTLS_FSAN_APPEND) == 0;
+      made_ok =
+          made_ok && gnutls_x509_crt_set_subject_alt_name(certificate, GNUTLS_SAN_DNSNAME, name.data(),
+                                                          static_cast<unsigned>(name.size()), GNUTLS_FSAN_APPEND) == 0;
     }
   }
-  made_ok = made_ok && gnutls_x509_crt_set_key(certificate, key) == 0 &&
-            gnutls_x509_crt_set_key_usage(certificate, GNUTLS_KEY_DIGITAL_SIGNATURE | GNUTLS_KEY_KEY_ENCIPHERMENT) == 0 &&
-            gnutls_x509_crt_set_key_purpose_oid(certificate, GNUTLS_KP_TLS_WWW_SERVER, 0) == 0 &&
-            gnutls_x509_crt_sign2(certificate, certificate, key, GNUTLS_DIG_SHA256, 0) == 0;
+  made_ok =
+      made_ok && gnutls_x509_crt_set_key(certificate, key) == 0 &&
+      gnutls_x509_crt_set_key_usage(certificate, GNUTLS_KEY_DIGITAL_SIGNATURE | GNUTLS_KEY_KEY_ENCIPHERMENT) == 0 &&
+      gnutls_x509_crt_set_key_purpose_oid(certificate, GNUTLS_KP_TLS_WWW_SERVER, 0) == 0 &&
+      gnutls_x509_crt_sign2(certificate, certificate, key, GNUTLS_DIG_SHA256, 0) == 0;
   if (made_ok) {
     made.keyPEM = exported(gnutls_x509_privkey_export2, key, GNUTLS_X509_FMT_PEM);
     made.certificatePEM = exported(gnutls_x509_crt_export2, certificate, GNUTLS_X509_FMT_PEM);

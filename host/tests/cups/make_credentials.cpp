@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::string> names(argv + 5, argv + argc);
-  host::testing::MadeCredentials made =
-      host::testing::makeCredentials(names, std::atoll(argv[3]), std::atoll(argv[4]));
+  host::testing::MadeCredentials made = host::testing::makeCredentials(names, std::atoll(argv[3]), std::atoll(argv[4]));
   if (made.certificatePEM.empty()) {
     std::cerr << "cups-make-credentials: GnuTLS made no certificate\n";
     return 1;

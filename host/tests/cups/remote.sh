@@ -24,34 +24,13 @@ examples=$4
 make_credentials=$5
 
 source "$cases/spooler_test.sh"
-[[ $(id -u) -eq 0 ]] || skip "network namespaces of the test's own need root"
-command -v ip >/dev/null || skip "ip is not installed (package iproute2; scripts/setup installs it)"
-command -v setpriv >/dev/null || skip "setpriv is not installed (package util-linux)"
-id nobody >/dev/null 2>&1 || skip "there is no unprivileged user nobody to print as"
 
-server_address=10.200.21.1
-client_address=10.200.21.2
-server_ns=printdialog-$$-server
-client_ns=printdialog-$$-client
 spooler_test_begin remote
 spooler_dir=$work/server
-cleanup_test() {
-  ip netns del "$server_ns" 2>/dev/null
-  ip netns del "$client_ns" 2>/dev/null
-}
-
-ip netns add "$server_ns" 2>"$work/netns.err" || skip "network namespaces cannot be made here: $(cat "$work/netns.err")"
-ip netns add "$client_ns" || fail "the client's namespace cannot be made"
-# The pair is made inside the namespaces: the machine's own network is never touched.
-ip -n "$server_ns" link add server type veth peer name client netns "$client_ns" ||
-  fail "the veth pair cannot be made"
-ip -n "$server_ns" addr add "$server_address/30" dev server
-ip -n "$client_ns" addr add "$client_address/30" dev client
-for ns in "$server_ns" "$client_ns"; do
-  ip -n "$ns" link set lo up
-done
-ip -n "$server_ns" link set server up
-ip -n "$client_ns" link set client up
+source "$cases/namespaces.sh"
+cleanup_test() { namespaces_remove; }
+namespaces_make 10.200.21.1 10.200.21.2
+server_address=10.200.21.1
 
 cupsd_configure "$work/server" "$server_address:631"
 # Credentials issued to the address the client names the server by (cupsd's own name only the name).
@@ -66,15 +45,6 @@ printf 'AccessLogLevel all\n<Location /printers/sealed>\n  Encryption Required\n
   >>"$work/server/conf/cupsd.conf"
 cupsd_start "$work/server" "$server_ns" || fail "the spooler did not start"
 socket=$work/server/cups.sock
-
-# The user at the client: a home of their own (libcups keeps the credentials it trusts there), and an
-# empty client configuration, so that the machine's is not read.
-mkdir -p "$work/home" "$work/client"
-chown nobody "$work/home"
-as_user() {
-  ip netns exec "$client_ns" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-    env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" "$@"
-}
 
 status=0
 jobs_now() { "$cups_jobs" "$socket" | wc -l; }
