@@ -105,6 +105,7 @@ struct DocumentStream {
 std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, int jobID, const std::string& title,
                          DocumentStream& document) {
   http_t* http = exchange.http();
+  // The document carries no identifiers: it goes, with the password only where that may go.
   readyToSend(http, false);
   http_status_t started = cupsStartDocument(http, request.queue.c_str(), jobID, title.c_str(), CUPS_FORMAT_AUTO, 1);
   if (started != HTTP_STATUS_CONTINUE) return exchange.noAnswer("the document");
