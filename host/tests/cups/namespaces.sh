@@ -7,7 +7,11 @@
 #   namespaces_make SERVER_ADDRESS CLIENT_ADDRESS   sets $server_ns and $client_ns, skips (77) when
 #                                                   they cannot be made here; namespaces_remove
 #                                                   removes them (from the test's cleanup_test)
-#   as_user COMMAND...                              runs COMMAND as that user in the client's namespace
+#   user_view PRINT_DIALOG LIBRARY_DIR EXAMPLES_DIR RESOURCES_DIR
+#                                                   shows the user what print-dialog reads (below)
+#   as_user [NAME=VALUE...] COMMAND...              runs COMMAND as that user in the client's
+#                                                   namespace; with $user_hosts set, that file is
+#                                                   the user's /etc/hosts
 [[ $(id -u) -eq 0 ]] || skip "network namespaces of the test's own need root"
 command -v ip >/dev/null || skip "ip is not installed (package iproute2; scripts/setup installs it)"
 command -v setpriv >/dev/null || skip "setpriv is not installed (package util-linux)"
@@ -38,7 +42,48 @@ namespaces_remove() {
   ip netns del "$client_ns" 2>/dev/null
 }
 
+as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+user_hosts=
+
+# What print-dialog reads, copied into $work/view, readable by all, and shown to the user at the paths
+# the build gave it: the program, the libraries its RUNPATH names, the bundle beside it, the examples
+# and the dialog's texts. The checkout may be anywhere, of any mode: in the user's own mount namespace
+# a tmpfs covers each directory on the way that the user cannot enter, and each copy is bound over its
+# path. Nothing outside that namespace changes.
+user_view() {
+  local print_dialog=$1 library_dir=$2 examples=$3 resources=$4 program_dir dir path part
+  program_dir=$(dirname "$print_dialog")
+  shown=("$program_dir" "$library_dir" "$(dirname "$program_dir")/Accounting.plugin" "$examples" "$resources")
+  for dir in "${shown[@]}"; do mkdir -p "$work/view$dir"; done
+  cp "$print_dialog" "$work/view$program_dir/"
+  cp -P "$library_dir"/*.so* "$work/view$library_dir/"
+  for dir in "${shown[@]:2}"; do cp -R "$dir/." "$work/view$dir/"; done
+  chmod -R a+rX "$work/view"
+  # covered: the first directory on each shown path that the user cannot enter.
+  covered=()
+  for dir in "${shown[@]}"; do
+    path=""
+    while IFS= read -r part; do
+      path+=/$part
+      "${as_nobody[@]}" test -x "$path" || { covered+=("$path"); break; }
+    done < <(tr '/' '\n' <<<"${dir#/}")
+  done
+  mapfile -t covered < <(printf '%s\n' "${covered[@]}" | sort -u | sed '/^$/d')
+  as_user test -x "$print_dialog" 2>"$work/view.err" || fail "the user is not shown the program: $(cat "$work/view.err")"
+}
+
 as_user() {
-  ip netns exec "$client_ns" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-    env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" "$@"
+  ip netns exec "$client_ns" unshare --mount --propagation private bash -c '
+    set -e
+    umask 022
+    view=$1
+    hosts=$2
+    shift 2
+    while [[ $1 != -- ]]; do mount -t tmpfs -o mode=0755 user-view "$1"; shift; done
+    shift
+    while [[ $1 != -- ]]; do mkdir -p "$1"; mount --bind "$view$1" "$1"; shift; done
+    shift
+    [[ -z $hosts ]] || mount --bind "$hosts" /etc/hosts
+    exec "$@"' view "$work/view" "$user_hosts" "${covered[@]}" -- "${shown[@]}" -- \
+    "${as_nobody[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" "$@"
 }

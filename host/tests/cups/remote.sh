@@ -11,17 +11,21 @@
 #     and a job without identifiers go over the TLS it asks for;
 #   - the server's credentials changed since first use: refused, exit 5, nothing recorded.
 #
-#   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR MAKE_CREDENTIALS
+#   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR LIBRARY_DIR RESOURCES_DIR MAKE_CREDENTIALS
 #
-# Exit status 0 all passed, 1 a failure, 77 skipped: namespaces cannot be made here (not root, no
-# ip, no unprivileged user), or cupsd is not installed.
+# LIBRARY_DIR holds the project's libraries that print-dialog's RUNPATH names, RESOURCES_DIR the
+# dialog's texts bundle that it was built to read; MAKE_CREDENTIALS makes the server's credentials.
+# Exit status 0 all passed, 1 a failure, 77 skipped: namespaces cannot be made here (not root, no ip,
+# no unprivileged user), or cupsd is not installed.
 set -uo pipefail
 
 print_dialog=$1
 cups_jobs=$2
 cases=$3
 examples=$4
-make_credentials=$5
+library_dir=$5
+resources=$6
+make_credentials=$7
 
 source "$cases/spooler_test.sh"
 
@@ -29,8 +33,8 @@ spooler_test_begin remote
 spooler_dir=$work/server
 source "$cases/namespaces.sh"
 cleanup_test() { namespaces_remove; }
-namespaces_make 10.200.21.1 10.200.21.2
 server_address=10.200.21.1
+namespaces_make "$server_address" 10.200.21.2
 
 cupsd_configure "$work/server" "$server_address:631"
 # Credentials issued to the address the client names the server by (cupsd's own name only the name).
@@ -45,6 +49,8 @@ printf 'AccessLogLevel all\n<Location /printers/sealed>\n  Encryption Required\n
   >>"$work/server/conf/cupsd.conf"
 cupsd_start "$work/server" "$server_ns" || fail "the spooler did not start"
 socket=$work/server/cups.sock
+
+user_view "$print_dialog" "$library_dir" "$examples" "$resources"
 
 status=0
 jobs_now() { "$cups_jobs" "$socket" | wc -l; }

@@ -12,8 +12,9 @@
 #     Authorization reaches it, exit 5.
 # The servers that must show what they were sent are recording_spooler.py; the others are cupsd.
 #
-#   trust.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR MAKE_CREDENTIALS
+#   trust.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR LIBRARY_DIR RESOURCES_DIR MAKE_CREDENTIALS
 #
+# LIBRARY_DIR and RESOURCES_DIR are what print-dialog reads beside its program, as remote.sh has them.
 # Exit status 0 all passed, 1 a failure, 77 skipped: namespaces cannot be made here, or cupsd,
 # python3 or script is not installed.
 set -uo pipefail
@@ -22,7 +23,9 @@ print_dialog=$1
 cups_jobs=$2
 cases=$3
 examples=$4
-make_credentials=$5
+library_dir=$5
+resources=$6
+make_credentials=$7
 
 source "$cases/spooler_test.sh"
 command -v python3 >/dev/null || skip "python3 is not installed (scripts/setup installs it)"
@@ -61,6 +64,7 @@ expired_on=$(date -u -d @$((now - 35 * day)) +%Y-%m-%d)
 cupsd_configure "$work/server" "$server_address:631"
 cupsd_queue "$work/server" office "$cases/queue.ppd" "file://$work/server/printed"
 socket=$work/server/cups.sock
+user_view "$print_dialog" "$library_dir" "$examples" "$resources"
 
 # presenting NAME: the server presents the credentials NAME from now on.
 presenting() {
@@ -125,16 +129,15 @@ recording() {
 }
 
 # A name with two addresses, as a client's hosts file gives it; the loopback's comes first. The dialog
-# runs in a mount namespace of its own (ip netns exec makes one) with that file over /etc/hosts.
+# runs in a mount namespace of its own with that file over /etc/hosts.
 printf '127.0.0.1 twoplaces.test\n%s twoplaces.test\n' "$server_address" >"$work/hosts"
 recording "$client_ns" 127.0.0.1 8631 expect-then-gone "$work/loopback.requests"
 recording "$server_ns" "$server_address" 8631 job "$work/remote.requests"
-ip netns exec "$client_ns" sh -c 'mount --bind "$1" /etc/hosts && shift && exec "$@"' sh "$work/hosts" \
-  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-  env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" \
-  "$print_dialog" "${settings[@]}" --ppd "$examples/orvan.ppd" --cups-queue office@twoplaces.test:8631 \
+user_hosts=$work/hosts
+as_user "$print_dialog" "${settings[@]}" --ppd "$examples/orvan.ppd" --cups-queue office@twoplaces.test:8631 \
   >"$work/reconnect.out" 2>"$work/reconnect.err"
 code=$?
+user_hosts=
 if [[ $code -ne 5 ]] || grep -q '^job:' "$work/reconnect.out" || ! grep -qa '^POST' "$work/loopback.requests" ||
   [[ -s $work/remote.requests ]]; then
   echo "FAIL reconnect: exit $code; what the other address heard:"
@@ -151,8 +154,7 @@ password="Pw-$RANDOM-secret"
 # Where the dialog, as nobody, writes what it printed, and the terminal's record.
 mine=$work/home
 mkfifo "$work/keys"
-ip netns exec "$client_ns" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-  env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" TERM=dumb \
+as_user TERM=dumb \
   timeout 20 script -qfec "$print_dialog -e 'click print' --ppd $examples/orvan.ppd --cups-queue office@$server_address:8632 >$mine/password.out 2>$mine/password.err" \
   "$mine/password.terminal" <"$work/keys" >/dev/null &
 session=$!
