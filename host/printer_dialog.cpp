@@ -2,6 +2,7 @@
 
 #include "program.h"
 #include "spooler/job.h"
+#include "spooler/queue_check.h"
 
 namespace host {
 
@@ -32,11 +33,18 @@ DialogSetup PrinterDialog::setup(const DialogSession& session, const Printer& pr
 
 ScenarioRunner::Result PrinterDialog::run(ActionSource& actions) {
   ScenarioRunner runner(session_.extension, dialog_, session_.log, session_.errors, session_.ticketOut);
+  // A queue that would refuse the job, or keep its identifiers from the printer, is told of before it goes.
+  if (printer_.destination) {
+    runner.checkBeforeSending([this](std::optional<PMTicketRef> printSettings) {
+      return checkQueueBeforeSending(*printer_.destination, printSettings, session_.passwords, session_.errors);
+    });
+  }
   return runner.run(actions);
 }
 
 int PrinterDialog::finish(ScenarioRunner::Result result) {
   if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
+  if (result == ScenarioRunner::Result::Refused) return kExitSpoolerError;
   if (result == ScenarioRunner::Result::Sent && printer_.destination &&
       !spoolPrintedJob(*printer_.destination, session_.documentPath, dialog_.printSettings(), session_.passwords,
                        session_.log, session_.errors)) {
