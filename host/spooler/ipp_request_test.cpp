@@ -6,6 +6,7 @@
 
 #include "spooler/fake_spooler.h"
 #include "spooler/job.h"
+#include "spooler/queue_check.h"
 #include "spooler/queue_list.h"
 #include "spooler/queue_ppd.h"
 #include "test_support/test_files.h"
@@ -29,7 +30,7 @@ int requestsStartingWith(const std::vector<std::string>& headers, const std::str
 }
 
 // libcups repeats a request whose answer redirects it, without end (thousands of Create-Jobs with the
-// identifiers in a few seconds): the job, the question for the queue, the queue's PPD and the list of
+// identifiers in a few seconds): the job, the questions for the queue, the queue's PPD and the list of
 // queues each go once, and the user is told where the spooler sent them (the list has no message: it
 // offers no queues).
 TEST(SpoolerRedirect, IsFollowedNowhereAndTheRequestGoesOnce) {
@@ -64,6 +65,16 @@ TEST(SpoolerRedirect, IsFollowedNowhereAndTheRequestGoesOnce) {
       QueuePPD fetched = fetchQueuePPD({"office", socket, 0}, 2, none);
       EXPECT_EQ(fetched.error(), "the spooler at " + socket + " redirects the PPD of queue office" + where);
       EXPECT_EQ(requestsStartingWith(spooler.headers(), "GET "), 1);
+    }
+    {
+      TempDir dir;
+      const std::string socket = dir.path() + "/spooler.sock";
+      FakeSpooler spooler(socket, {redirect(status)}, {redirect(status)});
+      NoPasswordSource none;
+      std::string error;
+      EXPECT_FALSE(askQueueAccounting({"office", socket, 0}, 2, none, &error));
+      EXPECT_EQ(error, "the spooler at " + socket + " redirects the question for queue office" + where);
+      EXPECT_EQ(requestsStartingWith(spooler.headers(), "POST "), 1);
     }
     {
       TempDir dir;

@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 #include "spooler/connection.h"
+#include "spooler/ipp_request.h"
 #include "spooler/queue_ppd.h"
 
 namespace host {
@@ -72,14 +73,17 @@ std::optional<QueueAccounting> askQueueAccounting(const SpoolerDestination& dest
       return std::nullopt;
     }
     const Exchange exchange(connected.http.get(), spoolerName(spooler), timeoutSeconds);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    Message request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-mandatory-job-attributes");
-    Message answer(cupsDoRequest(connected.http.get(), request, printerResource(spooler.queue).c_str()));
+    const std::string question = "the question for queue " + spooler.queue;
+    std::string refused;
+    Message answer(
+        sendRequest(exchange, spooler, std::move(request), printerResource(spooler.queue), question, false, &refused));
     if (!answer) {
-      *error = exchange.noAnswer("the question for queue " + spooler.queue);
+      *error = refused.empty() ? exchange.noAnswer(question) : refused;
       return std::nullopt;
     }
     if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
