@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What keeps the identifiers and the password from going where they may not, against print servers
 # "on another machine" (network namespaces, as remote.sh makes them) that are wrong on purpose:
-#   - credentials issued to another name, valid only from 2030, expired (with AllowExpiredCerts in
+#   - credentials issued to another name, valid only from a later date, expired (with AllowExpiredCerts in
 #     client.conf), or new ones after the kept ones expired: refused, exit 5, each in its own words,
 #     nothing recorded and nothing kept; good ones are trusted on first use and kept;
 #   - a name with two addresses, the loopback's and the server's, whose spooler on the loopback
@@ -57,7 +57,8 @@ credentials() {
 }
 credentials good $((now - day)) $((now + 365 * day)) printserver.test "$server_address"
 credentials other_name $((now - day)) $((now + 365 * day)) other.test
-credentials not_yet_valid 1893456000 $((1893456000 + 365 * day)) printserver.test "$server_address"
+credentials not_yet_valid $((now + 1000 * day)) $((now + 2000 * day)) printserver.test "$server_address"
+valid_from=$(date -u -d @$((now + 1000 * day)) +%Y-%m-%d)
 credentials expired $((now - 400 * day)) $((now - 35 * day)) printserver.test "$server_address"
 expired_on=$(date -u -d @$((now - 35 * day)) +%Y-%m-%d)
 
@@ -96,7 +97,7 @@ refused() {
 presenting other_name
 refused other_name "its credentials are issued to \"other.test\", not to \"$server_address\""
 presenting not_yet_valid
-refused not_yet_valid "its credentials are valid only from 2030-01-01 (is this machine's clock right?)"
+refused not_yet_valid "its credentials are valid only from $valid_from (is this machine's clock right?)"
 presenting expired
 echo "AllowExpiredCerts Yes" >"$work/client/client.conf"
 refused expired_allowed_by_client_conf "its credentials expired on $expired_on"
