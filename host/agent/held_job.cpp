@@ -7,6 +7,7 @@
 
 #include "program.h"
 #include "spooler/connection.h"
+#include "spooler/ipp_request.h"
 
 namespace host {
 namespace {
@@ -37,14 +38,21 @@ bool jobRequests(const SpoolerDestination& destination, int jobID, bool carriesI
     return false;
   }
   Exchange exchange(connected.http.get(), spoolerName(spooler), kSpoolerTimeoutSeconds);
+  // Each request judged again before each sending, as the job's own are: a resend after a password,
+  // encryption or a redirect asked for goes only where the identifiers may go.
   auto send = [&](Message request, const std::string& what) {
-    Message response(cupsDoRequest(connected.http.get(), request.release(), "/jobs/"));
+    std::string refused;
+    Message response(sendRequest(exchange, spooler, std::move(request), "/jobs/", what, carriesIdentifiers, &refused));
+    if ((!response || failed()) && !prompting.withheld().empty()) {
+      *error = "the spooler at " + spoolerName(spooler) + " refused " + what + ": " + prompting.withheld();
+      return false;
+    }
     if (!response) {
-      *error = exchange.noAnswer(what);
+      *error = refused.empty() ? exchange.noAnswer(what) : refused;
       return false;
     }
     if (failed()) {
-      *error = prompting.withheld().empty() ? refusal(what) : prompting.withheld();
+      *error = refusal(what);
       return false;
     }
     return true;

@@ -14,7 +14,7 @@ std::optional<std::string> savedQueueSettings(const std::string& queue) {
   return path;
 }
 
-int runHeldJobDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings,
+int runHeldJobDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings, QueuePPD fetched,
                      ActionSource* actions, const WindowOpener* openWindow, int jobID) {
   std::unique_ptr<WindowActions> window;
   if (openWindow) {
@@ -26,7 +26,7 @@ int runHeldJobDialog(const DialogSession& session, const Printer& printer, Owned
     }
     actions = window.get();
   }
-  PrinterDialog dialog(session, printer, std::move(printSettings));
+  PrinterDialog dialog(session, printer, std::move(printSettings), std::move(fetched));
   if (window) window->show(dialog.dialog());
   EndWatchingSource watched(*actions);
   ScenarioRunner::Result result = dialog.run(watched);

@@ -16,7 +16,7 @@ std::optional<std::string> savedQueueSettings(const std::string& queue);
 
 // Runs the dialog from actions, or, with a window opener, as a desktop window offering this printer
 // alone; then the job is released, cancelled or left held as the dialog ended.
-int runHeldJobDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings,
+int runHeldJobDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings, QueuePPD fetched,
                      ActionSource* actions, const WindowOpener* openWindow, int jobID);
 
 }  // namespace host

@@ -8,9 +8,9 @@
 namespace host {
 namespace {
 
+using platform::testing::TempDir;
 using testing::FakeSpooler;
 using testing::ippAnswer;
-using platform::testing::TempDir;
 
 int requestsTo(const FakeSpooler& spooler, const char* resource) {
   int count = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spooler/connection.h"
+#include "spooler/ipp_request.h"
 
 namespace host {
 namespace {
@@ -105,6 +106,8 @@ struct DocumentStream {
 std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, int jobID, const std::string& title,
                          DocumentStream& document) {
   http_t* http = exchange.http();
+  // The document carries no identifiers: it goes, with the password only where that may go.
+  readyToSend(http, false);
   http_status_t started = cupsStartDocument(http, request.queue.c_str(), jobID, title.c_str(), CUPS_FORMAT_AUTO, 1);
   if (started != HTTP_STATUS_CONTINUE) return exchange.noAnswer("the document");
   bool written = true;
@@ -188,16 +191,20 @@ SpoolResult submitJob(const SpoolRequest& request) {
 
   Exchange exchange(http.get(), spoolerName(spooler), request.timeoutSeconds);
   const std::string title = std::filesystem::path(request.documentPath).filename().string();
-  Message response(cupsDoRequest(http.get(), createJobRequest(request, spooler, title).release(),
-                                 printerResource(request.queue).c_str()));
+  std::string refused;
+  Message response(sendRequest(exchange, spooler, createJobRequest(request, spooler, title),
+                               printerResource(request.queue), "the job", request.accounting.any(), &refused));
+  // A password withheld ends the request with no answer, or with the spooler's refusal.
+  if ((!response || failed(cupsLastError())) && !prompting.withheld().empty()) {
+    result.error = "the spooler at " + spoolerName(spooler) + " refused the job: " + prompting.withheld();
+    return result;
+  }
   if (!response) {
-    result.error = exchange.noAnswer("the job");
+    result.error = refused.empty() ? exchange.noAnswer("the job") : refused;
     return result;
   }
   if (failed(cupsLastError())) {
-    result.error = prompting.withheld().empty()
-                       ? "the spooler refused the job: " + spoolerMessage(request.accounting)
-                       : "the spooler at " + spoolerName(spooler) + " refused the job: " + prompting.withheld();
+    result.error = "the spooler refused the job: " + spoolerMessage(request.accounting);
     return result;
   }
   ipp_attribute_t* jobID = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
@@ -209,7 +216,7 @@ SpoolResult submitJob(const SpoolRequest& request) {
   result.error = sendDocument(exchange, request, id, title, document);
   if (!result.error.empty()) {
     // A job that holds part of the document, or none, must not print.
-    cupsCancelJob2(http.get(), request.queue.c_str(), id, 0);
+    cancelJob(exchange, spooler, id);
     return result;
   }
   result.jobID = id;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/printing.h"
+#include "spooler/ipp_request.h"
 
 namespace host {
 namespace {
@@ -59,6 +60,7 @@ std::optional<http_status_t> getPPD(const Exchange& exchange, const SpoolerDesti
       return std::nullopt;
     }
     reconnect = false;
+    readyToSend(http, false);
     httpClearFields(http);
     if (const char* authorization = httpGetAuthString(http))
       httpSetField(http, HTTP_FIELD_AUTHORIZATION, authorization);
@@ -118,7 +120,10 @@ QueuePPD::~QueuePPD() {
 }
 
 QueuePPD::QueuePPD(QueuePPD&& other) noexcept
-    : path_(std::exchange(other.path_, {})), raw_(other.raw_), error_(std::move(other.error_)) {}
+    : path_(std::exchange(other.path_, {})),
+      raw_(other.raw_),
+      error_(std::move(other.error_)),
+      mandatory_(std::move(other.mandatory_)) {}
 
 QueuePPD& QueuePPD::operator=(QueuePPD&& other) noexcept {
   if (this != &other) {
@@ -126,6 +131,7 @@ QueuePPD& QueuePPD::operator=(QueuePPD&& other) noexcept {
     path_ = std::exchange(other.path_, {});
     raw_ = other.raw_;
     error_ = std::move(other.error_);
+    mandatory_ = std::move(other.mandatory_);
   }
   return *this;
 }
@@ -158,18 +164,28 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   const Exchange exchange(http, spoolerName(spooler), timeoutSeconds);
 
   // Whether the queue is there at all: a queue without a PPD is raw, one that is not there is an error.
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-  Message answer(cupsDoRequest(http, request, "/"));
-  if (!answer) return QueuePPD::failed(exchange.noAnswer("the question for queue " + spooler.queue));
+  Message request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  // The same answer tells which job attributes the queue demands, which the job is judged by at Print.
+  static const char* const kAsked[] = {"printer-name", "printer-mandatory-job-attributes"};
+  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAsked);
+  const std::string question = "the question for queue " + spooler.queue;
+  std::string refused;
+  Message answer(sendRequest(exchange, spooler, std::move(request), "/", question, false, &refused));
+  if (!answer) return QueuePPD::failed(refused.empty() ? exchange.noAnswer(question) : refused);
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
     return QueuePPD::failed(where + " has no queue " + spooler.queue);
   }
   if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
     return QueuePPD::failed(where + " did not tell of queue " + spooler.queue + ": " +
                             spoolerText(cupsLastErrorString()));
+  }
+
+  std::vector<std::string> mandatory;
+  ipp_attribute_t* demanded = ippFindAttribute(answer.get(), "printer-mandatory-job-attributes", IPP_TAG_KEYWORD);
+  for (int i = 0; demanded && i < ippGetCount(demanded); ++i) {
+    if (const char* name = ippGetString(demanded, i, nullptr)) mandatory.emplace_back(name);
   }
 
   const std::string resource = printerResource(pathSegment(spooler.queue)) + ".ppd";
@@ -186,10 +202,14 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   }
   if (status == HTTP_STATUS_NOT_FOUND) {
     httpFlush(http);
-    return QueuePPD::rawQueue();
+    QueuePPD raw = QueuePPD::rawQueue();
+    raw.setMandatoryAttributes(std::move(mandatory));
+    return raw;
   }
   if (status != HTTP_STATUS_OK) {
+    const std::string redirect = redirected(http, spooler, "the PPD of queue " + spooler.queue);
     httpFlush(http);
+    if (!redirect.empty()) return QueuePPD::failed(redirect);
     if (status == HTTP_STATUS_ERROR) return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
     // The refusal in the exchange's words, which name the status.
     return QueuePPD::failed(exchange.noAnswer("the PPD of queue " + spooler.queue));
@@ -204,6 +224,7 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": no temporary file can be made");
   }
   QueuePPD ppd = QueuePPD::fetched(name.data());  // removed on every way out from here
+  ppd.setMandatoryAttributes(std::move(mandatory));
   // The platform's own limit: a larger file it would refuse as no PPD, and the dialog would show a
   // printer without one.
   const size_t limit = platform::driver::maxPPDFileBytes();
