@@ -107,7 +107,8 @@ struct Watching {
   const StopSignals& signals;
   std::set<int> handled;  // the jobs given a dialog, or passed over, in this run
   int dialogs = 0;
-  int attempts = 0;  // to reach the spooler since it was last watched
+  int attempts = 0;   // to reach the spooler since it was last watched
+  int abandoned = 0;  // the last subscription made: once its connection is lost, the spooler may keep it
 
   bool done() const { return setup.jobs && dialogs >= *setup.jobs; }
 
@@ -143,6 +144,8 @@ struct Watching {
   bool watch(HeldJobWatch& watch, std::string* error) {
     if (!watch.subscribe(error)) return false;
     attempts = 0;
+    if (abandoned != 0) watch.unsubscribe(abandoned);
+    abandoned = watch.subscription();
     log.line("agent: watching the spooler at " + spoolerName(resolvedDestination(setup.spooler)));
     bool stopped = false;
     bool ok = handleHeldJobs(watch, error);
@@ -169,7 +172,7 @@ struct Watching {
 
 int runAgent(const AgentSetup& setup, Log& log, std::ostream& errors) {
   StopSignals signals;
-  Watching watching{setup, log, errors, signals, {}, 0, 0};
+  Watching watching{setup, log, errors, signals, {}, 0, 0, 0};
   const std::string spooler = spoolerName(resolvedDestination(setup.spooler));
   int& attempts = watching.attempts;
   while (true) {

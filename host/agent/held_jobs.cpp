@@ -168,11 +168,15 @@ bool HeldJobWatch::waitForEvents(int* waitSeconds, std::string* error) {
 
 void HeldJobWatch::unsubscribe() {
   if (subscription_ == 0) return;
+  unsubscribe(subscription_);
+  subscription_ = 0;
+}
+
+void HeldJobWatch::unsubscribe(int subscription) {
   Message request = spoolerRequest(IPP_OP_CANCEL_SUBSCRIPTION, resolved_);
-  ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", subscription_);
+  ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", subscription);
   Exchange exchange(http_.get(), spoolerName(resolved_), timeoutSeconds_);
   Message(cupsDoRequest(http_.get(), request.release(), "/"));
-  subscription_ = 0;
 }
 
 }  // namespace host

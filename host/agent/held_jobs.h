@@ -40,6 +40,10 @@ class HeldJobWatch {
   bool waitForEvents(int* waitSeconds, std::string* error);
   // Ends the subscription, when there is one; the spooler would otherwise keep it until its lease ends.
   void unsubscribe();
+  // Ends a subscription made on an earlier connection (one the spooler kept through a restart), by its
+  // number; a number the spooler no longer knows is no error.
+  void unsubscribe(int subscription);
+  int subscription() const { return subscription_; }
 
  private:
   HeldJobWatch(Connection http, SpoolerDestination resolved, int timeoutSeconds);

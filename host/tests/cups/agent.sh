@@ -235,6 +235,12 @@ expect_state crash "$crashing" "pending-held - -"
 expect_released crash_survivor "$survivor" mtaylor PRJ-2024-17
 cancel -a office 2>/dev/null
 
+# The subscriptions the spooler keeps, of every user.
+subscriptions() {
+  ipptool -tv "ipp://$(printf %s "$socket" | sed 's|/|%2F|g')/" /usr/share/cups/ipptool/get-subscriptions.test 2>/dev/null |
+    grep -c 'notify-subscription-id (integer)'
+}
+
 # The spooler restarted while the agent watches: it says so in one line, subscribes again, and goes on
 # with the jobs that come; the job released before is not released again.
 start_agent restart --agent-jobs 2 -e open -e "click print"
@@ -257,12 +263,14 @@ agent: office-$after released"
   status=1
 }
 expect_released restart_after "$after" mtaylor PRJ-2024-17
+# The subscription made before the restart, which the spooler kept, is cancelled as well as the new one.
+left=$(subscriptions)
+[[ $left == 0 ]] || {
+  echo "FAIL restart: the spooler keeps $left subscriptions after the agent"
+  status=1
+}
 
 # SIGTERM ends the agent at once, its subscription cancelled.
-subscriptions() {
-  ipptool -tv "ipp://$(printf %s "$socket" | sed 's|/|%2F|g')/" /usr/share/cups/ipptool/get-subscriptions.test 2>/dev/null |
-    grep -c 'notify-subscription-id (integer)'
-}
 start_agent term -e open
 wait_for "$work/term.out" "^agent: watching"
 watching=$(subscriptions)
