@@ -296,5 +296,8 @@ else
   expect_released own "$own" jsmith "R&D 4711"
 fi
 
+# Whatever the dialogs did, no line of the agent's or theirs but a ticket line held the identifiers.
+no_identifiers all "$work"/*.out "$work"/*.err
+
 [[ $status == 0 ]] || cupsd_log_tail "$work"
 exit $status
