@@ -60,7 +60,7 @@ std::optional<HeldJobWatch> HeldJobWatch::open(const SpoolerDestination& destina
 
 std::string HeldJobWatch::failure(const std::string& what) const {
   const char* message = cupsLastErrorString();
-  return "the spooler at " + spoolerName(resolved_) + " did not answer " + what + ": " +
+  return "the spooler at " + spoolerName(resolved_) + " refused " + what + ": " +
          spoolerText(message && *message ? message : ippErrorString(cupsLastError()));
 }
 

@@ -1,11 +1,14 @@
 #include "agent/held_jobs.h"
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 
 #include "agent/held_job.h"
+#include "spooler/fake_spooler.h"
+#include "test_support/test_files.h"
 
 namespace host {
 namespace {
@@ -61,6 +64,95 @@ TEST(HeldJobs, TheQueuesSettingsLiveInTheUsersConfigurationFolder) {
   }
   set("XDG_CONFIG_HOME", xdgKept);
   set("HOME", homeKept);
+}
+
+using platform::testing::TempDir;
+using testing::FakeSpooler;
+
+// A job as a spooler lists it.
+struct ListedJob {
+  int id;
+  const char* printerURI;
+  int state;
+  const char* reason;
+  std::string owner;
+};
+
+// The spooler's answer to Get-Jobs, made and written by libcups as a spooler would send it.
+std::string jobList(const std::vector<ListedJob>& jobs, ipp_status_t status = IPP_STATUS_OK) {
+  ipp_t* ipp = ippNew();
+  ippSetVersion(ipp, 2, 0);
+  ippSetStatusCode(ipp, status);
+  ippSetRequestId(ipp, 1);
+  ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
+  ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
+  for (const ListedJob& job : jobs) {
+    ippAddSeparator(ipp);
+    ippAddInteger(ipp, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", job.id);
+    ippAddString(ipp, IPP_TAG_JOB, IPP_TAG_URI, "job-printer-uri", nullptr, job.printerURI);
+    ippAddInteger(ipp, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", job.state);
+    ippAddString(ipp, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, job.reason);
+    ippAddString(ipp, IPP_TAG_JOB, IPP_TAG_NAME, "job-originating-user-name", nullptr, job.owner.c_str());
+  }
+  std::string body;
+  ippWriteIO(
+      &body,
+      [](void* context, ipp_uchar_t* bytes, size_t count) -> ssize_t {
+        static_cast<std::string*>(context)->append(reinterpret_cast<char*>(bytes), count);
+        return static_cast<ssize_t>(count);
+      },
+      1, nullptr, ipp);
+  ippDelete(ipp);
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+// Only this user's jobs that wait for a release are the agent's, whatever else a spooler lists: one
+// that shows other users' jobs despite my-jobs, jobs held for another reason, or a printer URI that
+// names no queue.
+TEST(HeldJobs, OnlyThisUsersJobsHeldForAReleaseOnAQueueAreListed) {
+  const std::string me = cupsUser();
+  const std::vector<ListedJob> listed = {
+      {1, "ipp://localhost/printers/office", IPP_JSTATE_HELD, "job-hold-until-specified", me},
+      {2, "ipp://localhost/printers/office", IPP_JSTATE_HELD, "job-hold-until-specified", "someoneelse"},
+      {3, "ipp://localhost/printers/office", IPP_JSTATE_PENDING, "none", me},
+      {4, "ipp://localhost/printers/office", IPP_JSTATE_HELD, "job-incoming", me},
+      {5, "ipp://localhost/printers/a/b", IPP_JSTATE_HELD, "job-hold-until-specified", me},
+      {6, "ipp://localhost/printers/kestrel", IPP_JSTATE_HELD, "job-hold-until-specified", me},
+  };
+  TempDir dir;
+  const std::string socket = dir.path() + "/spooler.sock";
+  FakeSpooler spooler(socket, {jobList(listed), false}, {"", false});
+  std::string error;
+  std::optional<HeldJobWatch> watch = HeldJobWatch::open({"", socket, 0}, 2, &error);
+  ASSERT_TRUE(watch) << error;
+  std::optional<std::vector<HeldJob>> jobs = watch->heldJobs(&error);
+  ASSERT_TRUE(jobs) << error;
+  ASSERT_EQ(jobs->size(), 2u);
+  EXPECT_EQ((*jobs)[0].id, 1);
+  EXPECT_EQ((*jobs)[0].queue, "office");
+  EXPECT_EQ((*jobs)[1].id, 6);
+  EXPECT_EQ((*jobs)[1].queue, "kestrel");
+}
+
+// A spooler that refuses, falls silent or forgets the subscription is an error the agent meets by
+// subscribing again; the spooler's words are quoted.
+TEST(HeldJobs, ASpoolerThatCannotBeAskedIsAnError) {
+  const std::pair<FakeSpooler::Answer, std::string> cases[] = {
+      {{jobList({}, IPP_STATUS_ERROR_FORBIDDEN), false}, "refused the list of held jobs: \"client-error-forbidden\""},
+      {{"", false}, "gave no answer to the list of held jobs within 1 second"},
+  };
+  for (const auto& [answer, message] : cases) {
+    SCOPED_TRACE(message);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, answer, {"", false});
+    std::string error;
+    std::optional<HeldJobWatch> watch = HeldJobWatch::open({"", socket, 0}, 1, &error);
+    ASSERT_TRUE(watch) << error;
+    EXPECT_FALSE(watch->heldJobs(&error));
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
 }
 
 }  // namespace
