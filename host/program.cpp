@@ -96,21 +96,23 @@ std::unique_ptr<ActionSource> readActions(const Options& options, Streams stream
 bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream& err, std::string* error) {
   if (options.noSettingsTicket) return true;
   // A held job's dialog starts from the settings its queue's last released job had.
-  std::optional<std::string> settingsPath = options.settingsPath;
-  if (!settingsPath && options.heldJob) settingsPath = savedQueueSettings(options.destination->queue);
-  if (!settingsPath) {
+  if (!options.settingsPath && options.heldJob) {
+    *ticket = savedQueueSettings(options.destination->queue, err);
+    return true;
+  }
+  if (!options.settingsPath) {
     *ticket = OwnedTicket(platform::driver::createTicket());
     return true;
   }
   std::string message;
   std::vector<std::string> leftOut;
-  std::optional<PMTicketRef> loaded = platform::driver::loadTicket(*settingsPath, &message, &leftOut);
+  std::optional<PMTicketRef> loaded = platform::driver::loadTicket(*options.settingsPath, &message, &leftOut);
   if (!loaded) {
-    *error = "cannot read the settings ticket " + *settingsPath + ": " + message;
+    *error = "cannot read the settings ticket " + *options.settingsPath + ": " + message;
     return false;
   }
   for (const std::string& item : leftOut)
-    err << "print-dialog: the settings ticket " << *settingsPath << ": " << item << '\n';
+    err << "print-dialog: the settings ticket " << *options.settingsPath << ": " << item << '\n';
   *ticket = OwnedTicket(*loaded);
   return true;
 }

@@ -7,11 +7,21 @@
 
 namespace host {
 
-std::optional<std::string> savedQueueSettings(const std::string& queue) {
-  std::string path = queueSettingsPath(queue);
-  std::error_code error;
-  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  return path;
+OwnedTicket savedQueueSettings(const std::string& queue, std::ostream& errors) {
+  const std::string path = queueSettingsPath(queue);
+  std::error_code missing;
+  if (path.empty() || !std::filesystem::exists(path, missing)) return OwnedTicket(platform::driver::createTicket());
+  std::string message;
+  std::vector<std::string> leftOut;
+  std::optional<PMTicketRef> loaded = platform::driver::loadTicket(path, &message, &leftOut);
+  if (!loaded) {
+    errors << "print-dialog: the settings kept for queue " << queue << " in " << path << " cannot be read (" << message
+           << "); the dialog starts without them\n";
+    return OwnedTicket(platform::driver::createTicket());
+  }
+  for (const std::string& item : leftOut)
+    errors << "print-dialog: the settings ticket " << path << ": " << item << '\n';
+  return OwnedTicket(*loaded);
 }
 
 int runHeldJobDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings, QueuePPD fetched,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "printer_dialog.h"
@@ -11,8 +12,9 @@
 
 namespace host {
 
-// The settings the queue's last released job was printed with, when they were kept.
-std::optional<std::string> savedQueueSettings(const std::string& queue);
+// The settings the queue's last released job was printed with, or fresh ones when none were kept. Kept
+// settings that cannot be read are passed over, told on errors (the next release replaces them).
+OwnedTicket savedQueueSettings(const std::string& queue, std::ostream& errors);
 
 // Runs the dialog from actions, or, with a window opener, as a desktop window offering this printer
 // alone; then the job is released, cancelled or left held as the dialog ended.

@@ -97,9 +97,9 @@ expect_lines() {
 no_identifiers() {
   local name=$1
   shift
-  if grep -v '^ticket ' "$@" | grep -q -e mtaylor -e PRJ-2024-17; then
+  if grep -v '^ticket ' "$@" | grep -q -e mtaylor -e PRJ-2024-17 -e jsmith -e 'R&D 4711'; then
     echo "FAIL $name: an identifier outside the ticket lines:"
-    grep -v '^ticket ' "$@" | grep -e mtaylor -e PRJ-2024-17
+    grep -v '^ticket ' "$@" | grep -e mtaylor -e PRJ-2024-17 -e jsmith -e 'R&D 4711'
     status=1
   fi
 }
@@ -283,6 +283,21 @@ if [[ $code != 0 || $left -ge $watching ]]; then
   status=1
 else
   echo "ok term: the agent stopped and cancelled its subscription"
+fi
+
+# Kept settings that cannot be read: the dialog starts without them and says so, and the release keeps
+# the new ones in their place.
+printf 'not a property list' >"$XDG_CONFIG_HOME/print-dialog/queues/office.plist"
+damaged=$(submit office)
+start_agent damaged --agent-jobs 1 --script "$cases/tallydex_type2.scn"
+finish_agent damaged
+expect_done damaged
+expect_released damaged "$damaged" jsmith "R&D 4711"
+if ! grep -q "the settings kept for queue office in .* cannot be read" "$work/damaged.err" ||
+  ! grep -q jsmith "$XDG_CONFIG_HOME/print-dialog/queues/office.plist"; then
+  echo "FAIL damaged: the damaged settings were not told of, or not replaced"
+  cat "$work/damaged.err"
+  status=1
 fi
 
 # print-dialog's own job does not wait on the holding queue: it prints at once.
