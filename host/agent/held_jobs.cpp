@@ -10,6 +10,9 @@ namespace {
 constexpr const char* kEvents[] = {"job-created", "job-state-changed"};
 // Asked of a spooler that names no interval of its own.
 constexpr int kDefaultWaitSeconds = 60;
+// How long a spooler that holds its answer until an event (notify-wait) is given: well past the
+// intervals spoolers name (cupsd's is a minute), so that a quiet spooler is not taken for one gone away.
+constexpr int kHeldAnswerSeconds = 120;
 
 bool failed() { return cupsLastError() > IPP_STATUS_OK_CONFLICTING; }
 
@@ -143,7 +146,7 @@ bool HeldJobWatch::waitForEvents(int* waitSeconds, std::string* error) {
   ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids", subscription_);
   ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers", nextSequence_);
   ippAddBoolean(request.get(), IPP_TAG_OPERATION, "notify-wait", 1);
-  Exchange exchange(http_.get(), spoolerName(resolved_), timeoutSeconds_);
+  Exchange exchange(http_.get(), spoolerName(resolved_), std::max(timeoutSeconds_, kHeldAnswerSeconds));
   Message response(cupsDoRequest(http_.get(), request.release(), "/"));
   // The subscription's events are over (its lease ran out, or the spooler forgot it): an error too,
   // so that a new one is made.

@@ -78,22 +78,17 @@ struct ListedJob {
   std::string owner;
 };
 
-// The spooler's answer to Get-Jobs, made and written by libcups as a spooler would send it.
-std::string jobList(const std::vector<ListedJob>& jobs, ipp_status_t status = IPP_STATUS_OK) {
+// An answer as a spooler sends it, made and written by libcups: its status, the operation group
+// every answer has, and what `add` puts after it.
+template <typename Add>
+std::string ippAnswerWith(ipp_status_t status, Add add) {
   ipp_t* ipp = ippNew();
   ippSetVersion(ipp, 2, 0);
   ippSetStatusCode(ipp, status);
   ippSetRequestId(ipp, 1);
   ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
   ippAddString(ipp, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
-  for (const ListedJob& job : jobs) {
-    ippAddSeparator(ipp);
-    ippAddInteger(ipp, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", job.id);
-    ippAddString(ipp, IPP_TAG_JOB, IPP_TAG_URI, "job-printer-uri", nullptr, job.printerURI);
-    ippAddInteger(ipp, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", job.state);
-    ippAddString(ipp, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, job.reason);
-    ippAddString(ipp, IPP_TAG_JOB, IPP_TAG_NAME, "job-originating-user-name", nullptr, job.owner.c_str());
-  }
+  add(ipp);
   std::string body;
   ippWriteIO(
       &body,
@@ -105,6 +100,32 @@ std::string jobList(const std::vector<ListedJob>& jobs, ipp_status_t status = IP
   ippDelete(ipp);
   return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body;
+}
+
+// The spooler's answer to Get-Jobs.
+std::string jobList(const std::vector<ListedJob>& jobs, ipp_status_t status = IPP_STATUS_OK) {
+  return ippAnswerWith(status, [&jobs](ipp_t* ipp) {
+    for (const ListedJob& job : jobs) {
+      ippAddSeparator(ipp);
+      ippAddInteger(ipp, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", job.id);
+      ippAddString(ipp, IPP_TAG_JOB, IPP_TAG_URI, "job-printer-uri", nullptr, job.printerURI);
+      ippAddInteger(ipp, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", job.state);
+      ippAddString(ipp, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, job.reason);
+      ippAddString(ipp, IPP_TAG_JOB, IPP_TAG_NAME, "job-originating-user-name", nullptr, job.owner.c_str());
+    }
+  });
+}
+
+// The spooler's answer to Get-Notifications: the interval it names, and events of these numbers.
+std::string notifications(ipp_status_t status, int interval, const std::vector<int>& events) {
+  return ippAnswerWith(status, [&](ipp_t* ipp) {
+    ippAddInteger(ipp, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-get-interval", interval);
+    for (int sequence : events) {
+      ippAddSeparator(ipp);
+      ippAddInteger(ipp, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_INTEGER, "notify-sequence-number", sequence);
+      ippAddString(ipp, IPP_TAG_EVENT_NOTIFICATION, IPP_TAG_KEYWORD, "notify-subscribed-event", nullptr, "job-created");
+    }
+  });
 }
 
 // Only this user's jobs that wait for a release are the agent's, whatever else a spooler lists: one
@@ -152,6 +173,41 @@ TEST(HeldJobs, ASpoolerThatCannotBeAskedIsAnError) {
     ASSERT_TRUE(watch) << error;
     EXPECT_FALSE(watch->heldJobs(&error));
     EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
+}
+
+// Events wake the agent; none leave it to wait the interval the spooler names; a subscription the
+// spooler no longer knows, or whose events are over, is an error, so that the agent subscribes again.
+TEST(HeldJobs, TheSpoolersEventsWakeTheAgentAndAnEndedSubscriptionIsAnError) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool events;
+    int waitSeconds;
+    const char* error;  // a part of it; "" for none
+  };
+  const Case cases[] = {
+      {"events", notifications(IPP_STATUS_OK, 60, {3, 4}), true, 60, ""},
+      {"none", notifications(IPP_STATUS_OK, 7, {}), false, 7, ""},
+      {"forgotten", notifications(IPP_STATUS_ERROR_NOT_FOUND, 60, {}), false, 60, "refused the question for events"},
+      {"over", notifications(IPP_STATUS_OK_EVENTS_COMPLETE, 60, {}), false, 60, "the question for events"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, {c.answer, false}, {"", false});
+    std::string error;
+    std::optional<HeldJobWatch> watch = HeldJobWatch::open({"", socket, 0}, 1, &error);
+    ASSERT_TRUE(watch) << error;
+    int waitSeconds = 0;
+    EXPECT_EQ(watch->waitForEvents(&waitSeconds, &error), c.events);
+    EXPECT_EQ(waitSeconds, c.waitSeconds);
+    if (*c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, "");
+    }
   }
 }
 
