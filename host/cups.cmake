@@ -72,3 +72,13 @@ add_test(NAME host_cups.page_log
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/page_log.sh
     $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes> ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
 set_tests_properties(host_cups.page_log PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# What the printer itself receives: an IPP printer (ippeveprinter) on the loopback behind the private
+# cupsd, in every accounting mode; queues that drop or demand the identifiers; and the identifiers kept
+# private from another user by the project's policy lines.
+# 77: cupsd, ippeveprinter or dbus-daemon is not installed, or no user can be made; the script says why.
+add_test(NAME host_cups.printer_receives
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/printer.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
+set_tests_properties(host_cups.printer_receives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
