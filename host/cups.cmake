@@ -98,6 +98,13 @@ add_test(NAME host_cups.agent
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
 set_tests_properties(host_cups.agent PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
 
+# Identifiers with blanks in the spooler's page log, in the standard format and the README's
+# tab-separated one, beside the job's attributes. 77: cupsd is not installed; the script says why.
+add_test(NAME host_cups.page_log
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/page_log.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes> ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
+set_tests_properties(host_cups.page_log PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
 # What the printer itself receives: an IPP printer (ippeveprinter) on the loopback behind the private
 # cupsd, in every accounting mode; queues that drop or demand the identifiers; and the identifiers kept
 # private from another user by the project's policy lines.
