@@ -50,6 +50,8 @@ enum { kAccountingHelpCommand = 'help', kPromptHelpCommand = 'Ohlp' };
 // The help bundle property of the Print button.
 enum { kHelpBundlePropertyCreator = 'OPDE', kHelpBundlePropertyTag = 'MBND' };
 
+// The manufacturer a printer's PPD must name for the extension to serve it.
+#define kAccountingServedManufacturer "Orvan"
 #define kAccountingBundleID CFSTR("com.orvan.print.pde.Accounting_lpx610_620")
 #define kAccountingUserOptionKind CFSTR("com.orvan.print.pde.AccountingKind")
 #define kAccountingCreator ((OSType)'pde ')

@@ -3,6 +3,7 @@
 #include "settings/eligibility.h"
 
 #include "panel/events.h"
+#include "plugin/constants.h"
 #include "settings/sync.h"
 
 namespace {
@@ -14,9 +15,8 @@ const EventTypeSpec userOptionEvents[] = {{kEventClassControl, kEventControlHit}
 const unsigned char kManufacturerKeyword[] =
     "\x0c"
     "Manufacturer";
-const unsigned char kServedManufacturer[] =
-    "\x05"
-    "Orvan";
+const unsigned char kServedManufacturer[] = "\x05" kAccountingServedManufacturer;
+static_assert(sizeof(kServedManufacturer) == 1 + 5 + 1, "the length byte counts the manufacturer's characters");
 
 // Reads the PPD's manufacturer into value (a 256-byte Pascal string); empty when the keyword is missing
 // or its value cannot be read.

@@ -18,8 +18,6 @@
 namespace host {
 namespace {
 
-// The maker of the printers the extension serves, as its check at Initialize has it.
-constexpr const char* kServedMaker = "Orvan";
 // A spooler that went away (restarted, stopped) is asked again this often, this many times.
 constexpr int kReconnectDelaySeconds = 1;
 constexpr int kReconnectAttempts = 60;

@@ -16,6 +16,10 @@
 
 namespace host {
 
+// The maker of the printers the extension serves, as its check at Initialize has it: a copy, since the
+// host cannot link the extension, held to the extension's own by host/agreement/.
+constexpr const char* kServedMaker = "Orvan";
+
 struct AgentSetup {
   SpoolerDestination spooler;          // the spooler watched; its queue is not used
   std::string program;                 // print-dialog, run for each job's dialog

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "agent/agent.h"
 #include "output.h"
 #include "plugin/constants.h"
 #include "prompt/gather.h"
@@ -33,6 +34,10 @@ TEST(SharedNames, TheSpoolersTicketKeysAreTheExtensions) {
       {host::kAccountIDKey, kTicketKeyAccountID},
   };
   for (const KeyCase& keys : cases) EXPECT_EQ(keys.hostKey, utf8(keys.extensionKey));
+}
+
+TEST(SharedNames, TheAgentServesTheExtensionsPrinters) {
+  EXPECT_STREQ(host::kServedMaker, kAccountingServedManufacturer);
 }
 
 TEST(SharedNames, ActionsNameTheExtensionsControls) {
