@@ -155,9 +155,12 @@ password="Pw-$RANDOM-secret"
 # Where the dialog, as nobody, writes what it printed, and the terminal's record.
 mine=$work/home
 mkfifo "$work/keys"
+# One command line for the shell of script, quoted for it: the paths may hold spaces.
+printf -v dialog '%q ' "$print_dialog" -e "click print" --ppd "$examples/orvan.ppd" \
+  --cups-queue "office@$server_address:8632"
+printf -v outputs '>%q 2>%q' "$mine/password.out" "$mine/password.err"
 as_user TERM=dumb \
-  timeout 20 script -qfec "$print_dialog -e 'click print' --ppd $examples/orvan.ppd --cups-queue office@$server_address:8632 >$mine/password.out 2>$mine/password.err" \
-  "$mine/password.terminal" <"$work/keys" >/dev/null &
+  timeout 20 script -qfec "$dialog$outputs" "$mine/password.terminal" <"$work/keys" >/dev/null &
 session=$!
 exec 3>"$work/keys"
 for _ in $(seq 50); do
