@@ -113,7 +113,13 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
 // the print-settings ticket handed on from one to the next. The first printer is the command line's.
 int runWindow(const Defaults& defaults, const DialogSession& session, const Printer& commandLine,
               OwnedTicket printSettings) {
-  std::vector<Printer> printers = dialogPrinters(commandLine, spoolerQueues());
+  std::string listError;
+  std::vector<Printer> printers = dialogPrinters(commandLine, spoolerQueues("", kWindowQueueListSeconds, &listError));
+  if (!listError.empty()) {
+    session.errors << "print-dialog: note: the window offers the command line's printer alone, without the spooler's "
+                      "other queues: "
+                   << listError << '\n';
+  }
   std::string error;
   std::unique_ptr<WindowActions> window = defaults.openWindow(printers, session.errors, &error);
   if (!window) {

@@ -6,6 +6,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -101,9 +104,15 @@ std::optional<http_status_t> getPPD(const Exchange& exchange, const SpoolerDesti
   return std::nullopt;
 }
 
+// How many waits of the time-out the whole fetch may take, however the spooler trickles it.
+constexpr int kWholeFetchWaits = 2;
+
+// False with errno set when not all of it could be written (a full disk, a file size limit).
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
     if (written <= 0) return false;
     data += written;
     size -= static_cast<size_t>(written);
@@ -155,7 +164,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   Connected connected = connectSpooler(spooler, false, timeoutSeconds);
   if (!connected.http) return QueuePPD::failed(connected.error);
   http_t* http = connected.http.get();
-  const Exchange exchange(http, spoolerName(spooler), timeoutSeconds);
+  Exchange exchange(http, spoolerName(spooler), timeoutSeconds);
+  // A spooler that trickles its answers, each in time, would hold the dialog back without end.
+  exchange.limitWhole(kWholeFetchWaits * timeoutSeconds);
 
   // Whether the queue is there at all: a queue without a PPD is raw, one that is not there is an error.
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
@@ -163,7 +174,15 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
   Message answer(cupsDoRequest(http, request, "/"));
-  if (!answer) return QueuePPD::failed(exchange.noAnswer("the question for queue " + spooler.queue));
+  if (!answer) {
+    const http_status_t status = httpGetStatus(http);
+    if ((status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED) &&
+        !prompting.passwordProblem().empty()) {
+      return QueuePPD::failed(where + " refused the question for queue " + spooler.queue + ": " +
+                              prompting.passwordProblem());
+    }
+    return QueuePPD::failed(exchange.noAnswer("the question for queue " + spooler.queue));
+  }
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
     return QueuePPD::failed(where + " has no queue " + spooler.queue);
   }
@@ -178,8 +197,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   if (!answered) return QueuePPD::failed(error);
   const http_status_t status = *answered;
   if (status == HTTP_STATUS_UNAUTHORIZED) {
-    if (!prompting.withheld().empty()) {
-      return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue + ": " + prompting.withheld());
+    if (!prompting.passwordProblem().empty()) {
+      return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue + ": " +
+                              prompting.passwordProblem());
     }
     return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue +
                             ": it asks for a password, and none that it takes was given " + prompting.where());
@@ -211,12 +231,19 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   size_t total = 0;
   ssize_t count;
   bool stored = true;
+  int writeError = 0;
   while ((count = httpRead2(http, buffer.data(), buffer.size())) > 0) {
     total += static_cast<size_t>(count);
-    if (total > limit) break;
-    stored = stored && writeAll(fd, buffer.data(), static_cast<size_t>(count));
+    if (total > limit || exchange.pastWhole()) break;
+    if (stored && !writeAll(fd, buffer.data(), static_cast<size_t>(count))) {
+      stored = false;
+      writeError = errno;
+    }
   }
   const bool closed = close(fd) == 0;
+  if (!closed && stored) writeError = errno;
+  if (count > 0 && exchange.pastWhole())
+    return QueuePPD::failed(exchange.noAnswer("the PPD of queue " + spooler.queue));
   if (total > limit) {
     return QueuePPD::failed(where + " sent more than " + sizeInWords(limit) + " as the PPD of queue " + spooler.queue +
                             ", more than a PPD may be");
@@ -226,7 +253,8 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
   if (total == 0) return QueuePPD::failed(where + " sent an empty PPD for queue " + spooler.queue);
   if (!stored || !closed) {
-    return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": the temporary file cannot be written");
+    return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": the temporary file " + ppd.path() +
+                            " cannot be written (" + std::strerror(writeError) + "); nothing was sent");
   }
   return ppd;
 }

@@ -97,7 +97,7 @@ TEST(SpoolerQueuePPD, FetchFollowsTheSpoolerWithinTheLimits) {
 }
 
 // A spooler that asks who is printing gets the password the source gives, and asks the source again
-// after one it refused: three times at most, and then the fetch says where the password was asked.
+// after one it refused: three times at most, and then the fetch says that three were refused.
 TEST(SpoolerQueuePPD, PasswordComesFromTheSourceAtMostThreeTimes) {
   TempDir dir;
   const std::string socket = dir.path() + "/spooler.sock";
@@ -105,9 +105,8 @@ TEST(SpoolerQueuePPD, PasswordComesFromTheSourceAtMostThreeTimes) {
                       {{httpAnswer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"CUPS\"\r\n")}});
   TestPasswords passwords("not-the-one");
   QueuePPD fetched = fetchQueuePPD({"office", socket, 0}, 2, passwords);
-  EXPECT_EQ(fetched.error(), "the spooler at " + socket +
-                                 " refused the PPD of queue office: it asks for a password, and none that it takes was "
-                                 "given in the test");
+  EXPECT_EQ(fetched.error(),
+            "the spooler at " + socket + " refused the PPD of queue office: three passwords were refused");
   EXPECT_EQ(passwords.asks, 3);
   // Each answer went to the spooler: libcups may send one more than once before it asks again.
   EXPECT_GE(requestsWith(spooler.headers(), "Authorization: Basic "), 3);
