@@ -3,6 +3,9 @@
 #include <arpa/inet.h>
 #include <cups/cups.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -149,7 +152,29 @@ std::string destinationProblem(const SpoolerDestination& resolved) {
          " (from CUPS_SERVER or client.conf), which is no number from 1 to 65535; nothing was sent";
 }
 
-std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds, int cause) {
+// What connecting to the addresses says at once: ECONNREFUSED when one of them refuses, else the first
+// error; 0 when one accepts, or none answers within a second.
+int connectionError(http_addrlist_t* addresses) {
+  int found = 0;
+  for (http_addrlist_t* address = addresses; address; address = address->next) {
+    int fd = socket(address->addr.addr.sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    int error =
+        connect(fd, &address->addr.addr, static_cast<socklen_t>(httpAddrLength(&address->addr))) == 0 ? 0 : errno;
+    if (error == EINPROGRESS) {
+      pollfd wait{fd, POLLOUT, 0};
+      error = 0;
+      socklen_t length = sizeof error;
+      if (poll(&wait, 1, 1000) > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    close(fd);
+    if (error == 0) return 0;
+    if (found == 0 || error == ECONNREFUSED) found = error;
+  }
+  return found;
+}
+
+std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds, bool failedAtOnce) {
   const std::string where = "cannot reach the spooler at " + spoolerName(resolved);
   if (cupsLastError() == IPP_STATUS_ERROR_CUPS_PKI) {
     return "cannot make an encrypted connection to the spooler at " + spoolerName(resolved) + libcupsReason();
@@ -163,9 +188,12 @@ std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds, 
   }
   http_addrlist_t* addresses = httpAddrGetList(resolved.host.c_str(), AF_UNSPEC, std::to_string(resolved.port).c_str());
   if (!addresses) return where + ": the host name is not known";
+  const int cause = failedAtOnce ? connectionError(addresses) : 0;
   httpAddrFreeList(addresses);
   if (cause == ECONNREFUSED) return where + ": the connection was refused (is cupsd running, on that port?)";
   if (cause == ENETUNREACH || cause == EHOSTUNREACH) return where + ": there is no route to it";
+  if (failedAtOnce)
+    return where + ": the connection failed" + (cause ? std::string(" (") + std::strerror(cause) + ")" : "");
   return where + ": nobody accepted a connection within " + seconds(timeoutSeconds) + " (is cupsd running?)";
 }
 
@@ -176,11 +204,12 @@ Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentif
     return result;
   }
   const http_encryption_t configured = cupsEncryption();
-  errno = 0;
+  const auto started = std::chrono::steady_clock::now();
   Connection http(httpConnect2(resolved.host.c_str(), resolved.port, nullptr, AF_UNSPEC, configured, 1,
                                timeoutSeconds * 1000, nullptr));
   if (!http) {
-    result.error = unreachable(resolved, timeoutSeconds, errno);
+    const bool atOnce = std::chrono::steady_clock::now() - started < std::chrono::seconds(timeoutSeconds);
+    result.error = unreachable(resolved, timeoutSeconds, atOnce);
     return result;
   }
   const bool local = isLocal(http.get(), resolved);
@@ -285,7 +314,11 @@ std::string Exchange::noAnswer(const std::string& what) const {
     return "the spooler at " + server_ + " refused " + what + ": HTTP " + std::to_string(status) + " " +
            words.substr(1, words.size() - 2);
   }
-  if (status == HTTP_STATUS_OK) return unreadableAnswer(http_, server_, what);
+  // An answer came, and libcups could not read it as IPP (its status then no longer says OK).
+  const char* type = httpGetField(http_, HTTP_FIELD_CONTENT_TYPE);
+  if ((status == HTTP_STATUS_OK || status == HTTP_STATUS_ERROR) && type && *type) {
+    return unreadableAnswer(http_, server_, what);
+  }
   return "the connection to the spooler at " + server_ + " broke off before its answer to " + what + " was complete";
 }
 
@@ -310,7 +343,7 @@ std::string unreadableAnswer(http_t* http, const std::string& server, const std:
            ", which is no IPP answer";
   }
   // All of the answer came, and libcups could not read it: no cut, but an IPP message it refuses.
-  if (httpGetRemaining(http) == 0 && httpGetState(http) != HTTP_STATE_ERROR) {
+  if (httpGetRemaining(http) == 0) {
     return "the spooler at " + server + " answered " + what +
            " with an IPP message that cannot be read (malformed, or a value larger than IPP allows)";
   }

@@ -109,9 +109,10 @@ Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentif
 // off, or no encrypted connection could be made), naming the spooler.
 std::string encryptAsAsked(http_t* http, const SpoolerDestination& resolved);
 
-// Why no connection could be made: no socket there, no such host, a connection refused, or nobody
-// accepting in time. `cause` is the errno the failed connection left, 0 when not known.
-std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds, int cause = 0);
+// Why no connection could be made: no socket there, no such host, a connection refused, no route, or
+// nobody accepting in time. `failedAtOnce`: the connection failed before the time-out, so it was not
+// the time-out that ended it.
+std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds, bool failedAtOnce = false);
 
 // Why the resolved destination cannot be used before anything is tried: a port outside 1..65535, as
 // CUPS_SERVER or client.conf may name one (libcups would wrap it round to another port). "" when it can.

@@ -46,7 +46,7 @@ std::unique_ptr<JobDocument> JobDocument::open(const std::string& path, std::str
     *error = openProblem(errno);
     return nullptr;
   }
-  struct stat opened{};
+  struct stat opened {};
   if (fstat(fd, &opened) != 0) {
     *error = openProblem(errno);
     close(fd);
@@ -87,8 +87,8 @@ ssize_t JobDocument::read(char* data, size_t size, int waitSeconds, std::string*
     int polled = poll(&wait, 1, waitSeconds * 1000);
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) {
-      *error = (gaveData_ ? "the pipe " + path_ + " gave nothing more within " : "nothing was written to the pipe " +
-                                                                                    path_ + " within ") +
+      *error = (gaveData_ ? "the pipe " + path_ + " gave nothing more within "
+                          : "nothing was written to the pipe " + path_ + " within ") +
                seconds(waitSeconds);
       return -1;
     }
@@ -97,11 +97,11 @@ ssize_t JobDocument::read(char* data, size_t size, int waitSeconds, std::string*
 
 std::string JobDocument::changedWhileSent() const {
   if (pipe_) return "";
-  struct stat now{};
+  struct stat now {};
   if (fstat(fd_, &now) != 0) return "it cannot be looked at again after it was sent";
   if (now.st_size != opened_.st_size || read_ != opened_.st_size) {
-    return "it was " + bytes(opened_.st_size) + " when the job began, " + bytes(read_) + " of it were read, and it is " +
-           bytes(now.st_size) + " now";
+    return "it was " + bytes(opened_.st_size) + " when the job began, " + bytes(read_) +
+           " of it were read, and it is " + bytes(now.st_size) + " now";
   }
   if (!sameTime(now.st_mtim, opened_.st_mtim)) return "it was written to while it was sent";
   return "";

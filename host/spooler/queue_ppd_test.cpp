@@ -112,5 +112,21 @@ TEST(SpoolerQueuePPD, PasswordComesFromTheSourceAtMostThreeTimes) {
   EXPECT_GE(requestsWith(spooler.headers(), "Authorization: Basic "), 3);
 }
 
+// A spooler that sends its PPD two bytes at a time, each in time for the wait, is held to the whole
+// fetch's deadline: twice the time-out.
+TEST(SpoolerQueuePPD, TricklingSpoolerIsHeldToTheWholeDeadline) {
+  TempDir dir;
+  const std::string socket = dir.path() + "/spooler.sock";
+  const std::string ppd = "*PPD-Adobe: \"4.3\"\n" + std::string(200, '*') + "\n";
+  FakeSpooler spooler(socket, {ippAnswer(0)}, {""},
+                      {{httpAnswer("200 OK", "", ppd), false, false, std::chrono::milliseconds(300)}});
+  TestPasswords passwords(std::nullopt);
+  QueuePPD fetched = fetchQueuePPD({"office", socket, 0}, 1, passwords);
+  EXPECT_EQ(fetched.path(), "");
+  EXPECT_NE(fetched.error().find("the spooler at " + socket + " did not give the whole of "), std::string::npos)
+      << fetched.error();
+  EXPECT_NE(fetched.error().find(" within 2 seconds"), std::string::npos) << fetched.error();
+}
+
 }  // namespace
 }  // namespace host
