@@ -21,9 +21,9 @@ using testing::jobCreated;
 
 TEST(SpoolerConnection, LoopbackIsKnownInEachOfItsForms) {
   const std::pair<const char*, bool> cases[] = {
-      {"127.0.0.1", true},         {"127.3.4.5", true},         {"::1", true},     {"::ffff:127.0.0.1", true},
-      {"::ffff:10.0.0.1", false},  {"10.0.0.1", false},         {"fd52::2", false}, {"128.0.0.1", false},
-      {"::ffff:7f00:1", true},     {"print.example.com", false},
+      {"127.0.0.1", true},        {"127.3.4.5", true},          {"::1", true},      {"::ffff:127.0.0.1", true},
+      {"::ffff:10.0.0.1", false}, {"10.0.0.1", false},          {"fd52::2", false}, {"128.0.0.1", false},
+      {"::ffff:7f00:1", true},    {"print.example.com", false},
   };
   for (const auto& [address, loopback] : cases) EXPECT_EQ(isLoopbackAddress(address), loopback) << address;
 }
