@@ -302,7 +302,7 @@ bool Exchange::pastWhole() const { return wholeDeadline_ && Clock::now() >= *who
 
 std::string Exchange::noAnswer(const std::string& what) const {
   if (wholeTimedOut_ || pastWhole()) {
-    return "the spooler at " + server_ + " did not give the whole of " + what + " within " + seconds(wholeSeconds_);
+    return "the spooler at " + server_ + " did not finish its answer to " + what + " within " + seconds(wholeSeconds_);
   }
   if (timedOut_) {
     return "the spooler at " + server_ + " gave no answer to " + what + " within " + seconds(timeoutSeconds_);
@@ -324,7 +324,7 @@ std::string Exchange::noAnswer(const std::string& what) const {
 
 std::string Exchange::brokeOff(const std::string& what) const {
   if (wholeTimedOut_) {
-    return "the spooler at " + server_ + " did not take the whole of " + what + " within " + seconds(wholeSeconds_);
+    return "the spooler at " + server_ + " did not take all of " + what + " within " + seconds(wholeSeconds_);
   }
   if (timedOut_) {
     return "the spooler at " + server_ + " took no more of " + what + " within " + seconds(timeoutSeconds_);

@@ -253,8 +253,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
   if (total == 0) return QueuePPD::failed(where + " sent an empty PPD for queue " + spooler.queue);
   if (!stored || !closed) {
-    return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": the temporary file " + ppd.path() +
-                            " cannot be written (" + std::strerror(writeError) + "); nothing was sent");
+    return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": its temporary file in " +
+                            std::filesystem::temp_directory_path().string() + " cannot be written (" +
+                            std::strerror(writeError) + "); nothing was sent");
   }
   return ppd;
 }
