@@ -6,7 +6,7 @@
 //                    [--dialogs FIRST,LAST] [--spooler-figures FILE] [Google Benchmark options]
 //
 // The spooler's figures are measured by bench/spooler.sh against a private cupsd, whole processes
-// against lp, and read here from its "NAME VALUE" lines, so that they are reported with the rest.
+// against lp, and read here from its lines, so that they are reported with the rest.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench.h"
@@ -62,6 +63,8 @@ struct Figure {
   std::optional<double> value;
   std::string goal;  // "<= 1.5", or empty when the figure has none
   double limit = 0;
+  // For a ratio taken pair by pair: the least and the greatest of the pairs' ratios.
+  std::optional<std::pair<double, double>> spread = std::nullopt;
 };
 
 std::optional<double> ratio(std::optional<double> a, std::optional<double> b) {
@@ -82,20 +85,42 @@ std::vector<size_t> parseList(const std::string& text) {
   return values;
 }
 
-// The "NAME VALUE" lines of bench/spooler.sh; none when it measured nothing.
-std::map<std::string, double> readFigures(const std::string& path) {
-  std::map<std::string, double> figures;
-  std::ifstream in(path);
-  std::string name;
+// What bench/spooler.sh measured: a figure, and for a ratio taken pair by pair the least and the
+// greatest of the pairs' ratios.
+struct Measured {
   double value = 0;
-  while (in >> name >> value) figures[name] = value;
+  std::optional<std::pair<double, double>> spread;
+};
+
+// The "NAME VALUE" and "NAME MEDIAN MIN MAX" lines of bench/spooler.sh; none when it measured nothing.
+std::map<std::string, Measured> readFigures(const std::string& path) {
+  std::map<std::string, Measured> figures;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    Measured measured;
+    if (!(fields >> name >> measured.value)) continue;
+    double least = 0;
+    double greatest = 0;
+    if (fields >> least >> greatest) measured.spread = std::make_pair(least, greatest);
+    figures[name] = measured;
+  }
   return figures;
 }
 
-std::optional<double> found(const std::map<std::string, double>& figures, const std::string& name) {
+std::optional<double> found(const std::map<std::string, Measured>& figures, const std::string& name) {
   auto figure = figures.find(name);
   if (figure == figures.end()) return std::nullopt;
-  return figure->second;
+  return figure->second.value;
+}
+
+std::optional<std::pair<double, double>> spreadOf(const std::map<std::string, Measured>& figures,
+                                                  const std::string& name) {
+  auto figure = figures.find(name);
+  if (figure == figures.end()) return std::nullopt;
+  return figure->second.spread;
 }
 
 std::string format(double value) {
@@ -111,7 +136,7 @@ int main(int argc, char** argv) {
   std::string treeParent = "/tmp";
   std::vector<size_t> sizes = {1000, 10000, 100000};
   std::vector<size_t> dialogs = {1000, 10000};
-  std::map<std::string, double> spooler;
+  std::map<std::string, Measured> spooler;
   std::vector<char*> passed = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
@@ -178,7 +203,7 @@ int main(int argc, char** argv) {
   };
   for (size_t files : {1000, 10000, 100000})
     figures.push_back({"scan_vs_find_" + std::to_string(files), reporter.counter(pair(files), "ratio"),
-                       files == 100000 ? "<=" : "", 1.5});
+                       files == 100000 ? "<=" : "", 1.2});
   figures.push_back({"scan_growth", reporter.counter("scan_growth", "ratio"), "<=", 12});
   figures.push_back({"lookup_flat", reporter.counter("lookup_flat", "ratio"), "<=", 2});
   figures.push_back({"bytes_per_file", bytesPerFile, "<=", 512});
@@ -186,12 +211,17 @@ int main(int argc, char** argv) {
   // The worst files the limits let through, each read in well under a second.
   for (const char* worst : {"worst_ppd_keywords", "worst_ppd_options", "worst_ticket_keys", "worst_ticket_refs"})
     figures.push_back({std::string(worst) + "_ms", scaled(reporter.median(worst), 1e3), "<=", 500});
-  figures.push_back({"send_vs_lp", found(spooler, "send_vs_lp"), "<=", 1.2});
+  // The spooler's, whole processes against lp's, paired run by run.
+  figures.push_back({"send_vs_lp", found(spooler, "send_vs_lp"), "<=", 1.1, spreadOf(spooler, "send_vs_lp")});
   figures.push_back({"send_ms", found(spooler, "send_ms"), "", 0});
   figures.push_back({"lp_ms", found(spooler, "lp_ms"), "", 0});
+  figures.push_back(
+      {"help_vs_lp_help", found(spooler, "help_vs_lp_help"), "<=", 1.5, spreadOf(spooler, "help_vs_lp_help")});
+  figures.push_back({"help_ms", found(spooler, "help_ms"), "", 0});
+  figures.push_back({"lp_help_ms", found(spooler, "lp_help_ms"), "", 0});
   figures.push_back({"send_rss_growth_kib", found(spooler, "send_rss_growth_kib"), "<=", 1024});
 
-  std::printf("\n%-22s %12s %10s  %s\n", "figure", "value", "goal", "");
+  std::printf("\n%-22s %12s %10s  %-7s %s\n", "figure", "value", "goal", "", "pairs' spread");
   for (const Figure& figure : figures) {
     std::string value = figure.value ? format(*figure.value) : "n/a";
     std::string goal = figure.goal.empty() ? "" : figure.goal + " " + format(figure.limit);
@@ -200,7 +230,9 @@ int main(int argc, char** argv) {
       bool met = figure.value && *figure.value <= figure.limit;
       verdict = met ? "met" : "MISSED";
     }
-    std::printf("%-22s %12s %10s  %s\n", figure.name.c_str(), value.c_str(), goal.c_str(), verdict.c_str());
+    std::string spread = figure.spread ? format(figure.spread->first) + " to " + format(figure.spread->second) : "";
+    std::printf("%-22s %12s %10s  %-7s %s\n", figure.name.c_str(), value.c_str(), goal.c_str(), verdict.c_str(),
+                spread.c_str());
   }
   std::printf("\nbaselines: parse %s us, find", parse ? format(*parse * 1e6).c_str() : "n/a");
   for (size_t files : sizes)
@@ -211,19 +243,22 @@ int main(int argc, char** argv) {
   std::printf("; cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
   for (const std::string& error : reporter.errors) std::printf("error: %s\n", error.c_str());
 
+  // Each figure by its name; a paired ratio's spread beside it, as NAME_spread: [least, greatest].
+  auto number = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.6g", value);
+    return std::string(text);
+  };
+  std::vector<std::string> members;
+  for (const Figure& figure : figures) {
+    members.push_back("\"" + figure.name + "\": " + (figure.value ? number(*figure.value) : "null"));
+    if (figure.spread)
+      members.push_back("\"" + figure.name + "_spread\": [" + number(figure.spread->first) + ", " +
+                        number(figure.spread->second) + "]");
+  }
   std::ostringstream json;
   json << "{\n";
-  for (size_t i = 0; i < figures.size(); ++i) {
-    json << "  \"" << figures[i].name << "\": ";
-    if (figures[i].value) {
-      char number[32];
-      std::snprintf(number, sizeof(number), "%.6g", *figures[i].value);
-      json << number;
-    } else {
-      json << "null";
-    }
-    json << (i + 1 < figures.size() ? ",\n" : "\n");
-  }
+  for (size_t i = 0; i < members.size(); ++i) json << "  " << members[i] << (i + 1 < members.size() ? ",\n" : "\n");
   json << "}\n";
   int status = 0;
   for (const std::string& path : outputs) {

@@ -87,13 +87,18 @@ class KeySource : public host::ActionSource {
   int number_ = 0;
 };
 
-// The characters of a `ticket KEY = "TEXT"` line's UTF-8 text, its escapes undone: one byte each in
-// the system encoding, which is what the fields count.
+// The characters of a `ticket KEY = "TEXT"` line's UTF-8 text, its escapes undone (\", \\ and a
+// control character's \xHH are one character each): one byte each in the system encoding, which is
+// what the fields count.
 size_t ticketCharacters(const std::string& line) {
   size_t open = line.find('"');
   size_t count = 0;
   for (size_t i = open + 1; i + 1 < line.size(); ++i) {
-    if (line[i] == '\\') ++i;
+    if (line[i] == '\\') {
+      ++count;
+      i += line[i + 1] == 'x' ? 3 : 1;
+      continue;
+    }
     if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++count;
   }
   return count;

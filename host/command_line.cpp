@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <filesystem>
+
 #include "driver/languages.h"
 #include "output.h"
 #include "scenario/actions.h"
@@ -188,6 +190,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
   options.ppdPath = ppd.value_or(defaultPPD);
   result.options = options;
   return result;
+}
+
+Printer commandLinePrinter(const Options& options) {
+  if (options.ppdFromQueue) return {options.destination->queue, std::nullopt, options.destination};
+  return {std::filesystem::path(options.ppdPath).stem().string(), options.ppdPath, options.destination};
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog/printers.h"
 #include "spooler/destination.h"
 
 namespace host {
@@ -41,5 +42,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
 std::string usage();
 // --help: the usage, what each option does, the actions and the exit statuses.
 std::string helpText();
+
+// The command line's printer: --ppd's, named for its file, or the --cups-queue, named for the queue.
+// A job printed goes to the --cups-queue when there is one; without --ppd the queue's own PPD decides.
+Printer commandLinePrinter(const Options& options);
 
 }  // namespace host

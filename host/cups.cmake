@@ -24,11 +24,13 @@ add_test(NAME host_cups.accounting_attributes
 set_tests_properties(host_cups.accounting_attributes PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # A print server on another machine: cupsd in a network namespace of the test's own, with TLS.
-# 77: the namespaces cannot be made here, or cupsd is not installed; the script says why.
+# print-dialog runs there as an unprivileged user, who is shown copies of what it reads (the program,
+# the libraries of its RUNPATH, the bundle beside it, the examples and the dialog's texts) wherever the
+# build is. 77: the namespaces cannot be made here, or cupsd is not installed; the script says why.
 add_test(NAME host_cups.remote_server
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/remote.sh
     $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs>
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR} $<TARGET_FILE_DIR:platform> ${HOST_RESOURCES_DIR})
 set_tests_properties(host_cups.remote_server PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 
 # Many dialogs at once against one spooler, and the spooler restarted while they run.

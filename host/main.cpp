@@ -5,18 +5,18 @@
 #include <filesystem>
 #include <iostream>
 
-#include "dialog_windows.h"
 #include "program.h"
 #include "standard_output.h"
+#include "window_module.h"
 
 namespace {
 
-// The bundle built beside the program: build/bin/print-dialog and build/Accounting.plugin.
-std::string bundleBesideProgram(const char* argv0) {
+// The folder the program is in, wherever it was called from: what is built with it is found from there.
+std::filesystem::path programFolder(const char* argv0) {
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) program = std::filesystem::absolute(argv0, error);
-  return (program.parent_path().parent_path() / "Accounting.plugin").string();
+  return program.parent_path();
 }
 
 }  // namespace
@@ -25,11 +25,14 @@ int main(int argc, char** argv) {
   // A write past the user's file-size limit fails and is reported, instead of killing the program
   // halfway through a file.
   std::signal(SIGXFSZ, SIG_IGN);
+  const std::filesystem::path folder = programFolder(argv[0]);
   host::Defaults defaults;
-  defaults.bundlePath = bundleBesideProgram(argv[0]);
+  // The bundle built beside the program: build/bin/print-dialog and build/Accounting.plugin.
+  defaults.bundlePath = (folder.parent_path() / "Accounting.plugin").string();
   defaults.ppdPath = HOST_EXAMPLES_DIR "/orvan.ppd";
   defaults.helpBundlePath = HOST_EXAMPLES_DIR "/PrinterHelp.bundle";
-  defaults.openWindow = host::window::DialogWindows::open;
+  // The window's module, built with the program: build/lib/print-dialog-window.so.
+  defaults.openWindow = host::windowOpenerFromModule((folder / HOST_WINDOW_MODULE).lexically_normal().string());
   defaults.textsBundlePath = HOST_RESOURCES_DIR "/PrintDialog.bundle";
   std::vector<std::string> args(argv + 1, argv + argc);
   host::DescriptorOutput descriptor(STDOUT_FILENO);

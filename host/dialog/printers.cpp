@@ -1,7 +1,6 @@
 #include "dialog/printers.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "spooler/connection.h"
 
@@ -23,11 +22,6 @@ bool sameQueue(const SpoolerDestination& a, const SpoolerDestination& b) {
 }
 
 }  // namespace
-
-Printer commandLinePrinter(const Options& options) {
-  if (options.ppdFromQueue) return {options.destination->queue, std::nullopt, options.destination};
-  return {std::filesystem::path(options.ppdPath).stem().string(), options.ppdPath, options.destination};
-}
 
 std::vector<Printer> dialogPrinters(Printer commandLine, const std::vector<std::string>& spoolerQueues) {
   std::vector<Printer> printers;

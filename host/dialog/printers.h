@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
 #include "spooler/destination.h"
 
 namespace host {
@@ -17,10 +16,6 @@ struct Printer {
   std::optional<std::string> ppdPath;
   std::optional<SpoolerDestination> destination;  // the queue a printed job goes to; nothing: none
 };
-
-// The command line's printer: --ppd's, named for its file, or the --cups-queue, named for the queue.
-// A job printed goes to the --cups-queue when there is one; without --ppd the queue's own PPD decides.
-Printer commandLinePrinter(const Options& options);
 
 // What the window's printer popup offers: the command line's printer first, then each of the
 // spooler's queues (on libcups's own spooler) that is not the command line's printer's queue already.

@@ -1,5 +1,7 @@
 #include "dialog/printers.h"
 
+#include "command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -6,6 +6,8 @@
 
 #include "platform/CoreFoundation.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 // Holds one reference to a CF object and releases it when it goes.
@@ -52,3 +54,5 @@ CFRef<Ref> adopt(Ref ref) {
 }
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 struct UserFeedback {
@@ -20,3 +22,5 @@ std::vector<UserFeedback> takeFeedback();
 void setFeedbackListener(std::function<void(const UserFeedback&)> listener);
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 // The languages a locale name or a colon-separated list of them names, best first, in the platform's form
@@ -15,3 +17,5 @@ void preferLanguages(std::vector<std::string> languages);
 void preferEnvironmentLanguages();
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

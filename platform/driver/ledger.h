@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 struct LedgerSnapshot {
@@ -17,3 +19,5 @@ LedgerSnapshot readLedger();
 std::vector<std::string> ledgerDifference(const LedgerSnapshot& before, const LedgerSnapshot& after);
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 // Heap bytes the platform holds for small objects without an object in them: the general heap counts
@@ -10,3 +12,5 @@ namespace platform::driver {
 size_t pooledBytesIdle();
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include "platform/CFPlugInCOM.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 class PlugInBundle {
@@ -36,3 +38,5 @@ class PlugInBundle {
 };
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

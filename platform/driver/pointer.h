@@ -4,6 +4,8 @@
 
 #include "platform/HIToolbox.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 // The innermost shown control whose bounds hold the point (window coordinates), the one drawn last
@@ -39,3 +41,5 @@ OSStatus dragSelection(ControlRef field, Point from, Point to);
 void focusPreviousField(WindowRef window);
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

@@ -11,6 +11,8 @@
 // cairo's own declaration, so that a caller without cairo's headers can pass the surface on.
 typedef struct _cairo_surface cairo_surface_t;
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 // The window's port gets `scale` device pixels per coordinate unit (1 to 4), so that text on a screen
@@ -34,3 +36,5 @@ class PortChanges {
 };
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 
 #include "platform/PrintCore.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 PMTicketRef createTicket();
@@ -50,3 +52,5 @@ void registerHelpBook(const std::string& name, const std::string& folder);
 void unregisterAllHelpBooks();
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 // True when the file at path (input) is a regular file holding an ELF shared object of this process's
@@ -13,3 +15,5 @@ namespace platform::driver {
 bool checkSharedObjectFile(const std::string& path, std::string* error);
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

@@ -1,7 +1,5 @@
 #include "toolkit.h"
 
-#include <new>
-
 #include "HIToolbox/toolkit_internal.h"
 #include "QuickDraw/port_internal.h"
 #include "internal/atomic_file.h"
@@ -119,19 +117,6 @@ void drawWindow(WindowRef ref) {
   for (ControlRef control : topLevel) Draw1Control(control);
 }
 
-namespace {
-
-cairo_status_t appendPNGBytes(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  } catch (const std::bad_alloc&) {
-    return CAIRO_STATUS_NO_MEMORY;
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
-
 bool writeWindowPNG(WindowRef ref, const std::string& path, std::string* error) {
   Window* window = windowFrom(ref);
   if (!window) {
@@ -140,18 +125,15 @@ bool writeWindowPNG(WindowRef ref, const std::string& path, std::string* error) 
   }
   drawWindow(ref);
   window = windowFrom(ref);  // a draw handler may have disposed of it
-  cairo_surface_t* surface = window ? drawing::portSurface(window->port) : nullptr;
+  std::string why;
+  cairo_surface_t* surface = window ? drawing::portSurface(window->port, &why) : nullptr;
   if (!surface) {
-    if (error) *error = "the window has no port to write";
+    if (error) *error = window ? "the window has no port to write: " + why : "the window has no port to write";
     return false;
   }
   // The whole image is made in memory first, so that a write that fails loses no earlier screenshot.
   std::string png;
-  cairo_status_t status = cairo_surface_write_to_png_stream(surface, appendPNGBytes, &png);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    if (error) *error = std::string("cannot make the image: ") + cairo_status_to_string(status);
-    return false;
-  }
+  if (!drawing::drawingFunctions()->encodePNG(surface, &png, error)) return false;
   return internal::writeFileAtomically(path, png, error);
 }
 

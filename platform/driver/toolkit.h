@@ -9,6 +9,8 @@
 
 #include "platform/HIToolbox.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::driver {
 
 // A whole window made by the driver (the host's dialog), already shown; the caller disposes of it with
@@ -73,3 +75,5 @@ void setModalInputProvider(ModalInputProvider provider);
 void setModalObserver(std::function<void(WindowRef)> observer);
 
 }  // namespace platform::driver
+
+#pragma GCC visibility pop

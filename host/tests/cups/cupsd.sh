@@ -4,6 +4,16 @@
 # cupsd_stop_all from its trap.
 cupsd_pids=()
 
+# cupsd_directory NAME: makes and prints a directory for a spooler, /tmp/cups-NAME.XXXXXX, that its
+# backends (run as lp when cupsd runs as root) can reach. Always under /tmp, whatever TMPDIR says and
+# wherever the build is: the spooler's socket there must fit a Unix socket's path, 107 bytes at most.
+cupsd_directory() {
+  local dir
+  dir=$(mktemp -d "/tmp/cups-$1.XXXXXX") || return 1
+  chmod 755 "$dir"
+  echo "$dir"
+}
+
 # cupsd_configure DIR [LISTEN...]: the spooler's configuration and state, all in DIR; it listens on
 # DIR/cups.sock and on each LISTEN given, and creates its own self-signed credentials in DIR/ssl.
 cupsd_configure() {
@@ -71,6 +81,11 @@ CONF
 # waits, at most 10 seconds, for its socket. Its pid is in DIR/pid.
 cupsd_start() {
   local dir=$1 netns=${2:-} pid
+  # A Unix socket's path holds 107 bytes at most; cupsd cannot listen at a longer one.
+  if (($(printf %s "$dir/cups.sock" | wc -c) > 107)); then
+    echo "the spooler's socket $dir/cups.sock is longer than a Unix socket's path can be (107 bytes)"
+    return 1
+  fi
   rm -f "$dir/cups.sock"
   if [[ -n $netns ]]; then
     ip netns exec "$netns" "$cupsd" -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" >>"$dir/log/cupsd.out" 2>&1 &

@@ -57,7 +57,8 @@ done
 [[ -n $port ]] || fail "the spooler did not start: $(cat "$work/start.log")"
 export CUPS_SERVER=127.0.0.1:$port CUPS_USER=$user
 
-dialog="$print_dialog --settings $examples/settings.plist -e 'click print' --cups-queue office"
+# One command line for the shells of script and setsid, quoted for them: the paths may hold spaces.
+printf -v dialog '%q ' "$print_dialog" --settings "$examples/settings.plist" -e "click print" --cups-queue office
 status=0
 jobs_held() { ls "$work/spool" | grep -c '^c'; }
 

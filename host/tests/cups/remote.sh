@@ -11,16 +11,19 @@
 #     and a job without identifiers go over the TLS it asks for;
 #   - the server's credentials changed since first use: refused, exit 5, nothing recorded.
 #
-#   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR
+#   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR LIBRARY_DIR RESOURCES_DIR
 #
-# Exit status 0 all passed, 1 a failure, 77 skipped: namespaces cannot be made here (not root, no
-# ip, no unprivileged user), or cupsd is not installed.
+# LIBRARY_DIR holds the project's libraries that print-dialog's RUNPATH names, RESOURCES_DIR the
+# dialog's texts bundle that it was built to read. Exit status 0 all passed, 1 a failure, 77 skipped:
+# namespaces cannot be made here (not root, no ip, no unprivileged user), or cupsd is not installed.
 set -uo pipefail
 
 print_dialog=$1
 cups_jobs=$2
 cases=$3
 examples=$4
+library_dir=$5
+resources=$6
 
 source "$cases/spooler_test.sh"
 [[ $(id -u) -eq 0 ]] || skip "network namespaces of the test's own need root"
@@ -66,10 +69,45 @@ socket=$work/server/cups.sock
 # empty client configuration, so that the machine's is not read.
 mkdir -p "$work/home" "$work/client"
 chown nobody "$work/home"
+as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+
+# What print-dialog reads, copied into $work/view, readable by all, and shown to the user at the paths
+# the build gave it: the program, the libraries its RUNPATH names, the bundle beside it, the examples
+# and the dialog's texts. The checkout may be anywhere, of any mode: in the user's own mount namespace
+# a tmpfs covers each directory on the way that the user cannot enter, and each copy is bound over its
+# path. Nothing outside that namespace changes.
+program_dir=$(dirname "$print_dialog")
+shown=("$program_dir" "$library_dir" "$(dirname "$program_dir")/Accounting.plugin" "$examples" "$resources")
+for dir in "${shown[@]}"; do mkdir -p "$work/view$dir"; done
+cp "$print_dialog" "$work/view$program_dir/"
+cp -P "$library_dir"/*.so* "$work/view$library_dir/"
+for dir in "${shown[@]:2}"; do cp -R "$dir/." "$work/view$dir/"; done
+chmod -R a+rX "$work/view"
+# covered: the first directory on each shown path that the user cannot enter.
+covered=()
+for dir in "${shown[@]}"; do
+  path=""
+  while IFS= read -r part; do
+    path+=/$part
+    "${as_nobody[@]}" test -x "$path" || { covered+=("$path"); break; }
+  done < <(tr '/' '\n' <<<"${dir#/}")
+done
+mapfile -t covered < <(printf '%s\n' "${covered[@]}" | sort -u | sed '/^$/d')
+
 as_user() {
-  ip netns exec "$client_ns" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-    env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" "$@"
+  ip netns exec "$client_ns" unshare --mount --propagation private bash -c '
+    set -e
+    umask 022
+    view=$1
+    shift
+    while [[ $1 != -- ]]; do mount -t tmpfs -o mode=0755 user-view "$1"; shift; done
+    shift
+    while [[ $1 != -- ]]; do mkdir -p "$1"; mount --bind "$view$1" "$1"; shift; done
+    shift
+    exec "$@"' view "$work/view" "${covered[@]}" -- "${shown[@]}" -- \
+    "${as_nobody[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" "$@"
 }
+as_user test -x "$print_dialog" 2>"$work/view.err" || fail "the user is not shown the program: $(cat "$work/view.err")"
 
 status=0
 jobs_now() { "$cups_jobs" "$socket" | wc -l; }

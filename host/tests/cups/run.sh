@@ -81,7 +81,7 @@ done
 # A queue the spooler does not have: a clear message, exit status 5, and no job line; whether the
 # queue's PPD is asked for before the dialog, or the job is sent with a PPD given.
 for ppd in "" "--ppd=$examples/orvan.ppd"; do
-  "$print_dialog" -e "click print" --cups-queue nosuchqueue $ppd >"$work/missing.out" 2>"$work/missing.err"
+  "$print_dialog" -e "click print" --cups-queue nosuchqueue ${ppd:+"$ppd"} >"$work/missing.out" 2>"$work/missing.err"
   code=$?
   if [[ $code -ne 5 ]] || grep -q '^job:' "$work/missing.out" ||
     ! grep -q 'print-dialog: cannot send the job to queue nosuchqueue: ' "$work/missing.err"; then

@@ -1,10 +1,15 @@
 # Sourced by the spooler tests after their arguments are read: how a test skips and fails, and its
 # temporary directory, beside the cupsd helpers of cupsd.sh; the caller sets $cases.
 #
-#   spooler_test_begin NAME   makes $work (/tmp/cups-NAME.XXXXXX); however the test ends, every
+#   spooler_test_begin NAME   makes $work (cupsd_directory NAME); however the test ends, every
 #                             spooler it started is stopped, its own cleanup_test runs (when it
 #                             defines one) and $work is removed (CUPS_TEST_KEEP=1 keeps it).
 source "$cases/cupsd.sh"
+
+# What the tests read is the dialog's and libcups's English (the password prompt among it), whatever
+# the locale of the person running them.
+export LC_ALL=C LANG=C
+unset LANGUAGE LC_MESSAGES
 
 skip() {
   echo "SKIP: $*"
@@ -27,9 +32,7 @@ spooler_test_end() {
 }
 
 spooler_test_begin() {
-  work=$(mktemp -d "/tmp/cups-$1.XXXXXX")
+  work=$(cupsd_directory "$1") || { echo "FAIL: no temporary directory for the spooler"; exit 1; }
   trap spooler_test_end EXIT
   trap 'exit 1' INT TERM HUP
-  # When cupsd runs as root its backends run as lp, which must reach the spool inside.
-  chmod 755 "$work"
 }

@@ -17,6 +17,10 @@ cd "$work" || exit 1
 
 # Slower builds (the sanitizers) get more time for each wait; no wait is a test of speed.
 patience=${WINDOW_TEST_PATIENCE:-1}
+# The window's title holds non-ASCII text, which xdotool matches only in a UTF-8 locale; C.UTF-8 names no
+# language, so the dialog speaks its development region's whatever the locale of the person running it.
+export LC_ALL=C.UTF-8
+unset LANGUAGE LC_MESSAGES LANG
 
 fail() {
   echo "FAILED ($case_name): $*"
@@ -32,9 +36,11 @@ done
 # The server picks a free display and writes its number on the descriptor given.
 xvfb_pid=""
 dialog_pid=""
+spooler=""
 cleanup() {
   [[ -n "$dialog_pid" ]] && kill "$dialog_pid" 2>/dev/null
   cupsd_stop_all
+  [[ -n "$spooler" ]] && rm -rf "$spooler"
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
 }
@@ -56,7 +62,9 @@ unset WAYLAND_DISPLAY
 # The window's own look, the same on every machine: no theme or settings of the person running it, and
 # no accessibility bus to reach (GTK_A11Y=none is GTK 4's switch for it).
 export GTK_THEME=Adwaita XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" GTK_A11Y=none
-export GDK_BACKEND=x11 GSK_RENDERER=cairo
+# The window draws with cairo, so GDK's probe for GL is switched off: whichever GL driver the machine
+# has is never loaded, and none of its own leaks at exit is counted as the dialog's.
+export GDK_BACKEND=x11 GSK_RENDERER=cairo GDK_DEBUG=gl-disable
 
 wait_for() {  # wait_for SECONDS COMMAND...: true once COMMAND succeeds
   local tries
@@ -129,14 +137,16 @@ close_window() {
   python3 "$here/close_window.py" "$1" || fail "cannot ask window $1 to close"
 }
 count_lines() { grep -cxF -- "$1" out.txt; }
-# A private spooler with one queue: start_spooler QUEUE PPD. CUPS_SERVER names it.
+# A private spooler with one queue: start_spooler QUEUE PPD. CUPS_SERVER names it. Its directory is a
+# short one of its own (cupsd_directory), wherever the build is, and goes when the case ends.
 source "$here/../../tests/cups/cupsd.sh"
 start_spooler() {
   find_cupsd || fail "cupsd is missing (scripts/setup installs cups-daemon)"
-  cupsd_configure "$work/spooler"
-  cupsd_queue "$work/spooler" "$1" "$2" "file://$work/spooler/printed"
-  cupsd_start "$work/spooler" || fail "the spooler did not start"
-  export CUPS_SERVER=$work/spooler/cups.sock
+  spooler=$(cupsd_directory window) || fail "no directory for the spooler"
+  cupsd_configure "$spooler"
+  cupsd_queue "$spooler" "$1" "$2" "file://$spooler/printed"
+  cupsd_start "$spooler" || { cupsd_log_tail "$spooler"; fail "the spooler did not start"; }
+  export CUPS_SERVER=$spooler/cups.sock
 }
 # Extended accounting asked at print time, Print pressed: the prompt's window in $prompt.
 open_extended_prompt() {

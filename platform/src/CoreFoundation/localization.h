@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace platform::internal {
 
 // The languages the user prefers, best first, in the platform's form ("de", "fr-CA"): the driver's
@@ -27,3 +29,5 @@ std::vector<std::string> localizationsForPreferences(const std::vector<std::stri
 std::vector<std::string> localizedFolders(const std::string& resourcesPath, const std::string& developmentRegion);
 
 }  // namespace platform::internal
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 
 #include "platform/CoreFoundation.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::cf {
 
 // An integer a property list holds that the platform cannot read as one: XML text that is no decimal
@@ -25,3 +27,5 @@ CFPropertyListRef propertyListFromBytes(const char* bytes, size_t length, CFOpti
 bool propertyListToBytes(CFPropertyListRef plist, CFPropertyListFormat format, std::string* bytes, std::string* error);
 
 }  // namespace platform::cf
+
+#pragma GCC visibility pop

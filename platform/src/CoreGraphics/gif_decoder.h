@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace platform::images {
 
 struct DecodedImage {
@@ -27,3 +29,5 @@ enum class GifDecodeStatus {
 GifDecodeStatus decodeGifFile(const std::string& path, DecodedImage* image);
 
 }  // namespace platform::images
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 #include "CoreGraphics/gif_decoder.h"
 #include "platform/CoreGraphics.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::images {
 
 // A new image (retain count 1) holding the decoded pixels; NULL for an empty image.
@@ -12,3 +14,5 @@ CGImageRef createImage(DecodedImage pixels);
 const DecodedImage* imagePixels(CGImageRef image);
 
 }  // namespace platform::images
+
+#pragma GCC visibility pop

@@ -74,8 +74,11 @@ struct Walk {
   // walked, and every directory at one level uses its level's buffer in turn.
   std::vector<std::unique_ptr<char[]>> buffers{};
 
+  // Left as the heap gives it: the system fills what a listing reads, and clearing 32 KiB a level
+  // would cost a walk of a small directory more than its listing.
   char* bufferFor(ItemCount level) {
-    while (buffers.size() < level) buffers.push_back(std::make_unique<char[]>(DirectoryReader::kBufferSize));
+    while (buffers.size() < level)
+      buffers.push_back(std::make_unique_for_overwrite<char[]>(DirectoryReader::kBufferSize));
     return buffers[level - 1].get();
   }
 };

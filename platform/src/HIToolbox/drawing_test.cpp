@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "HIToolbox/toolkit_test_support.h"
 #include "QuickDraw/port_internal.h"
@@ -84,6 +85,45 @@ OSStatus onDraw(EventHandlerCallRef, EventRef event, void* userData) {
   GetControlBounds(control, &bounds);
   EraseRect(&bounds);
   return log->result;
+}
+
+// A port nobody has looked at keeps what is drawn into it and draws it when its surface is first asked
+// for. The picture must be the one drawing straight into the surface makes: after one drawing, after
+// several and a partial erase over them, and after more drawings than a port keeps.
+TEST(WindowPorts, DrawingBeforeThePortIsLookedAtGivesTheSamePicture) {
+  for (int redraws : {1, 3, 700}) {
+    SCOPED_TRACE(redraws);
+    std::vector<unsigned char> pictures[2];
+    for (bool lookFirst : {false, true}) {
+      TestWindow window("Kept", Rect{0, 0, 120, 240});
+      WindowRef w = window.get();
+      ControlRef check = makeControl(w, kControlKindCheckBox, Rect{10, 10, 28, 200});
+      SetControlTitleWithCFString(check, CFSTR("Mask user ID"));
+      ControlRef field = makeControl(w, kControlKindEditText, Rect{40, 10, 62, 200});
+      setText(field, "User 42");
+      GrafPtr port = GetWindowPort(w);
+      if (lookFirst) ASSERT_NE(platform::drawing::portSurface(port), nullptr);
+      for (int i = 0; i < redraws; ++i) {
+        SetControlValue(check, i % 2);
+        Draw1Control(check);
+        Draw1Control(field);
+      }
+      GrafPtr saved = nullptr;
+      GetPort(&saved);
+      SetPort(port);
+      Rect left = {0, 0, 120, 100};
+      EraseRect(&left);
+      SetPort(saved);
+      Draw1Control(check);
+
+      cairo_surface_t* surface = platform::drawing::portSurface(port);
+      ASSERT_NE(surface, nullptr);
+      EXPECT_GT(inkedPixels(port, Rect{10, 100, 62, 200}), 20);
+      const unsigned char* data = cairo_image_surface_get_data(surface);
+      pictures[lookFirst].assign(data, data + cairo_image_surface_get_stride(surface) * 120);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+  }
 }
 
 TEST(DrawEvents, HandledDrawEventReplacesThePlatformsDrawing) {

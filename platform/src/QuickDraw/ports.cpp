@@ -1,18 +1,33 @@
 // Drawing ports: raster surfaces, the current port, and the rectangle helpers.
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "QuickDraw/port_internal.h"
 #include "objects/live_registry.h"
 
+namespace {
+
+// Something drawn into a port before its surface was made, kept to be drawn when it is.
+struct PendingDrawing {
+  enum class Kind { fillWhite, controlFace, pixels };
+  Kind kind;
+  Rect rect{};  // fillWhite's rectangle; pixels: left and top
+  platform::drawing::ControlFace face{};
+  std::vector<uint32_t> pixels{};
+  int width = 0;
+  int height = 0;
+};
+
+}  // namespace
+
 struct OpaqueGrafPtr {
   int width = 0;
   int height = 0;
-  // Made on first use: most windows a dialog builds (a nib's, its controls moved elsewhere) are never
-  // drawn into, and a window's surface is most of what making the window costs.
+  // Made when its pixels are first needed: most windows a dialog builds (a nib's, its controls moved
+  // elsewhere) are never looked at, and a window's surface is most of what making the window costs.
   cairo_surface_t* surface = nullptr;
-  int scale = 1;  // device pixels per coordinate unit
+  std::vector<PendingDrawing> pending;  // drawn into the port while it has no surface, oldest first
+  int scale = 1;                        // device pixels per coordinate unit
 };
 
 namespace platform::drawing {
@@ -21,6 +36,10 @@ namespace {
 // A port is part of its window, which the ledger counts, or a drawing surface of the driver's.
 constinit objects::LiveRegistry<OpaqueGrafPtr, GrafPtr> gPorts(nullptr);
 
+// A port drawn into again and again while nobody looks at it has its surface made rather than keep an
+// ever longer list.
+constexpr size_t kMaxPendingDrawings = 1024;
+
 GrafPtr& currentPort() {
   static GrafPtr port = nullptr;
   return port;
@@ -28,47 +47,96 @@ GrafPtr& currentPort() {
 
 bool isLive(GrafPtr port) { return gPorts.find(port) != nullptr; }
 
-// A surface showing its background, as a freshly erased window does: opaque white, which in ARGB32 is
-// every byte 0xFF, so one fill of our own buffer makes it (cairo would clear it and then paint it).
-cairo_surface_t* whiteSurface(int width, int height) {
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-  const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
-  if (stride <= 0 || size == 0) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  auto* pixels = static_cast<unsigned char*>(std::malloc(size));
-  if (!pixels) return nullptr;
-  std::memset(pixels, 0xFF, size);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
-  static cairo_user_data_key_t pixelsKey;
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_set_user_data(surface, &pixelsKey, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    std::free(pixels);
-    return nullptr;
+// False when cairo could not draw it.
+bool draw(const DrawingFunctions& functions, cairo_surface_t* surface, const PendingDrawing& drawing) {
+  switch (drawing.kind) {
+    case PendingDrawing::Kind::fillWhite:
+      functions.fillWhite(surface, drawing.rect);
+      return true;
+    case PendingDrawing::Kind::controlFace:
+      functions.drawControlFace(surface, drawing.face);
+      return true;
+    case PendingDrawing::Kind::pixels:
+      return functions.drawPixels(surface, drawing.pixels.data(), drawing.width, drawing.height, drawing.rect.left,
+                                  drawing.rect.top);
   }
-  return surface;
+  return false;
+}
+
+// Keeps drawing for later when the port has no surface yet, or draws it now; false when it was to be
+// drawn now and could not be.
+bool drawOrKeep(GrafPtr port, PendingDrawing drawing) {
+  if (!port->surface && port->pending.size() < kMaxPendingDrawings) {
+    port->pending.push_back(std::move(drawing));
+    return true;
+  }
+  cairo_surface_t* surface = portSurface(port);
+  return surface && draw(*drawingFunctions(), surface, drawing);
 }
 
 }  // namespace
 
 bool portIsLive(GrafPtr port) { return isLive(port); }
 
-cairo_surface_t* portSurface(GrafPtr port) {
-  if (!isLive(port)) return nullptr;
+cairo_surface_t* portSurface(GrafPtr port, std::string* error) {
+  if (!isLive(port)) {
+    if (error) *error = "no such port";
+    return nullptr;
+  }
   if (!port->surface) {
-    cairo_surface_t* surface = whiteSurface(port->width * port->scale, port->height * port->scale);
-    if (!surface) return nullptr;
-    cairo_surface_set_device_scale(surface, port->scale, port->scale);
+    const DrawingFunctions* functions = drawingFunctions(error);
+    if (!functions) return nullptr;
+    cairo_surface_t* surface = functions->whiteSurface(port->width, port->height, port->scale);
+    if (!surface) {
+      if (error) *error = "cannot make the port's surface";
+      return nullptr;
+    }
+    for (const PendingDrawing& drawing : port->pending) draw(*functions, surface, drawing);
+    port->pending.clear();
+    port->pending.shrink_to_fit();
     port->surface = surface;
   }
   return port->surface;
+}
+
+void fillWhiteInPort(GrafPtr port, const Rect& r) {
+  if (!isLive(port) || EmptyRect(&r)) return;
+  if (!port->surface) {
+    // A port with nothing drawn into it is white all over already, and one made white all over again
+    // forgets what was drawn before.
+    if (r.left <= 0 && r.top <= 0 && r.right >= port->width && r.bottom >= port->height) port->pending.clear();
+    if (port->pending.empty()) return;
+  }
+  PendingDrawing drawing{PendingDrawing::Kind::fillWhite};
+  drawing.rect = r;
+  drawOrKeep(port, std::move(drawing));
+}
+
+void drawControlFaceInPort(GrafPtr port, ControlFace face) {
+  if (!isLive(port)) return;
+  PendingDrawing drawing{PendingDrawing::Kind::controlFace};
+  drawing.face = std::move(face);
+  drawOrKeep(port, std::move(drawing));
+}
+
+bool drawPixelsInPort(GrafPtr port, const std::vector<uint32_t>& pixels, int width, int height, int left, int top) {
+  if (!isLive(port) || width < 0 || height < 0 || pixels.size() < static_cast<size_t>(width) * height) return false;
+  PendingDrawing drawing{PendingDrawing::Kind::pixels};
+  drawing.rect.left = static_cast<SInt16>(left);
+  drawing.rect.top = static_cast<SInt16>(top);
+  drawing.pixels = pixels;
+  drawing.width = width;
+  drawing.height = height;
+  return drawOrKeep(port, std::move(drawing));
 }
 
 bool setPortScale(GrafPtr port, int scale) {
   if (!isLive(port) || scale < 1 || scale > kMaxPortScale) return false;
   if (scale == port->scale) return true;
   // What was drawn at the old scale is not kept: the window is drawn again at the new one.
-  if (port->surface) cairo_surface_destroy(port->surface);
+  if (port->surface) drawingFunctions()->destroySurface(port->surface);
   port->surface = nullptr;
+  port->pending.clear();
   port->scale = scale;
   return true;
 }
@@ -87,7 +155,8 @@ void disposeOffscreenPort(GrafPtr port) {
   // A port that goes away cannot stay current: later drawing would land nowhere.
   if (currentPort() == port) currentPort() = nullptr;
   gPorts.remove(port);
-  if (port->surface) cairo_surface_destroy(port->surface);
+  // A port has a surface only once the drawing module is loaded.
+  if (port->surface) drawingFunctions()->destroySurface(port->surface);
   delete port;
 }
 
@@ -109,16 +178,7 @@ void GetPort(GrafPtr* port) {
 
 // Fills r with white in the current port.
 void EraseRect(const Rect* r) {
-  // A port not drawn into yet is white all over already.
-  if (isLive(currentPort()) && !currentPort()->surface) return;
-  cairo_surface_t* surface = platform::drawing::portSurface(currentPort());
-  if (!r || !surface || EmptyRect(r)) return;
-  cairo_t* cr = cairo_create(surface);
-  cairo_rectangle(cr, r->left, r->top, r->right - r->left, r->bottom - r->top);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  if (r) platform::drawing::fillWhiteInPort(currentPort(), *r);
 }
 
 void SetRect(Rect* r, SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {

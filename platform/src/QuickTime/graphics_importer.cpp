@@ -1,6 +1,4 @@
 // Graphics importers: a decoded GIF that draws itself into a port at its destination.
-#include <cairo.h>
-
 #include "CoreGraphics/gif_decoder.h"
 #include "Files/file_table.h"
 #include "QuickDraw/port_internal.h"
@@ -65,7 +63,7 @@ ComponentResult GraphicsImportSetGWorld(GraphicsImportComponent ci, CGrafPtr por
   ComponentInstanceRecord* importer = importerFrom(ci);
   if (!importer) return badComponentInstance;
   if (!port) GetPort(&port);
-  if (!platform::drawing::portSurface(port)) return paramErr;
+  if (!platform::drawing::portIsLive(port)) return paramErr;
   importer->port = port;
   return noErr;
 }
@@ -99,22 +97,10 @@ ComponentResult GraphicsImportGetDestRect(GraphicsImportComponent ci, Rect* dest
 ComponentResult GraphicsImportDraw(GraphicsImportComponent ci) {
   ComponentInstanceRecord* importer = importerFrom(ci);
   if (!importer) return badComponentInstance;
-  cairo_surface_t* target = platform::drawing::portSurface(importer->port);
-  if (!target) return paramErr;  // no port set, or the port is gone
-
-  platform::images::DecodedImage& image = importer->image;
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width);
-  if (stride != image.width * 4) return codecBadDataErr;
-  cairo_surface_t* source = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
-                                                                CAIRO_FORMAT_ARGB32, image.width, image.height, stride);
-  cairo_t* cr = cairo_create(target);
-  cairo_set_source_surface(cr, source, importer->destination.left, importer->destination.top);
-  cairo_rectangle(cr, importer->destination.left, importer->destination.top, image.width, image.height);
-  cairo_fill(cr);
-  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-  cairo_destroy(cr);
-  cairo_surface_destroy(source);
-  cairo_surface_flush(target);
+  if (!platform::drawing::portIsLive(importer->port)) return paramErr;  // no port set, or the port is gone
+  const platform::images::DecodedImage& image = importer->image;
+  const bool ok = platform::drawing::drawPixelsInPort(importer->port, image.pixels, image.width, image.height,
+                                                      importer->destination.left, importer->destination.top);
   return ok ? noErr : codecBadDataErr;
 }
 

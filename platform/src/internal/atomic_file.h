@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace platform::internal {
 
 // Replaces the file at path with bytes, or makes it. A file replaced keeps its mode (and its owner,
@@ -16,3 +18,5 @@ namespace platform::internal {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 
 }  // namespace platform::internal
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 #include "internal/file_bytes.h"
 #include "platform/CoreFoundation.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::cf {
 
 // A collection element's description through its copy-description callback, or its address when the
@@ -36,3 +38,5 @@ std::string pathOf(CFURLRef url);
 CFURLRef createFileURL(const std::string& path, bool isDirectory);
 
 }  // namespace platform::cf
+
+#pragma GCC visibility pop

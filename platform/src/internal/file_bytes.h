@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace platform::internal {
 
 // Limits far above any real file of each kind, and low enough that the parsers behind them answer well
@@ -37,3 +39,5 @@ bool isRegularFileLargerThan(const std::string& path, size_t limit);
 std::string sizeInWords(size_t bytes);
 
 }  // namespace platform::internal
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#pragma GCC visibility push(default)
+
 namespace platform::internal {
 
 // The largest block served from the pieces; larger ones come from the general heap.
@@ -26,3 +28,5 @@ void freeSmallBlock(void* block);
 size_t smallBlockBytesIdle();
 
 }  // namespace platform::internal
+
+#pragma GCC visibility pop

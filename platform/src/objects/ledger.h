@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace platform::objects {
 
 // The count of a kind, which stays in place for the life of the process: whoever makes and frees
@@ -16,3 +18,5 @@ long* ledgerCounter(const char* kind);
 std::map<std::string, long> ledgerCounts();
 
 }  // namespace platform::objects
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include "platform/CoreFoundation.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform::objects {
 
 // Registers a type (by name, for descriptions and the ledger) and returns its ID.
@@ -55,3 +57,5 @@ T* objectAs(CFTypeRef cf, CFTypeID type) {
 }
 
 }  // namespace platform::objects
+
+#pragma GCC visibility pop
