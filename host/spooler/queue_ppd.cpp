@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,6 +46,16 @@ std::string sizeInWords(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+// A new connection for the next question; false, with *error, when none could be made: refused at
+// once, or nobody accepting within the time-out.
+bool connectAgain(const Exchange& exchange, const SpoolerDestination& spooler, std::string* error) {
+  const auto started = std::chrono::steady_clock::now();
+  if (httpReconnect2(exchange.http(), exchange.timeoutSeconds() * 1000, nullptr) == 0) return true;
+  const bool atOnce = std::chrono::steady_clock::now() - started < std::chrono::seconds(exchange.timeoutSeconds());
+  *error = unreachable(spooler, exchange.timeoutSeconds(), atOnce);
+  return false;
+}
+
 // The GET of the PPD, followed through what the spooler asks first, as libcups's cupsGetFd does: a
 // password (401, through the password callback), encryption (426 Upgrade Required: the connection
 // goes over to TLS, as encryptAsAsked allows), or a connection it closed (a new one). The answer's
@@ -57,10 +68,7 @@ std::optional<http_status_t> getPPD(const Exchange& exchange, const SpoolerDesti
   bool reconnect = false;
   bool retried = false;
   for (int round = 0; round < kMaxRounds; ++round) {
-    if (reconnect && httpReconnect2(http, exchange.timeoutSeconds() * 1000, nullptr) != 0) {
-      *error = unreachable(spooler, exchange.timeoutSeconds());
-      return std::nullopt;
-    }
+    if (reconnect && !connectAgain(exchange, spooler, error)) return std::nullopt;
     reconnect = false;
     httpClearFields(http);
     if (const char* authorization = httpGetAuthString(http))
@@ -86,10 +94,7 @@ std::optional<http_status_t> getPPD(const Exchange& exchange, const SpoolerDesti
     }
     if (status == HTTP_STATUS_UPGRADE_REQUIRED) {
       httpFlush(http);
-      if (reconnect && httpReconnect2(http, exchange.timeoutSeconds() * 1000, nullptr) != 0) {
-        *error = unreachable(spooler, exchange.timeoutSeconds());
-        return std::nullopt;
-      }
+      if (reconnect && !connectAgain(exchange, spooler, error)) return std::nullopt;
       reconnect = false;
       if (std::string why = encryptAsAsked(http, spooler); !why.empty()) {
         *error = why;
