@@ -66,6 +66,16 @@ add_test(NAME host_cups.queue_list
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
 set_tests_properties(host_cups.queue_list PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 
+# What the printer itself receives: an IPP printer (ippeveprinter) on the loopback behind the private
+# cupsd, in every accounting mode; queues that drop or demand the identifiers; and the identifiers kept
+# private from another user by the project's policy lines.
+# 77: cupsd, ippeveprinter or dbus-daemon is not installed, or no user can be made; the script says why.
+add_test(NAME host_cups.printer_receives
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/printer.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
+set_tests_properties(host_cups.printer_receives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+
 # A spooler behind TLS 1.3 that sends session tickets (openssl s_server on the loopback): the wake-ups
 # they cause are no end of the wait. 77: openssl is not installed; the script says why.
 add_test(NAME host_cups.tls_tickets

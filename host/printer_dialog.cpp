@@ -2,17 +2,20 @@
 
 #include "program.h"
 #include "spooler/job.h"
+#include "spooler/queue_check.h"
 
 namespace host {
 
-PrinterDialog::PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings)
+PrinterDialog::PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings,
+                             QueuePPD fetched)
     : session_(session),
       printer_(printer),
-      fetched_(queuePPD(session, printer)),
+      fetched_(queuePPD(session, printer, std::move(fetched))),
       dialog_(setup(session, printer, fetched_, std::move(printSettings)), session.errors) {}
 
-QueuePPD PrinterDialog::queuePPD(const DialogSession& session, const Printer& printer) {
+QueuePPD PrinterDialog::queuePPD(const DialogSession& session, const Printer& printer, QueuePPD known) {
   if (printer.ppdPath || !printer.destination) return QueuePPD();
+  if (known.answered()) return known;
   // A raw queue has no PPD: the extension does not serve it.
   QueuePPD fetched = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, session.passwords);
   if (!fetched.error().empty())
@@ -32,11 +35,19 @@ DialogSetup PrinterDialog::setup(const DialogSession& session, const Printer& pr
 
 ScenarioRunner::Result PrinterDialog::run(ActionSource& actions) {
   ScenarioRunner runner(session_.extension, dialog_, session_.log, session_.errors, session_.ticketOut);
+  // A queue that would refuse the job, or keep its identifiers from the printer, is told of before it goes.
+  if (printer_.destination) {
+    runner.checkBeforeSending([this](std::optional<PMTicketRef> printSettings) {
+      return checkQueueBeforeSending(*printer_.destination, &fetched_, printSettings, session_.passwords,
+                                     session_.errors);
+    });
+  }
   return runner.run(actions);
 }
 
 int PrinterDialog::finish(ScenarioRunner::Result result) {
   if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
+  if (result == ScenarioRunner::Result::Refused) return kExitSpoolerError;
   if (result == ScenarioRunner::Result::Sent && printer_.destination &&
       !spoolPrintedJob(*printer_.destination, session_.documentPath, dialog_.printSettings(), session_.passwords,
                        session_.log, session_.errors, session_.document)) {

@@ -37,7 +37,10 @@ class PrinterDialog {
   // The dialog for printer, starting from printSettings. A printer without a PPD of its own gets its
   // queue's: when that cannot be fetched, the reason is told on the session's errors, and the
   // extension meets a printer without a PPD, as for a --ppd that is missing.
-  PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings);
+  // `fetched`: the queue's PPD when it was fetched already (the command line's queue is fetched before
+  // anything opens, so that a spooler that cannot be reached stops the run); otherwise it is fetched here.
+  PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings,
+                QueuePPD fetched = QueuePPD());
 
   PrintDialog& dialog() { return dialog_; }
 
@@ -48,13 +51,13 @@ class PrinterDialog {
   int finish(ScenarioRunner::Result result);
 
  private:
-  static QueuePPD queuePPD(const DialogSession& session, const Printer& printer);
+  static QueuePPD queuePPD(const DialogSession& session, const Printer& printer, QueuePPD known);
   static DialogSetup setup(const DialogSession& session, const Printer& printer, const QueuePPD& fetched,
                            OwnedTicket printSettings);
 
   const DialogSession& session_;
   const Printer& printer_;
-  QueuePPD fetched_;  // removed after the dialog, which names it in its printer-info ticket
+  QueuePPD fetched_;  // the queue's answer; removed after the dialog, which names it in its printer-info ticket
   PrintDialog dialog_;
 };
 

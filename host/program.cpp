@@ -112,7 +112,7 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
 // The dialog as a desktop window: one Print dialog after another, for each printer the user chooses,
 // the print-settings ticket handed on from one to the next. The first printer is the command line's.
 int runWindow(const Defaults& defaults, const DialogSession& session, const Printer& commandLine,
-              OwnedTicket printSettings) {
+              OwnedTicket printSettings, QueuePPD commandLinePPD) {
   std::string listError;
   std::vector<Printer> printers = dialogPrinters(commandLine, spoolerQueues("", kWindowQueueListSeconds, &listError));
   std::string error;
@@ -128,7 +128,10 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
   }
   size_t chosen = 0;
   while (true) {
-    PrinterDialog dialog(session, printers[chosen], std::move(printSettings));
+    // The command line's queue was asked for its PPD before the window opened; a printer chosen later,
+    // or that queue chosen again, is asked when its dialog opens.
+    PrinterDialog dialog(session, printers[chosen], std::move(printSettings),
+                         chosen == 0 ? std::move(commandLinePPD) : QueuePPD());
     window->show(dialog.dialog());
     ScenarioRunner::Result result = dialog.run(*window);
     if (std::optional<size_t> next = window->takeChosenPrinter()) {
@@ -188,7 +191,6 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
       streams.err << "print-dialog: note: queue " << printer.destination->queue
                   << " is a raw queue, without a PPD: the printer is not one the extension serves\n";
     }
-    printer.ppdPath = queuePPD.path();
   }
   OwnedTicket printSettings;
   if (!makePrintSettings(options, &printSettings, streams.err, &error)) {
@@ -211,8 +213,8 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
                               log,
                               streams.err,
                               passwords};
-  if (options.window) return runWindow(defaults, session, printer, std::move(printSettings));
-  PrinterDialog dialog(session, printer, std::move(printSettings));
+  if (options.window) return runWindow(defaults, session, printer, std::move(printSettings), std::move(queuePPD));
+  PrinterDialog dialog(session, printer, std::move(printSettings), std::move(queuePPD));
   return dialog.finish(dialog.run(*source));
 }
 

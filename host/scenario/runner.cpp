@@ -113,6 +113,7 @@ ScenarioRunner::Result ScenarioRunner::run(ActionSource& source) {
     if (source.endIsCancel()) log_.line("dialog: cancelled");
     closeDialog(userCanceledErr);
   }
+  if (refused_) return Result::Refused;
   return sent_ ? Result::Sent : Result::Cancelled;
 }
 
@@ -302,6 +303,11 @@ ScenarioRunner::Outcome ScenarioRunner::clickDialogButton(const Action& action) 
 
 ScenarioRunner::Outcome ScenarioRunner::sendJob() {
   log_.line(statusLine("sync save", extension_.table().Sync(context_, dialog_.session(), false)));
+  if (sendCheck_ && !sendCheck_(dialog_.printSettings())) {
+    refused_ = true;
+    closeDialog(userCanceledErr);
+    return Outcome::Done;
+  }
   log_.line("print: sent");
   printTicket();
   sent_ = true;

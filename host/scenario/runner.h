@@ -2,6 +2,7 @@
 // system's order, the user's actions as events, and the lines that tell what happened.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,7 +17,11 @@ namespace host {
 
 class ScenarioRunner {
  public:
-  enum class Result { Cancelled, Sent, Failed };
+  // Refused: at Print, the check before sending stopped the job; it has said why.
+  enum class Result { Cancelled, Sent, Failed, Refused };
+  // Asked at Print once the extension has saved its settings, before the job counts as sent: false
+  // stops it there, and the dialog closes without printing.
+  using SendCheck = std::function<bool(std::optional<PMTicketRef> printSettings)>;
 
   ScenarioRunner(const LoadedExtension& extension, PrintDialog& dialog, Log& log, std::ostream& errors,
                  std::optional<std::string> ticketOut);
@@ -28,6 +33,7 @@ class ScenarioRunner {
   // Prologue and Initialize, the actions until the dialog closes or they run out, then Close (when
   // the panel is in front) and Terminate. Failed: a bad action, reported on `errors`.
   Result run(ActionSource& source);
+  void checkBeforeSending(SendCheck check) { sendCheck_ = std::move(check); }
 
  private:
   enum class Outcome { Done, Bad };
@@ -68,6 +74,8 @@ class ScenarioRunner {
   bool terminated_ = false;
   bool failed_ = false;
   bool sent_ = false;
+  SendCheck sendCheck_;
+  bool refused_ = false;
   std::string error_;  // what made the last action bad
 };
 

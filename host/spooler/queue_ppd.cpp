@@ -132,7 +132,10 @@ QueuePPD::~QueuePPD() {
 }
 
 QueuePPD::QueuePPD(QueuePPD&& other) noexcept
-    : path_(std::exchange(other.path_, {})), raw_(other.raw_), error_(std::move(other.error_)) {}
+    : path_(std::exchange(other.path_, {})),
+      raw_(other.raw_),
+      error_(std::move(other.error_)),
+      mandatory_(std::move(other.mandatory_)) {}
 
 QueuePPD& QueuePPD::operator=(QueuePPD&& other) noexcept {
   if (this != &other) {
@@ -140,6 +143,7 @@ QueuePPD& QueuePPD::operator=(QueuePPD&& other) noexcept {
     path_ = std::exchange(other.path_, {});
     raw_ = other.raw_;
     error_ = std::move(other.error_);
+    mandatory_ = std::move(other.mandatory_);
   }
   return *this;
 }
@@ -177,7 +181,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+  // The same answer tells which job attributes the queue demands, which the job is judged by at Print.
+  static const char* const kAsked[] = {"printer-name", "printer-mandatory-job-attributes"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAsked);
   Message answer(cupsDoRequest(http, request, "/"));
   if (!answer) {
     const http_status_t status = httpGetStatus(http);
@@ -196,6 +202,12 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
                             spoolerText(cupsLastErrorString()));
   }
 
+  std::vector<std::string> mandatory;
+  ipp_attribute_t* demanded = ippFindAttribute(answer.get(), "printer-mandatory-job-attributes", IPP_TAG_KEYWORD);
+  for (int i = 0; demanded && i < ippGetCount(demanded); ++i) {
+    if (const char* name = ippGetString(demanded, i, nullptr)) mandatory.emplace_back(name);
+  }
+
   const std::string resource = printerResource(pathSegment(spooler.queue)) + ".ppd";
   std::string error;
   std::optional<http_status_t> answered = getPPD(exchange, spooler, resource, &error);
@@ -211,7 +223,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   }
   if (status == HTTP_STATUS_NOT_FOUND) {
     httpFlush(http);
-    return QueuePPD::rawQueue();
+    QueuePPD raw = QueuePPD::rawQueue();
+    raw.setMandatoryAttributes(std::move(mandatory));
+    return raw;
   }
   if (status != HTTP_STATUS_OK) {
     httpFlush(http);
@@ -229,6 +243,7 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": no temporary file can be made");
   }
   QueuePPD ppd = QueuePPD::fetched(name.data());  // removed on every way out from here
+  ppd.setMandatoryAttributes(std::move(mandatory));
   // The platform's own limit: a larger file it would refuse as no PPD, and the dialog would show a
   // printer without one.
   const size_t limit = platform::driver::maxPPDFileBytes();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "spooler/connection.h"
 
@@ -22,6 +23,12 @@ class QueuePPD {
   const std::string& path() const { return path_; }
   bool raw() const { return raw_; }
   const std::string& error() const { return error_; }
+  // Whether this is the queue's answer (its PPD, or that it is raw), not a failure or nothing asked yet.
+  bool answered() const { return !path_.empty() || raw_; }
+  // The job attributes the queue refuses every job without (printer-mandatory-job-attributes), as it
+  // told them with its PPD.
+  const std::vector<std::string>& mandatoryAttributes() const { return mandatory_; }
+  void setMandatoryAttributes(std::vector<std::string> names) { mandatory_ = std::move(names); }
 
   static QueuePPD fetched(std::string path);
   static QueuePPD rawQueue();
@@ -31,9 +38,11 @@ class QueuePPD {
   std::string path_;
   bool raw_ = false;
   std::string error_;
+  std::vector<std::string> mandatory_;
 };
 
-// Asks the spooler for the queue and its PPD, each wait bounded by timeoutSeconds. The fetch carries no
+// Asks the spooler for the queue (with the job attributes it makes mandatory) and its PPD, each wait
+// bounded by timeoutSeconds. The fetch carries no
 // identifiers, so any connection libcups's configuration allows will do; a spooler that asks for
 // encryption (426) gets it, and one that asks who is printing gets the password `passwords` gives,
 // where the rule of connection.h lets it go. A PPD larger than the platform takes is refused here.
