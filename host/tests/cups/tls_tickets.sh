@@ -2,7 +2,9 @@
 # A spooler behind TLS 1.3 that sends session tickets, as OpenSSL does by default: openssl s_server on
 # the loopback stands for it, and the test answers the dialog's requests through it, each answer only
 # once its request came, so that the tickets arrive while the dialog waits for an answer. A wake-up
-# that brings a ticket and no answer must not end the wait: the job is taken, as job 7.
+# that brings a ticket and no answer must not end the wait: the job is taken, as job 7. The question
+# for the queue's accounting before the job, on a connection of its own, is told that there is no such
+# queue, which leaves the job to go as it would without the question.
 #
 #   tls_tickets.sh PRINT_DIALOG CASES_DIR EXAMPLES_DIR
 #
@@ -20,9 +22,11 @@ spooler_test_begin tls-tickets
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 2 \
   -subj /CN=localhost >/dev/null 2>&1 || fail "no certificate could be made"
 
-# ipp_answer [JOB]: an IPP answer over HTTP, successful, in a job group with job-id JOB when given.
+# ipp_answer STATUS [JOB]: an IPP answer over HTTP with the status (two bytes, as \xHH\xHH), in a job
+# group with job-id JOB when given.
 ipp_answer() {
-  local body='\x02\x00\x00\x00\x00\x00\x00\x01\x01'
+  local body="\\x02\\x00$1\\x00\\x00\\x00\\x01\\x01"
+  shift
   body+='\x47\x00\x12attributes-charset\x00\x05utf-8'
   body+='\x48\x00\x1battributes-natural-language\x00\x02en'
   local length=72
@@ -43,7 +47,7 @@ for _ in 1 2 3 4 5; do
   listening "$candidate" && continue
   coproc server {
     exec openssl s_server -accept "127.0.0.1:$candidate" -cert "$work/cert.pem" -key "$work/key.pem" \
-      -tls1_3 -quiet -naccept 1 2>"$work/s_server.err"
+      -tls1_3 -quiet -naccept 2 2>"$work/s_server.err"
   }
   for _ in $(seq 50); do
     listening "$candidate" && { port=$candidate; break; }
@@ -67,9 +71,11 @@ while IFS= read -r -t 20 line <&"$from_server"; do
   # A request follows the binary body of the one before it on the same line.
   if [[ $line == *"POST /printers/office"* ]]; then
     requests=$((requests + 1))
-    [[ $requests -eq 1 ]] && ipp_answer 7 >&"$to_server"
+    [[ $requests -eq 1 ]] && ipp_answer '\x00\x00' 7 >&"$to_server"
+  elif [[ $line == *"POST / HTTP/1.1"* ]]; then
+    ipp_answer '\x04\x06' >&"$to_server"
   elif [[ $requests -eq 2 && $line == $'0\r' ]]; then
-    ipp_answer >&"$to_server"
+    ipp_answer '\x00\x00' >&"$to_server"
   fi
 done 2>/dev/null
 wait "$dialog"
