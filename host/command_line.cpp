@@ -50,8 +50,8 @@ std::string helpText() {
          "  --cups-server HOST[:PORT]  the spooler of --cups-queue (default: CUPS_SERVER, client.conf, this machine)\n"
          "  --document FILE        the document sent with --cups-queue (default: examples/page.txt)\n"
          "  --language LANG        the language the dialog speaks (de, fr, fr_CA.UTF-8, or a list such as fr:de),\n"
-         "                         over LANGUAGE, LC_ALL, LC_MESSAGES and LANG; one the extension lacks gives\n"
-         "                         its own region's\n"
+         "                         over LANGUAGE, LC_ALL, LC_MESSAGES and LANG; C or POSIX: English; one the\n"
+         "                         extension lacks gives its own region's\n"
          "  --window               open the dialog as a desktop window, driven by the mouse and the keyboard\n"
          "                         instead of by actions; the same lines are printed as it is used\n"
          "  -h, --help             this text\n"
@@ -168,7 +168,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
     options.destination = parseDestination(*options.cupsQueue, options.cupsServer.value_or(""), &result.error);
     if (!options.destination) return result;
   }
-  if (options.language && platform::driver::languagesNamedBy(*options.language).empty()) {
+  // C and POSIX name no language, as in the environment: the dialog speaks English.
+  if (options.language && platform::driver::languagesNamedBy(*options.language).empty() &&
+      !platform::driver::namesOnlyTheCLocale(*options.language)) {
     result.error = "--language " + quotedExcerpt(*options.language) +
                    " names no language: give a language code such as de or fr, with a region if wanted (fr_CA)";
     return result;

@@ -40,6 +40,20 @@ TEST(CommandLine, ReadsEveryOptionInBothForms) {
   EXPECT_FALSE(none.options->window);
 }
 
+// C and POSIX are the locale that names no language, English in the environment, and so on the command
+// line; what is neither that nor a language is refused.
+TEST(CommandLine, LanguageTakesLanguagesAndTheCLocale) {
+  const std::pair<const char*, bool> cases[] = {
+      {"de", true},      {"fr_CA.UTF-8", true}, {"C:de", true}, {"C", true},   {"POSIX", true}, {"C.UTF-8", true},
+      {"C:POSIX", true}, {"../de", false},      {"c", false},   {"C_", false}, {"C:", false},   {"POSIX/x", false},
+  };
+  for (const auto& [language, accepted] : cases) {
+    CommandLine line = parse({"--language", language});
+    EXPECT_EQ(line.options.has_value(), accepted) << language << ": " << line.error;
+    if (accepted) EXPECT_EQ(line.options->language, language);
+  }
+}
+
 TEST(CommandLine, RefusesWhatItCannotUse) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--settings", "s.plist", "--no-settings-ticket"}, "exclude each other"},

@@ -2,6 +2,12 @@
 # CUPS spooler in every accounting mode and reads back what the spooler recorded.
 target_include_directories(host_core PRIVATE ${CUPS_INCLUDE_DIR})
 target_link_libraries(host_core PUBLIC ${CUPS_LIBRARY})
+# The spooler's credentials are read with GnuTLS, libcups's own TLS library here: libcups tells no
+# certificate's start of validity.
+pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
+target_link_libraries(host_core PRIVATE PkgConfig::GNUTLS)
+# The credentials tests make certificates of their own.
+target_link_libraries(host_tests PRIVATE PkgConfig::GNUTLS)
 target_compile_definitions(host_core PRIVATE HOST_DEFAULT_DOCUMENT="${HOST_EXAMPLES_DIR}/page.txt")
 
 # Reads a job's attributes back from the spooler with Get-Job-Attributes.
@@ -15,6 +21,12 @@ add_executable(cups-jobs ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/jobs.cpp)
 target_include_directories(cups-jobs PRIVATE ${CUPS_INCLUDE_DIR})
 target_link_libraries(cups-jobs PRIVATE ${CUPS_LIBRARY})
 set_target_properties(cups-jobs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+# Makes a print server's credentials, issued to the names and valid in the period a test gives.
+add_executable(cups-make-credentials ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/make_credentials.cpp)
+target_include_directories(cups-make-credentials PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(cups-make-credentials PRIVATE PkgConfig::GNUTLS)
+set_target_properties(cups-make-credentials PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 add_test(NAME host_cups.accounting_attributes
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/run.sh
@@ -30,8 +42,19 @@ set_tests_properties(host_cups.accounting_attributes PROPERTIES SKIP_RETURN_CODE
 add_test(NAME host_cups.remote_server
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/remote.sh
     $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs>
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR} $<TARGET_FILE_DIR:platform> ${HOST_RESOURCES_DIR})
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR} $<TARGET_FILE_DIR:platform> ${HOST_RESOURCES_DIR}
+    $<TARGET_FILE:cups-make-credentials>)
 set_tests_properties(host_cups.remote_server PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# Print servers on another machine that are wrong on purpose: credentials not to be trusted, a name
+# whose other address the connection must not go on to, a password asked for over plain HTTP.
+# 77: the namespaces cannot be made here, or cupsd, python3 or script is not installed.
+add_test(NAME host_cups.trust
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/trust.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR} $<TARGET_FILE_DIR:platform> ${HOST_RESOURCES_DIR}
+    $<TARGET_FILE:cups-make-credentials>)
+set_tests_properties(host_cups.trust PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 
 # Many dialogs at once against one spooler, and the spooler restarted while they run.
 add_test(NAME host_cups.load
@@ -65,6 +88,13 @@ add_test(NAME host_cups.queue_list
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/queue_list.sh $<TARGET_FILE:cups-queues>
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
 set_tests_properties(host_cups.queue_list PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
+# Identifiers with blanks in the spooler's page log, in the standard format and the README's
+# tab-separated one, beside the job's attributes. 77: cupsd is not installed; the script says why.
+add_test(NAME host_cups.page_log
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/page_log.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes> ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups)
+set_tests_properties(host_cups.page_log PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # What the printer itself receives: an IPP printer (ippeveprinter) on the loopback behind the private
 # cupsd, in every accounting mode; queues that drop or demand the identifiers; and the identifiers kept

@@ -4,9 +4,11 @@
 
 namespace host {
 
-std::string quoted(std::string_view text) {
+namespace {
+
+// Appends text with `\` and each control character escaped, and `"` too when it stands in quotes.
+void appendEscaped(std::string& result, std::string_view text, bool inQuotes) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string result = "\"";
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (isControlCharacter(byte)) {
@@ -15,10 +17,23 @@ std::string quoted(std::string_view text) {
       result += kHex[byte & 0xF];
       continue;
     }
-    if (c == '"' || c == '\\') result += '\\';
+    if (c == '\\' || (inQuotes && c == '"')) result += '\\';
     result += c;
   }
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string result = "\"";
+  appendEscaped(result, text, true);
   result += '"';
+  return result;
+}
+
+std::string escaped(std::string_view text) {
+  std::string result;
+  appendEscaped(result, text, false);
   return result;
 }
 
@@ -135,11 +150,11 @@ std::string feedbackLine(const platform::driver::UserFeedback& feedback) {
     case Kind::Beep:
       return "beep";
     case Kind::Alert:
-      return "alert: " + feedback.message;
+      return "alert: " + escaped(feedback.message);
     case Kind::Notice:
-      return "notice: " + feedback.header + ": " + feedback.message;
+      return "notice: " + escaped(feedback.header) + ": " + escaped(feedback.message);
     case Kind::Help:
-      return "help: " + feedback.header + " " + feedback.message;
+      return "help: " + escaped(feedback.header) + " " + escaped(feedback.message);
   }
   return "feedback";
 }

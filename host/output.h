@@ -17,6 +17,10 @@ namespace host {
 // character (0x00 to 0x1F, DEL) as \xHH, so that one text is always one line and never reaches the
 // terminal as a command. Other bytes, UTF-8 included, stand as they are.
 std::string quoted(std::string_view text);
+// The same escapes without the quotes, for a line that holds one outside text after its label
+// (alert: MESSAGE): `\` and each control character escaped, `"` as it is, so that the text stays on
+// its one line and an ordinary message prints as it reads.
+std::string escaped(std::string_view text);
 // quoted(), cut after kExcerptCharacters characters for a message: "aaa"... (20971520 bytes).
 inline constexpr size_t kExcerptCharacters = 60;
 std::string quotedExcerpt(std::string_view text);

@@ -71,12 +71,23 @@ TEST(Output, SummaryLineQuotesBothTexts) {
   EXPECT_EQ(summaryLine(" Accounting", " Enabled"), "summary: \" Accounting\" = \" Enabled\"");
 }
 
-TEST(Output, FeedbackLinesGiveTheirTextsAsTheyStand) {
-  EXPECT_EQ(feedbackLine({UserFeedback::Kind::Beep, "", ""}), "beep");
-  EXPECT_EQ(feedbackLine({UserFeedback::Kind::Alert, "", "Not \"printed\"."}), "alert: Not \"printed\".");
-  EXPECT_EQ(feedbackLine({UserFeedback::Kind::Notice, "Accounting", "Enter IDs."}), "notice: Accounting: Enter IDs.");
-  EXPECT_EQ(feedbackLine({UserFeedback::Kind::Help, "Printer Help", "Mac_topics/m_Accounting.htm"}),
-            "help: Printer Help Mac_topics/m_Accounting.htm");
+// An ordinary message prints as it reads; one that holds line feeds or other control characters
+// stays on its one line, so that it cannot forge the lines after it.
+TEST(Output, FeedbackLinesGiveOrdinaryTextsAsTheyReadAndEscapeTheRest) {
+  const std::pair<UserFeedback, const char*> cases[] = {
+      {{UserFeedback::Kind::Beep, "", ""}, "beep"},
+      {{UserFeedback::Kind::Alert, "", "Not \"printed\"."}, "alert: Not \"printed\"."},
+      {{UserFeedback::Kind::Notice, "Accounting", "Enter IDs."}, "notice: Accounting: Enter IDs."},
+      {{UserFeedback::Kind::Help, "Printer Help", "Mac_topics/m_Accounting.htm"},
+       "help: Printer Help Mac_topics/m_Accounting.htm"},
+      {{UserFeedback::Kind::Alert, "", "No.\nprint: sent\r\n\x1b[2J"}, "alert: No.\\x0Aprint: sent\\x0D\\x0A\\x1B[2J"},
+      {{UserFeedback::Kind::Notice, "Acc\nticket com.orvan.Act.On = 1", "Enter\tIDs.\njob: 7"},
+       "notice: Acc\\x0Aticket com.orvan.Act.On = 1: Enter\\x09IDs.\\x0Ajob: 7"},
+      {{UserFeedback::Kind::Help, "Help\nprint: sent", "page\x7f"}, "help: Help\\x0Aprint: sent page\\x7F"},
+      // A backslash is escaped too, so that a printed \x0A is never a text's own four characters.
+      {{UserFeedback::Kind::Alert, "", "C:\\x0A"}, "alert: C:\\\\x0A"},
+  };
+  for (const auto& [feedback, line] : cases) EXPECT_EQ(feedbackLine(feedback), line);
 }
 
 TEST(Output, MutedLogWritesNothingMore) {

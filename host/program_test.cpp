@@ -320,6 +320,36 @@ TEST(PrintDialog, TheDialogsOwnTextsSpeakTheChosenLanguage) {
   }
 }
 
+// The dialog's texts bundle and the printer's help bundle are outside texts too: a line feed in the
+// dialog's name or the help book's stays on its line, escaped, and forges no line of its own.
+TEST(PrintDialog, TextsOfTheDialogsAndTheHelpBundleStayOnTheirLines) {
+  TempDir dir;
+  const std::string texts = dir.file("Texts.bundle");
+  const std::string help = dir.file("Help.bundle");
+  std::filesystem::copy(HOST_RESOURCES_DIR "/PrintDialog.bundle", texts, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(HOST_EXAMPLES_DIR "/PrinterHelp.bundle", help, std::filesystem::copy_options::recursive);
+  auto write = [](const std::string& path, const std::string& key, const std::string& text) {
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::ofstream(path, std::ios::trunc) << "<plist version=\"1.0\"><dict><key>" + key + "</key><string>" + text +
+                                                "&#10;print: sent</string></dict></plist>";
+  };
+  write(texts + "/Contents/Resources/de.lproj/Localizable.strings", "Print", "Drucken");
+  write(help + "/Contents/Resources/de.lproj/InfoPlist.strings", "CFBundleHelpBookName", "Hilfe");
+
+  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", help, {}, texts};
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = runPrintDialog({"--language", "de", "-e", "open", "-e", "command help", "-e", "show", "-e",
+                               "select 100 2", "-e", "click print", "-e", "click cancel"},
+                              defaults, {in, false, out, err});
+  ASSERT_EQ(status, kExitDone) << err.str();
+  EXPECT_NE(out.str().find("\nhelp: Hilfe\\x0Aprint: sent Mac_topics/m_Accounting.htm\n"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("\ncontrols of the Drucken\\x0Aprint: sent window:\n"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("\nprint: sent"), std::string::npos) << out.str();
+}
+
 TEST(PrintDialog, UnwritableTicketOutExitsWithOneAndSaysWhy) {
   TempDir dir;
   const std::pair<std::string, const char*> cases[] = {

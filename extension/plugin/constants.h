@@ -89,6 +89,8 @@ enum { kHelpBundlePropertyCreator = 'OPDE', kHelpBundlePropertyTag = 'MBND' };
 #define kSummaryDisabledKey CFSTR(" Disabled")
 #define kCancelAlertKey CFSTR("Cancel Alert")
 #define kBadDefaultCodesKey CFSTR("Bad Default Codes Message")
+#define kBadDefaultCodeCharactersKey CFSTR("Bad Default Code Characters Message")
+#define kDefaultCodeTooLongKey CFSTR("Default Code Too Long Message")
 
 // Identifier fields hold at most 79 bytes and a NUL.
 enum { kIdentifierFieldSize = 80 };

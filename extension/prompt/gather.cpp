@@ -225,7 +225,8 @@ OSStatus promptForIdentifiers(AccountingContext* context) {
   return loopStatus == eventNotHandledErr ? noErr : loopStatus;
 }
 
-enum IdentifierState { kIdentifierMissing, kIdentifierPresent };
+// What the default check found in an identifier; each thing wrong has a notice of its own.
+enum IdentifierState { kIdentifierPresent, kIdentifierMissing, kIdentifierBadCharacters, kIdentifierTooLong };
 
 // A control character among a string's units: in UTF-16 those are the same codes as in ASCII. Looked
 // for before conversion, since a zero unit would end the converted C string early.
@@ -238,6 +239,14 @@ bool stringHasControlCharacter(CFStringRef text) {
   return false;
 }
 
+// What a stored identifier is worth: its bytes were an identifier once, so only what the ticket may
+// have brought in is looked for.
+IdentifierState storedIdentifierState(const char* identifier) {
+  size_t length = strnlen(identifier, kIdentifierMaxBytes);
+  if (hasControlCharacter(identifier, length)) return kIdentifierBadCharacters;
+  return identifierUsable(identifier, length) ? kIdentifierPresent : kIdentifierMissing;
+}
+
 // Refreshes a default identifier from its panel field. A field that yields no string leaves the stored
 // identifier to decide; text that is no usable identifier, or does not convert into an identifier
 // field, is bad and leaves the stored identifier alone.
@@ -246,17 +255,36 @@ IdentifierState readDefaultIdentifier(ControlRef field, char* identifier) {
   if (GetControlData(field, kControlEntireControl, kControlEditTextCFStringTag, sizeof(copied), &copied, NULL) != noErr)
     copied = NULL;
   ScopedRelease<CFStringRef> text(copied);
-  if (text.get() == NULL)
-    return identifierUsable(identifier, strnlen(identifier, kIdentifierMaxBytes)) ? kIdentifierPresent
-                                                                                  : kIdentifierMissing;
-  if (CFStringGetLength(text.get()) == 0 || stringHasControlCharacter(text.get())) return kIdentifierMissing;
+  if (text.get() == NULL) return storedIdentifierState(identifier);
+  CFIndex length = CFStringGetLength(text.get());
+  if (length == 0) return kIdentifierMissing;
+  if (stringHasControlCharacter(text.get())) return kIdentifierBadCharacters;
 
+  // Measured before it is converted, so that a character the system encoding lacks is told from a
+  // text that is only too long for an identifier field (the field itself takes far more).
+  CFIndex bytes = 0;
+  CFStringEncoding encoding = CFStringGetSystemEncoding();
+  if (CFStringGetBytes(text.get(), CFRangeMake(0, length), encoding, 0, false, NULL, 0, &bytes) != length)
+    return kIdentifierBadCharacters;
+  if (bytes > (CFIndex)kIdentifierMaxBytes) return kIdentifierTooLong;
   char converted[kIdentifierFieldSize];
-  if (!CFStringGetCString(text.get(), converted, sizeof(converted), CFStringGetSystemEncoding()))
-    return kIdentifierMissing;
+  if (!CFStringGetCString(text.get(), converted, sizeof(converted), encoding)) return kIdentifierBadCharacters;
   if (!identifierUsable(converted, strlen(converted))) return kIdentifierMissing;
   copyIdentifier(identifier, converted);
   return kIdentifierPresent;
+}
+
+// The notice's message for what is wrong. A table that lacks the key of the particular fault gives the
+// message for missing identifiers, as a table older than that key would.
+CFStringRef copyDefaultsNoticeMessage(CFBundleRef bundle, IdentifierState state) {
+  CFStringRef general = CFBundleCopyLocalizedString(bundle, kBadDefaultCodesKey, kBadDefaultCodesKey, NULL);
+  CFStringRef key = NULL;
+  if (state == kIdentifierBadCharacters) key = kBadDefaultCodeCharactersKey;
+  if (state == kIdentifierTooLong) key = kDefaultCodeTooLongKey;
+  if (key == NULL || general == NULL) return general;
+  CFStringRef particular = CFBundleCopyLocalizedString(bundle, key, general, NULL);
+  CFRelease(general);
+  return particular;
 }
 
 OSStatus checkDefaultIdentifiers(AccountingContext* context) {
@@ -265,11 +293,12 @@ OSStatus checkDefaultIdentifiers(AccountingContext* context) {
   IdentifierState account = kIdentifierPresent;
   if (accountRequired) account = readDefaultIdentifier(context->accountIDField, context->defaultAccountID);
 
-  if (user == kIdentifierMissing || account == kIdentifierMissing) {
+  if (user != kIdentifierPresent || account != kIdentifierPresent) {
+    // One notice says one thing: what is wrong with the user ID, else with the account ID.
+    IdentifierState wrong = user != kIdentifierPresent ? user : account;
     ScopedRelease<CFStringRef> header(
         CFBundleCopyLocalizedString(context->bundle, kTitleStringKey, kTitleStringKey, NULL));
-    ScopedRelease<CFStringRef> message(
-        CFBundleCopyLocalizedString(context->bundle, kBadDefaultCodesKey, kBadDefaultCodesKey, NULL));
+    ScopedRelease<CFStringRef> message(copyDefaultsNoticeMessage(context->bundle, wrong));
     CFUserNotificationDisplayNotice(0, kCFUserNotificationStopAlertLevel, NULL, NULL, NULL, header.get(), message.get(),
                                     NULL);
     return noErr;

@@ -27,6 +27,12 @@ const char* const kCancelAlertText = "The job was not printed, because no accoun
 const char* const kBadDefaultsText =
     "Enter a default user ID and, for accounts of this type, a default account ID in the Accounting panel, or "
     "choose to be asked for them each time you print.";
+const char* const kBadCharactersNotice =
+    "The default user ID or account ID in the Accounting panel holds a line break, a tab or another character that "
+    "cannot be sent with the job. Enter it again without such characters.";
+const char* const kTooLongNotice =
+    "The default user ID or account ID in the Accounting panel is too long: an ID holds at most 79 characters. "
+    "Shorten it and print again.";
 
 // One user action in the prompt window.
 using Action = std::function<void(WindowRef)>;
@@ -582,6 +588,7 @@ struct DefaultCase {
   bool passes;
   const char* userID;  // after a pass
   const char* accountID;
+  const char* notice = kBadDefaultsText;  // after a failure
 };
 void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.name; }
 
@@ -607,12 +614,19 @@ TEST_P(DefaultCheckCaseTest, PresentDefaultsAreCopiedMissingOnesGiveTheNotice) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, UserFeedback::Kind::Notice);
     EXPECT_EQ(shown[0].header, "Accounting");
-    EXPECT_EQ(shown[0].message, kBadDefaultsText);
+    EXPECT_EQ(shown[0].message, c.notice);
     EXPECT_STREQ(context.userID, "earlier user");
     EXPECT_STREQ(context.accountID, "earlier account");
   }
   EXPECT_THAT(modalWindows, IsEmpty());
 }
+
+const std::string kLongestText(kIdentifierFieldSize - 1, 'a');
+const std::string kTooLongText(kIdentifierFieldSize, 'a');
+const std::string kPastedPageText(4000, 'x');
+const char* const kLongest = kLongestText.c_str();
+const char* const kTooLong = kTooLongText.c_str();
+const char* const kPastedPage = kPastedPageText.c_str();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultCheckCaseTest,
@@ -635,18 +649,32 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"BeforePanelNoStoredAccountType3", 3, nullptr, nullptr, "stored-user", "", false, "", ""},
         // An identifier that would break the line of a record, or reach a terminal as a command, is no
         // identifier; neither are blanks alone. Blanks among other characters are.
-        DefaultCase{"LineFeedInUserField", 1, "jsmith\"\nprint: sent", "", "", "", false, "", ""},
-        DefaultCase{"EscapeInAccountField", 2, "alice", "\x1B[2J", "", "", false, "", ""},
-        DefaultCase{"DeleteInUserField", 1, "al\x7Fice", "", "", "", false, "", ""},
-        DefaultCase{"TabInUserField", 1, "al\tice", "", "", "", false, "", ""},
+        // An identifier that would break the line of a record, or reach a terminal as a command, is no
+        // identifier, and the notice says so; blanks alone are none either. Blanks among other characters
+        // are kept.
+        DefaultCase{"LineFeedInUserField", 1, "jsmith\"\nprint: sent", "", "", "", false, "", "", kBadCharactersNotice},
+        DefaultCase{"EscapeInAccountField", 2, "alice", "\x1B[2J", "", "", false, "", "", kBadCharactersNotice},
+        DefaultCase{"DeleteInUserField", 1, "al\x7Fice", "", "", "", false, "", "", kBadCharactersNotice},
+        DefaultCase{"TabInUserField", 1, "al\tice", "", "", "", false, "", "", kBadCharactersNotice},
         DefaultCase{"BlanksOnlyUserField", 1, "   ", "", "", "", false, "", ""},
         DefaultCase{"BlanksOnlyAccountField", 3, "alice", " ", "", "", false, "", ""},
         DefaultCase{"InnerBlanksAreKept", 2, " J Smith ", "R&D 7", "", "", true, " J Smith ", "R&D 7"},
         DefaultCase{"Type1ControlInAccountFieldIsNotLookedAt", 1, "alice", "a\rb", "", "", true, "alice",
                     "earlier account"},
-        DefaultCase{"BeforePanelStoredUserWithCarriageReturn", 1, nullptr, nullptr, "js\r\nx", "", false, "", ""},
-        DefaultCase{"BeforePanelStoredAccountWithEscape", 2, nullptr, nullptr, "alice", "\x1B]0;x\x07", false, "", ""},
-        DefaultCase{"BeforePanelStoredBlanks", 1, nullptr, nullptr, "  ", "", false, "", ""}),
+        DefaultCase{"BeforePanelStoredUserWithCarriageReturn", 1, nullptr, nullptr, "js\r\nx", "", false, "", "",
+                    kBadCharactersNotice},
+        DefaultCase{"BeforePanelStoredAccountWithEscape", 2, nullptr, nullptr, "alice", "\x1B]0;x\x07", false, "", "",
+                    kBadCharactersNotice},
+        DefaultCase{"BeforePanelStoredBlanks", 1, nullptr, nullptr, "  ", "", false, "", ""},
+        // The field takes a pasted text far longer than an identifier holds: 79 bytes fit, 80 do not.
+        DefaultCase{"LongestUserField", 1, kLongest, "", "", "", true, kLongest, "earlier account"},
+        DefaultCase{"TooLongUserField", 1, kTooLong, "", "", "", false, "", "", kTooLongNotice},
+        DefaultCase{"TooLongAccountField", 2, "alice", kTooLong, "", "", false, "", "", kTooLongNotice},
+        DefaultCase{"PastedPageUserField", 1, kPastedPage, "", "", "", false, "", "", kTooLongNotice},
+        // One notice, for the user ID's fault first, then the account ID's.
+        DefaultCase{"MissingUserBadAccount", 2, "", "a\nb", "", "", false, "", ""},
+        DefaultCase{"BadUserTooLongAccount", 2, "a\tb", kTooLong, "", "", false, "", "", kBadCharactersNotice},
+        DefaultCase{"GoodUserBadAccount", 3, "alice", "a\nb", "", "", false, "", "", kBadCharactersNotice}),
     [](const ::testing::TestParamInfo<DefaultCase>& info) { return std::string(info.param.name); });
 
 // The panel's text refreshes the stored defaults, which the ticket then gets.

@@ -39,8 +39,14 @@ TEST(InfoPlist, NamesTheBundleItsExecutableAndRegion) {
 }
 
 TEST(StringsTable, HasARealTextForEveryKey) {
-  const char* keys[] = {"Accounting", " Accounting",  " Enabled",
-                        " Disabled",  "Cancel Alert", "Bad Default Codes Message"};
+  const char* keys[] = {"Accounting",
+                        " Accounting",
+                        " Enabled",
+                        " Disabled",
+                        "Cancel Alert",
+                        "Bad Default Codes Message",
+                        "Bad Default Code Characters Message",
+                        "Default Code Too Long Message"};
   for (const char* key : keys) {
     SCOPED_TRACE(std::string("\"") + key + "\"");
     CFStringRef keyString = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);

@@ -80,7 +80,7 @@ ScenarioRunner::ScenarioRunner(const LoadedExtension& extension, PrintDialog& di
     if (source_) source_->present(feedback);
   });
   platform::driver::setModalObserver(
-      [this](WindowRef window) { log_.line("modal: " + platform::driver::windowName(window)); });
+      [this](WindowRef window) { log_.line("modal: " + escaped(platform::driver::windowName(window))); });
   platform::driver::setModalInputProvider([this](WindowRef window) { return provideModalInput(window); });
 }
 
@@ -355,7 +355,7 @@ void ScenarioRunner::showAll(WindowRef window) {
     std::optional<ControlTarget> target = targetOf(window, control);
     rows.push_back({target ? target->name() : "-", platform::driver::readControl(control)});
   }
-  log_.line("controls of the " + platform::driver::windowName(window) + " window:");
+  log_.line("controls of the " + escaped(platform::driver::windowName(window)) + " window:");
   for (const std::string& line : controlTable(rows)) log_.line("  " + line);
 }
 

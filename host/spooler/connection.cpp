@@ -10,10 +10,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "output.h"
+#include "spooler/credentials.h"
 
 namespace host {
 namespace {
@@ -30,23 +32,14 @@ std::string describeConfiguredEncryption() {
   return "encryption is turned off for it (CUPS_ENCRYPTION, or Encryption in client.conf, says Never)";
 }
 
-bool sameCredentials(cups_array_t* a, cups_array_t* b) {
-  std::array<char, 1024> first{};
-  std::array<char, 1024> second{};
-  httpCredentialsString(a, first.data(), first.size());
-  httpCredentialsString(b, second.data(), second.size());
-  return first[0] != '\0' && std::strcmp(first.data(), second.data()) == 0;
-}
-
 std::string libcupsReason() {
   const char* message = cupsLastErrorString();
   return message && *message ? " (" + spoolerText(message) + ")" : "";
 }
 
-// Why the credentials of an encrypted connection are not to be trusted, or "" when they are: what
-// libcups's trust rules say, and on first use they are kept, so that credentials that change
-// afterwards are told apart. libcups lets newer credentials valid for the name replace the kept ones;
-// here a change is refused all the same, until the kept ones are removed.
+// Why the credentials of an encrypted connection are not to be trusted for the name it was opened
+// with, or "" when they are; on first use they are kept, so that credentials that change afterwards
+// are told apart.
 std::string trustProblem(http_t* http, const std::string& name) {
   cups_array_t* presented = nullptr;
   if (httpCopyCredentials(http, &presented) != 0 || cupsArrayCount(presented) == 0) {
@@ -57,34 +50,21 @@ std::string trustProblem(http_t* http, const std::string& name) {
   cups_array_t* kept = nullptr;
   httpLoadCredentials(nullptr, &kept, name.c_str());
   Credentials trusted(kept);
-  const http_trust_t trust = httpCredentialsGetTrust(credentials.get(), name.c_str());
-  const std::string reason = libcupsReason();
-  const bool changed = trusted && !sameCredentials(trusted.get(), credentials.get());
-  switch (trust) {
-    case HTTP_TRUST_OK:
-      if (changed) return "its credentials changed since they were first trusted";
-      if (!trusted && httpSaveCredentials(nullptr, credentials.get(), name.c_str()) != 0) {
-        return "its credentials cannot be kept for trust on first use" + reason;
-      }
-      return "";
-    case HTTP_TRUST_RENEWED:
-      return "";  // the kept credentials had expired, and libcups keeps the renewed ones
-    case HTTP_TRUST_EXPIRED:
-      return "its credentials have expired" + reason;
-    case HTTP_TRUST_CHANGED:
-      return "its credentials changed since they were first trusted" + reason;
-    case HTTP_TRUST_INVALID:
-      if (changed) return "its credentials changed since they were first trusted" + reason;
-      return "its credentials are not valid" + reason;
-    default:
-      return "its credentials cannot be checked" + reason;
+  if (std::string problem = credentialsProblem(credentials.get(), trusted.get(), name, std::time(nullptr));
+      !problem.empty()) {
+    return problem;
   }
+  if (!trusted && httpSaveCredentials(nullptr, credentials.get(), name.c_str()) != 0) {
+    return "its credentials cannot be kept for trust on first use" + libcupsReason();
+  }
+  return "";
 }
 
-std::string refusal(const SpoolerDestination& resolved, const std::string& why) {
-  return "refusing the spooler at " + spoolerName(resolved) + ": " + why +
-         "; accounting identifiers go to a spooler on another machine only encrypted, to trusted credentials, "
-         "so nothing was sent";
+// The name the connection was opened with, which its credentials must be issued to.
+std::string connectionName(http_t* http) {
+  std::array<char, 256> name{};
+  httpGetHostname(http, name.data(), static_cast<int>(name.size()));
+  return name.data();
 }
 
 // libcups's password callback outside a PasswordPrompting: no answer, so that nothing is asked where
@@ -99,12 +79,29 @@ bool isLoopbackV6(const in6_addr& address) {
   return IN6_IS_ADDR_V4MAPPED(&address) && address.s6_addr[12] == 127;
 }
 
-bool isLocal(http_t* http, const SpoolerDestination& resolved) {
-  if (isSocketPath(resolved.host)) return true;
+// The address the connection reaches now, not the name it was opened with: a local socket counts as
+// the loopback does.
+bool isLocal(http_t* http) {
   const http_addr_t* address = httpGetAddress(http);
   if (!address) return false;
   if (httpAddrLocalhost(address)) return true;
   return address->addr.sa_family == AF_INET6 && isLoopbackV6(address->ipv6.sin6_addr);
+}
+
+// A connection to one address of the resolved destination, the first that accepts in turn: libcups
+// reconnects within a request (after 417, 401 or 426) to any address of the list it was given, so
+// that a connection judged local could go on to another machine of the same name.
+Connection connectToOneAddress(const SpoolerDestination& resolved, http_encryption_t encryption, int timeoutSeconds) {
+  http_addrlist_t* addresses = httpAddrGetList(resolved.host.c_str(), AF_UNSPEC, std::to_string(resolved.port).c_str());
+  Connection http;
+  for (http_addrlist_t* address = addresses; address && !http; address = address->next) {
+    http_addrlist_t one = *address;
+    one.next = nullptr;
+    http.reset(httpConnect2(resolved.host.c_str(), resolved.port, &one, AF_UNSPEC, encryption, 1, timeoutSeconds * 1000,
+                            nullptr));
+  }
+  httpAddrFreeList(addresses);
+  return http;
 }
 
 // The time-out callback looks at the clock this often while the spooler is silent, so that the
@@ -205,15 +202,13 @@ Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentif
   }
   const http_encryption_t configured = cupsEncryption();
   const auto started = std::chrono::steady_clock::now();
-  Connection http(httpConnect2(resolved.host.c_str(), resolved.port, nullptr, AF_UNSPEC, configured, 1,
-                               timeoutSeconds * 1000, nullptr));
+  Connection http = connectToOneAddress(resolved, configured, timeoutSeconds);
   if (!http) {
     const bool atOnce = std::chrono::steady_clock::now() - started < std::chrono::seconds(timeoutSeconds);
     result.error = unreachable(resolved, timeoutSeconds, atOnce);
     return result;
   }
-  const bool local = isLocal(http.get(), resolved);
-  if (carriesIdentifiers && !local) {
+  if (carriesIdentifiers && !isLocal(http.get())) {
     if (!httpIsEncrypted(http.get())) {
       if (configured == HTTP_ENCRYPTION_NEVER) {
         result.error = refusal(resolved, describeConfiguredEncryption());
@@ -225,13 +220,25 @@ Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentif
         return result;
       }
     }
-    if (std::string problem = trustProblem(http.get(), resolved.host); !problem.empty()) {
+    if (std::string problem = trustProblem(http.get(), connectionName(http.get())); !problem.empty()) {
       result.error = refusal(resolved, problem);
       return result;
     }
   }
   result.http = std::move(http);
   return result;
+}
+
+std::string secretsProblem(http_t* http) {
+  if (isLocal(http)) return "";
+  if (!httpIsEncrypted(http)) return "the connection is not encrypted";
+  return trustProblem(http, connectionName(http));
+}
+
+std::string refusal(const SpoolerDestination& resolved, const std::string& why) {
+  return "refusing the spooler at " + spoolerName(resolved) + ": " + why +
+         "; accounting identifiers go to a spooler on another machine only encrypted, to trusted credentials, "
+         "so nothing was sent";
 }
 
 std::string encryptAsAsked(http_t* http, const SpoolerDestination& resolved) {
@@ -257,16 +264,10 @@ const char* PasswordPrompting::answer(const char* prompt, http_t* http, const ch
                                       void* data) {
   PasswordPrompting& prompting = *static_cast<PasswordPrompting*>(data);
   if (!http) return nullptr;
-  if (!isLocal(http, prompting.resolved_)) {
-    const std::string rule = "a password goes to a spooler on another machine only encrypted, to trusted credentials";
-    if (!httpIsEncrypted(http)) {
-      prompting.withheld_ = "it asks for a password over a connection that is not encrypted, and " + rule;
-      return nullptr;
-    }
-    if (std::string problem = trustProblem(http, prompting.resolved_.host); !problem.empty()) {
-      prompting.withheld_ = "it asks for a password, and " + problem + "; " + rule;
-      return nullptr;
-    }
+  if (std::string problem = secretsProblem(http); !problem.empty()) {
+    prompting.withheld_ = "it asks for a password, and " + problem +
+                          "; a password goes to a spooler on another machine only encrypted, to trusted credentials";
+    return nullptr;
   }
   const std::string request = std::string(method ? method : "") + " " + (resource ? resource : "");
   return prompting.source_.answer(prompt ? prompt : "", spoolerName(prompting.resolved_), request);

@@ -1,7 +1,7 @@
 // The way to a CUPS spooler: where a destination's spooler is, the connection to it, and the rule
 // that keeps what the user entrusts to it safe on the way: to a spooler that is neither on a local
 // socket nor on the loopback, the accounting identifiers and passwords go only encrypted, to
-// credentials that libcups's trust rules accept. libcups stays behind this header: its types are
+// credentials that are trusted (credentials.h). libcups stays behind this header: its types are
 // named here, never defined.
 #pragma once
 
@@ -97,12 +97,21 @@ class Exchange {
 // (its content type named), or an IPP message libcups refuses (too large, malformed).
 std::string unreadableAnswer(http_t* http, const std::string& server, const std::string& what);
 
-// Connects to the resolved destination. When `carriesIdentifiers` and the spooler is neither on a
-// local socket nor on the loopback, the connection is encrypted whatever the client configuration
-// says (a configuration that turns encryption off refuses it instead), and the spooler's credentials
-// must be those libcups trusts: valid, not expired, and the same as when first used (trusted then and
-// kept in libcups's store). Otherwise the connection is refused before anything is sent.
+// Connects to the resolved destination, to one of its addresses for the connection's whole life, so
+// that libcups's reconnections stay with the peer judged here. When `carriesIdentifiers` and that
+// peer is neither a local socket nor the loopback, the connection is encrypted whatever the client
+// configuration says (a configuration that turns encryption off refuses it instead), and the
+// spooler's credentials must pass credentialsProblem's rule (issued for the host named, in force, the
+// same as when first trusted). Otherwise the connection is refused before anything is sent.
 Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentifiers, int timeoutSeconds);
+
+// Why neither identifiers nor a password may go on this connection as it stands, or "" when they
+// may: its peer now (not the name it was opened with) is a local socket or the loopback, or the
+// connection is encrypted to credentials that are trusted for the name. Asked before each request.
+std::string secretsProblem(http_t* http);
+
+// The message for identifiers that were not sent, since `why` (secretsProblem's words).
+std::string refusal(const SpoolerDestination& resolved, const std::string& why);
 
 // For a spooler that answered 426 Upgrade Required: the connection goes over to TLS, as libcups does
 // for its own requests. "" when it did; otherwise why not (the client configuration turns encryption

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spooler/connection.h"
+#include "spooler/ipp_request.h"
 
 namespace host {
 namespace {
@@ -109,6 +110,8 @@ struct DocumentStream {
 std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, int jobID, const std::string& title,
                          DocumentStream& document) {
   http_t* http = exchange.http();
+  // The document carries no identifiers: it goes, with the password only where that may go.
+  readyToSend(http, false);
   http_status_t started = cupsStartDocument(http, request.queue.c_str(), jobID, title.c_str(), CUPS_FORMAT_AUTO, 1);
   if (started != HTTP_STATUS_CONTINUE) return exchange.noAnswer("the document");
   bool written = true;
@@ -202,20 +205,28 @@ SpoolResult submitJob(const SpoolRequest& request) {
 
   Exchange exchange(http.get(), spoolerName(spooler), request.timeoutSeconds);
   const std::string title = std::filesystem::path(request.documentPath).filename().string();
-  Message response(cupsDoRequest(http.get(), createJobRequest(request, spooler, title).release(),
-                                 printerResource(request.queue).c_str()));
+  std::string refused;
+  Message response(sendRequest(exchange, spooler, createJobRequest(request, spooler, title),
+                               printerResource(request.queue), "the job", request.accounting.any(), &refused));
+  // A password withheld ends the request with no answer, or with the spooler's refusal.
+  if ((!response || failed(cupsLastError())) && !prompting.withheld().empty()) {
+    result.error = "the spooler at " + spoolerName(spooler) + " refused the job: " + prompting.withheld();
+    return result;
+  }
   if (!response) {
     const http_status_t status = httpGetStatus(http.get());
     const bool unauthorized = status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
     const std::string password = unauthorized ? prompting.passwordProblem() : "";
-    result.error = password.empty() ? exchange.noAnswer("the job")
-                                    : "the spooler at " + spoolerName(spooler) + " refused the job: " + password;
+    if (!refused.empty()) {
+      result.error = refused;
+    } else {
+      result.error = password.empty() ? exchange.noAnswer("the job")
+                                      : "the spooler at " + spoolerName(spooler) + " refused the job: " + password;
+    }
     return result;
   }
   if (failed(cupsLastError())) {
-    result.error = prompting.withheld().empty()
-                       ? "the spooler refused the job: " + spoolerMessage(request.accounting)
-                       : "the spooler at " + spoolerName(spooler) + " refused the job: " + prompting.withheld();
+    result.error = "the spooler refused the job: " + spoolerMessage(request.accounting);
     return result;
   }
   ipp_attribute_t* jobID = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
@@ -233,7 +244,7 @@ SpoolResult submitJob(const SpoolRequest& request) {
   result.error = sendDocument(exchange, request, id, title, document);
   if (!result.error.empty()) {
     // A job that holds part of the document, or none, must not print.
-    cupsCancelJob2(http.get(), request.queue.c_str(), id, 0);
+    cancelJob(exchange, spooler, id);
     return result;
   }
   result.jobID = id;

@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "output.h"
+
 namespace host {
 namespace {
 
@@ -36,7 +38,9 @@ const char* PasswordSource::answer(const std::string& prompt, const std::string&
   }
   ++asks_;
   unanswered_.clear();
-  std::optional<std::string> given = ask(prompt);
+  // The prompt names the user and the spooler, which come from the environment and the spooler's
+  // answer: escaped, so that neither reaches the terminal or the window as more than one line.
+  std::optional<std::string> given = ask(escaped(prompt));
   answeredFor_ = request;
   if (!given) {
     if (unanswered_.empty()) unanswered_ = "a password is needed and none was given " + where();

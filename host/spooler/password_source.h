@@ -19,7 +19,8 @@ class PasswordSource {
   virtual ~PasswordSource();
 
   // The password for `prompt`, which names the user and the spooler ("Password for jsmith on
-  // print.example.com?"); nothing when none is given (no terminal, the user declined).
+  // print.example.com?"), its control characters escaped as output.h's escaped() does; nothing when
+  // none is given (no terminal, the user declined).
   virtual std::optional<std::string> ask(const std::string& prompt) = 0;
   // Where it is asked, for a message: "at the terminal".
   virtual std::string where() const = 0;

@@ -69,5 +69,28 @@ TEST(SpoolerPasswordSource, NoAnswerSaysWhy) {
   EXPECT_EQ(refused.unanswered(), "three passwords were refused");
 }
 
+// The prompt names a user and a spooler that the environment and the spooler give: a line feed or an
+// escape sequence in either reaches the source escaped, on one line.
+TEST(SpoolerPasswordSource, ThePromptReachesTheSourceEscaped) {
+  class RecordingPasswords : public PasswordSource {
+   public:
+    std::optional<std::string> ask(const std::string& prompt) override {
+      prompts.push_back(prompt);
+      return std::nullopt;
+    }
+    std::string where() const override { return "in the test"; }
+    std::vector<std::string> prompts;
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"Password for jsmith on print.example.com? ", "Password for jsmith on print.example.com? "},
+      {"Password for x\nprint: sent\x1b]2;t\x07 on print? ", "Password for x\\x0Aprint: sent\\x1B]2;t\\x07 on print? "},
+  };
+  for (const auto& [prompt, shown] : cases) {
+    RecordingPasswords passwords;
+    EXPECT_EQ(passwords.answer(prompt, "print:631", "GET /"), nullptr);
+    EXPECT_EQ(passwords.prompts, std::vector<std::string>{shown});
+  }
+}
+
 }  // namespace
 }  // namespace host

@@ -1,10 +1,8 @@
 #include "spooler/queue_check.h"
 
-#include <cups/cups.h>
 #include <strings.h>
 
 #include "platform/Platform.h"
-#include "spooler/connection.h"
 #include "spooler/queue_ppd.h"
 
 namespace host {

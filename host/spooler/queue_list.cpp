@@ -1,8 +1,12 @@
 #include "spooler/queue_list.h"
 
 #include <cups/cups.h>
+#include <strings.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <string_view>
+
+#include "spooler/ipp_request.h"
 
 namespace host {
 
@@ -19,22 +23,49 @@ std::vector<std::string> spoolerQueues(const std::string& server, int timeoutSec
     *error = connected.error;
     return queues;
   }
-  // libcups's enumeration (cupsEnumDests) waits for the spooler on a connection of its own, without
-  // bound: on this one every wait is bounded, and cupsGetDests2 enumerates over it.
+  // libcups's enumeration (cupsEnumDests, cupsGetDests2) waits for the spooler on a connection of its
+  // own without bound, and repeats a redirected request without end: the list is asked for here, on
+  // a connection whose every wait is bounded, through sendRequest, as cupsGetDests2 asks for it.
   Exchange exchange(connected.http.get(), spoolerName(spooler), timeoutSeconds);
   exchange.limitWhole(timeoutSeconds);
-  cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(connected.http.get(), &dests);
+  Message request(ippNewRequest(IPP_OP_CUPS_GET_PRINTERS));
+  static const char* const kWanted[] = {"printer-name", "printer-type"};
+  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  std::string refused;
+  Message answer(sendRequest(exchange, spooler, std::move(request), "/", "the list of queues", false, &refused));
   // No printers at all is an answer; anything else that left the list empty is not.
-  if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-    *error = exchange.noAnswer("the question for its queues");
+  if (!answer || (cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)) {
+    *error = refused.empty() ? exchange.noAnswer("the question for its queues") : refused;
+    return queues;
   }
-  for (int i = 0; i < count; ++i) {
-    const char* type = cupsGetOption("printer-type", dests[i].num_options, dests[i].options);
-    const bool discovered = type && (std::strtoul(type, nullptr, 0) & CUPS_PRINTER_DISCOVERED);
-    if (!dests[i].instance && !discovered) queues.emplace_back(dests[i].name);
+  if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) return queues;
+  // Each queue is a group of its own: its name, and its type, which tells a printer only the network
+  // announces.
+  const char* name = nullptr;
+  bool discovered = false;
+  auto add = [&] {
+    if (name && !discovered) queues.emplace_back(name);
+    name = nullptr;
+    discovered = false;
+  };
+  for (ipp_attribute_t* attribute = ippFirstAttribute(answer.get()); attribute;
+       attribute = ippNextAttribute(answer.get())) {
+    const char* attributeName = ippGetName(attribute);
+    if (!attributeName) {
+      add();  // the end of a group
+    } else if (ippGetGroupTag(attribute) == IPP_TAG_PRINTER && std::string_view(attributeName) == "printer-name" &&
+               ippGetValueTag(attribute) == IPP_TAG_NAME) {
+      name = ippGetString(attribute, 0, nullptr);
+    } else if (ippGetGroupTag(attribute) == IPP_TAG_PRINTER && std::string_view(attributeName) == "printer-type" &&
+               ippGetValueTag(attribute) == IPP_TAG_ENUM) {
+      discovered = (ippGetInteger(attribute, 0) & CUPS_PRINTER_DISCOVERED) != 0;
+    }
   }
-  cupsFreeDests(count, dests);
+  add();
+  // In the order libcups's list has them.
+  std::sort(queues.begin(), queues.end(),
+            [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
   return queues;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/printing.h"
+#include "spooler/ipp_request.h"
 
 namespace host {
 namespace {
@@ -70,6 +71,7 @@ std::optional<http_status_t> getPPD(const Exchange& exchange, const SpoolerDesti
   for (int round = 0; round < kMaxRounds; ++round) {
     if (reconnect && !connectAgain(exchange, spooler, error)) return std::nullopt;
     reconnect = false;
+    readyToSend(http, false);
     httpClearFields(http);
     if (const char* authorization = httpGetAuthString(http))
       httpSetField(http, HTTP_FIELD_AUTHORIZATION, authorization);
@@ -178,21 +180,22 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   exchange.limitWhole(kWholeFetchWaits * timeoutSeconds);
 
   // Whether the queue is there at all: a queue without a PPD is raw, one that is not there is an error.
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  Message request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(spooler).c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   // The same answer tells which job attributes the queue demands, which the job is judged by at Print.
   static const char* const kAsked[] = {"printer-name", "printer-mandatory-job-attributes"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAsked);
-  Message answer(cupsDoRequest(http, request, "/"));
+  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAsked);
+  const std::string question = "the question for queue " + spooler.queue;
+  std::string refused;
+  Message answer(sendRequest(exchange, spooler, std::move(request), "/", question, false, &refused));
   if (!answer) {
     const http_status_t status = httpGetStatus(http);
-    if ((status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED) &&
-        !prompting.passwordProblem().empty()) {
-      return QueuePPD::failed(where + " refused the question for queue " + spooler.queue + ": " +
-                              prompting.passwordProblem());
+    const bool unauthorized = status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
+    if (refused.empty() && unauthorized && !prompting.passwordProblem().empty()) {
+      return QueuePPD::failed(where + " refused " + question + ": " + prompting.passwordProblem());
     }
-    return QueuePPD::failed(exchange.noAnswer("the question for queue " + spooler.queue));
+    return QueuePPD::failed(refused.empty() ? exchange.noAnswer(question) : refused);
   }
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
     return QueuePPD::failed(where + " has no queue " + spooler.queue);
@@ -228,7 +231,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     return raw;
   }
   if (status != HTTP_STATUS_OK) {
+    const std::string redirect = redirected(http, spooler, "the PPD of queue " + spooler.queue);
     httpFlush(http);
+    if (!redirect.empty()) return QueuePPD::failed(redirect);
     if (status == HTTP_STATUS_ERROR) return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
     // The refusal in the exchange's words, which name the status.
     return QueuePPD::failed(exchange.noAnswer("the PPD of queue " + spooler.queue));

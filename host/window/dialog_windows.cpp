@@ -8,9 +8,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "driver/toolkit.h"
 #include "message_window.h"
+#include "output.h"
 #include "program.h"
 
 namespace host::window {
@@ -33,14 +36,25 @@ int displayLost(Display*) {
 }
 #endif
 
+// Why the toolkit found no display, naming the displays the environment gives (quoted: they are the
+// environment's texts), so that a display named but not there is not taken for none being set.
+std::string displayNotOpened() {
+  std::vector<std::string> named;
+  const char* wayland = g_getenv("WAYLAND_DISPLAY");
+  const char* x11 = g_getenv("DISPLAY");
+  if (wayland && *wayland) named.push_back("the Wayland display " + quoted(wayland) + " (WAYLAND_DISPLAY)");
+  if (x11 && *x11) named.push_back("the X display " + quoted(x11) + " (DISPLAY)");
+  if (named.empty()) return "no display is set (DISPLAY or WAYLAND_DISPLAY)";
+  if (named.size() == 1) return named[0] + " cannot be opened";
+  return "neither " + named[0] + " nor " + named[1] + " can be opened";
+}
+
 }  // namespace
 
 std::unique_ptr<WindowActions> DialogWindows::open(const std::vector<Printer>& printers, std::ostream& errors,
                                                    std::string* error) {
   if (!gtk_init_check()) {
-    const char* display = g_getenv("DISPLAY");
-    *error = display && *display ? std::string("the display ") + display + " cannot be opened"
-                                 : "no display is set (DISPLAY or WAYLAND_DISPLAY)";
+    *error = displayNotOpened();
     return nullptr;
   }
 #ifdef GDK_WINDOWING_X11

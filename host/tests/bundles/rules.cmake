@@ -56,6 +56,7 @@ add_custom_target(host_test_bundles ALL DEPENDS host_test_leaky ${bundle_outputs
 #   BadNib.plugin      an Accounting.nib that is not a property list
 #   NoStrings.plugin   no Localizable.strings
 #   NoImages.plugin    neither status image
+#   Forged.plugin      a strings table whose texts hold line feeds and other control characters
 if(TARGET Accounting)
   set(accounting_lproj English.lproj)
   file(GLOB accounting_resource_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/extension/resources/${accounting_lproj}/*)
@@ -69,6 +70,7 @@ if(TARGET Accounting)
       ${ARGN}
       COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
       DEPENDS Accounting accounting_status_images ${accounting_resource_sources} ${bundles_source}/Truncated.nib
+              ${bundles_source}/Forged.strings
       VERBATIM)
     set(bundle_copy_outputs ${bundle_copy_outputs} ${stamp} PARENT_SCOPE)
   endfunction()
@@ -84,6 +86,9 @@ if(TARGET Accounting)
   host_add_bundle_copy(NoImages
     COMMAND ${CMAKE_COMMAND} -E rm -f ${HOST_TEST_BUNDLES_DIR}/NoImages.plugin/${resources_of_copy}/Accounting-On.gif
             ${HOST_TEST_BUNDLES_DIR}/NoImages.plugin/${resources_of_copy}/Accounting-Off.gif)
+  host_add_bundle_copy(Forged
+    COMMAND ${CMAKE_COMMAND} -E copy ${bundles_source}/Forged.strings
+            ${HOST_TEST_BUNDLES_DIR}/Forged.plugin/${resources_of_copy}/${accounting_lproj}/Localizable.strings)
   add_custom_target(host_test_bundle_copies ALL DEPENDS ${bundle_copy_outputs})
   add_dependencies(host_test_bundles host_test_bundle_copies)
 endif()

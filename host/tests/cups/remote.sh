@@ -11,11 +11,12 @@
 #     and a job without identifiers go over the TLS it asks for;
 #   - the server's credentials changed since first use: refused, exit 5, nothing recorded.
 #
-#   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR LIBRARY_DIR RESOURCES_DIR
+#   remote.sh PRINT_DIALOG CUPS_JOBS CASES_DIR EXAMPLES_DIR LIBRARY_DIR RESOURCES_DIR MAKE_CREDENTIALS
 #
 # LIBRARY_DIR holds the project's libraries that print-dialog's RUNPATH names, RESOURCES_DIR the
-# dialog's texts bundle that it was built to read. Exit status 0 all passed, 1 a failure, 77 skipped:
-# namespaces cannot be made here (not root, no ip, no unprivileged user), or cupsd is not installed.
+# dialog's texts bundle that it was built to read; MAKE_CREDENTIALS makes the server's credentials.
+# Exit status 0 all passed, 1 a failure, 77 skipped: namespaces cannot be made here (not root, no ip,
+# no unprivileged user), or cupsd is not installed.
 set -uo pipefail
 
 print_dialog=$1
@@ -24,38 +25,22 @@ cases=$3
 examples=$4
 library_dir=$5
 resources=$6
+make_credentials=$7
 
 source "$cases/spooler_test.sh"
-[[ $(id -u) -eq 0 ]] || skip "network namespaces of the test's own need root"
-command -v ip >/dev/null || skip "ip is not installed (package iproute2; scripts/setup installs it)"
-command -v setpriv >/dev/null || skip "setpriv is not installed (package util-linux)"
-id nobody >/dev/null 2>&1 || skip "there is no unprivileged user nobody to print as"
 
-server_address=10.200.21.1
-client_address=10.200.21.2
-server_ns=printdialog-$$-server
-client_ns=printdialog-$$-client
 spooler_test_begin remote
 spooler_dir=$work/server
-cleanup_test() {
-  ip netns del "$server_ns" 2>/dev/null
-  ip netns del "$client_ns" 2>/dev/null
-}
-
-ip netns add "$server_ns" 2>"$work/netns.err" || skip "network namespaces cannot be made here: $(cat "$work/netns.err")"
-ip netns add "$client_ns" || fail "the client's namespace cannot be made"
-# The pair is made inside the namespaces: the machine's own network is never touched.
-ip -n "$server_ns" link add server type veth peer name client netns "$client_ns" ||
-  fail "the veth pair cannot be made"
-ip -n "$server_ns" addr add "$server_address/30" dev server
-ip -n "$client_ns" addr add "$client_address/30" dev client
-for ns in "$server_ns" "$client_ns"; do
-  ip -n "$ns" link set lo up
-done
-ip -n "$server_ns" link set server up
-ip -n "$client_ns" link set client up
+source "$cases/namespaces.sh"
+cleanup_test() { namespaces_remove; }
+server_address=10.200.21.1
+namespaces_make "$server_address" 10.200.21.2
 
 cupsd_configure "$work/server" "$server_address:631"
+# Credentials issued to the address the client names the server by (cupsd's own name only the name).
+now=$(date +%s)
+"$make_credentials" "$work/server/ssl/printserver.test.key" "$work/server/ssl/printserver.test.crt" \
+  $((now - 86400)) $((now + 365 * 86400)) printserver.test "$server_address" || fail "no credentials were made"
 cupsd_queue "$work/server" office "$cases/queue.ppd" "file://$work/server/printed"
 # A queue that takes a client on another machine only encrypted: cupsd answers it 426 Upgrade Required,
 # and its access log says so.
@@ -65,49 +50,7 @@ printf 'AccessLogLevel all\n<Location /printers/sealed>\n  Encryption Required\n
 cupsd_start "$work/server" "$server_ns" || fail "the spooler did not start"
 socket=$work/server/cups.sock
 
-# The user at the client: a home of their own (libcups keeps the credentials it trusts there), and an
-# empty client configuration, so that the machine's is not read.
-mkdir -p "$work/home" "$work/client"
-chown nobody "$work/home"
-as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
-
-# What print-dialog reads, copied into $work/view, readable by all, and shown to the user at the paths
-# the build gave it: the program, the libraries its RUNPATH names, the bundle beside it, the examples
-# and the dialog's texts. The checkout may be anywhere, of any mode: in the user's own mount namespace
-# a tmpfs covers each directory on the way that the user cannot enter, and each copy is bound over its
-# path. Nothing outside that namespace changes.
-program_dir=$(dirname "$print_dialog")
-shown=("$program_dir" "$library_dir" "$(dirname "$program_dir")/Accounting.plugin" "$examples" "$resources")
-for dir in "${shown[@]}"; do mkdir -p "$work/view$dir"; done
-cp "$print_dialog" "$work/view$program_dir/"
-cp -P "$library_dir"/*.so* "$work/view$library_dir/"
-for dir in "${shown[@]:2}"; do cp -R "$dir/." "$work/view$dir/"; done
-chmod -R a+rX "$work/view"
-# covered: the first directory on each shown path that the user cannot enter.
-covered=()
-for dir in "${shown[@]}"; do
-  path=""
-  while IFS= read -r part; do
-    path+=/$part
-    "${as_nobody[@]}" test -x "$path" || { covered+=("$path"); break; }
-  done < <(tr '/' '\n' <<<"${dir#/}")
-done
-mapfile -t covered < <(printf '%s\n' "${covered[@]}" | sort -u | sed '/^$/d')
-
-as_user() {
-  ip netns exec "$client_ns" unshare --mount --propagation private bash -c '
-    set -e
-    umask 022
-    view=$1
-    shift
-    while [[ $1 != -- ]]; do mount -t tmpfs -o mode=0755 user-view "$1"; shift; done
-    shift
-    while [[ $1 != -- ]]; do mkdir -p "$1"; mount --bind "$view$1" "$1"; shift; done
-    shift
-    exec "$@"' view "$work/view" "${covered[@]}" -- "${shown[@]}" -- \
-    "${as_nobody[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" CUPS_SERVERROOT="$work/client" "$@"
-}
-as_user test -x "$print_dialog" 2>"$work/view.err" || fail "the user is not shown the program: $(cat "$work/view.err")"
+user_view "$print_dialog" "$library_dir" "$examples" "$resources"
 
 status=0
 jobs_now() { "$cups_jobs" "$socket" | wc -l; }
