@@ -114,3 +114,10 @@ add_test(NAME host_cups.printer_receives
     $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-job-attributes>
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
 set_tests_properties(host_cups.printer_receives PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+
+# A spooler behind TLS 1.3 that sends session tickets (openssl s_server on the loopback): the wake-ups
+# they cause are no end of the wait. 77: openssl is not installed; the script says why.
+add_test(NAME host_cups.tls_tickets
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/tls_tickets.sh
+    $<TARGET_FILE:print-dialog> ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
+set_tests_properties(host_cups.tls_tickets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)

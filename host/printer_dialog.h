@@ -13,6 +13,7 @@
 #include "output.h"
 #include "scenario/action_source.h"
 #include "scenario/runner.h"
+#include "spooler/document.h"
 #include "spooler/password_source.h"
 #include "spooler/queue_ppd.h"
 
@@ -25,6 +26,7 @@ struct DialogSession {
   std::string textsBundlePath;           // the dialog's own texts; empty: English
   std::optional<std::string> ticketOut;  // where a printed job's ticket goes
   std::string documentPath;              // what a job sent to a queue prints
+  JobDocument* document;                 // documentPath opened before the dialog; none: opened when sent
   Log& log;
   std::ostream& errors;
   PasswordSource& passwords;  // one for every queue's PPD and job, so that a password is asked once

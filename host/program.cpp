@@ -121,12 +121,18 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
 // the print-settings ticket handed on from one to the next. The first printer is the command line's.
 int runWindow(const Defaults& defaults, const DialogSession& session, const Printer& commandLine,
               OwnedTicket printSettings, QueuePPD commandLinePPD) {
-  std::vector<Printer> printers = dialogPrinters(commandLine, spoolerQueues());
+  std::string listError;
+  std::vector<Printer> printers = dialogPrinters(commandLine, spoolerQueues("", kWindowQueueListSeconds, &listError));
   std::string error;
   std::unique_ptr<WindowActions> window = defaults.openWindow(printers, session.errors, &error);
   if (!window) {
     session.errors << "print-dialog: cannot open the window: " << error << '\n';
     return kExitNoWindow;
+  }
+  if (!listError.empty()) {
+    session.errors << "print-dialog: note: the window offers the command line's printer alone, without the spooler's "
+                      "other queues: "
+                   << listError << '\n';
   }
   size_t chosen = 0;
   while (true) {
@@ -188,6 +194,18 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     ~LanguageChoice() { platform::driver::preferEnvironmentLanguages(); }
   } languageChoice(options.language);
   Printer printer = commandLinePrinter(options);
+  // The document is looked at before the spooler is asked and the dialog opens: a document that cannot
+  // be printed would otherwise be told only after the whole dialog ran. A pipe is opened without waiting
+  // for its writer, which is waited for, bounded, when the job is sent.
+  const std::string documentPath = options.documentPath.value_or(defaultDocument());
+  std::unique_ptr<JobDocument> document;
+  if (options.cupsQueue || options.window) {
+    document = JobDocument::open(documentPath, &error);
+    if (!document && options.documentPath) {
+      streams.err << "print-dialog: --document " << quotedExcerpt(documentPath) << " cannot be used: " << error << '\n';
+      return kExitBadCommandLine;
+    }
+  }
   // The printer is the queue: its own PPD decides whether the extension serves it.
   QueuePPD queuePPD;
   TerminalPasswordSource passwords;  // one for the PPD and the job, so that the password is asked once
@@ -220,7 +238,8 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
                               defaults.helpBundlePath,
                               defaults.textsBundlePath,
                               options.ticketOut,
-                              options.documentPath.value_or(defaultDocument()),
+                              documentPath,
+                              document.get(),
                               log,
                               streams.err,
                               passwords};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "driver/printing.h"
+#include "output.h"
 #include "test_support/test_files.h"
 
 namespace host {
@@ -85,6 +87,31 @@ TEST(PrintDialog, BadCommandLineExitsWithTwoAndTheUsage) {
     DialogRun run = runWith(args);
     EXPECT_EQ(run.status, kExitBadCommandLine) << args.front();
     EXPECT_NE(run.err.find("usage: print-dialog"), std::string::npos) << args.front();
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A --document that cannot be printed is told before the spooler is asked and before the dialog
+// opens (the queue named here is on a spooler that is not there: an error about it would mean the run
+// got that far), with the reason.
+TEST(PrintDialog, DocumentThatCannotBeUsedIsToldFirstAndExitsWithTwo) {
+  TempDir dir;
+  const std::string locked = dir.write("locked.txt", "a page\n");
+  chmod(locked.c_str(), 0);
+  const bool rootReadsAll = access(locked.c_str(), R_OK) == 0;
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.path() + "/none.txt", "there is no such file"},
+      {dir.path(), "it is a directory"},
+      {"/dev/null", "it is neither a file nor a pipe"},
+      {locked, "permission denied"},
+  };
+  for (const auto& [document, reason] : cases) {
+    if (document == locked && rootReadsAll) continue;  // no permission is denied to root
+    SCOPED_TRACE(document);
+    DialogRun run = runWith(
+        {"-e", "click print", "--cups-queue", "office@" + dir.path() + "/no-spooler.sock", "--document", document});
+    EXPECT_EQ(run.status, kExitBadCommandLine);
+    EXPECT_EQ(run.err, "print-dialog: --document " + quotedExcerpt(document) + " cannot be used: " + reason + "\n");
     EXPECT_EQ(run.out, "");
   }
 }

@@ -1,8 +1,15 @@
 #include "spooler/connection.h"
 
+#include <arpa/inet.h>
 #include <cups/cups.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -64,9 +71,22 @@ std::string connectionName(http_t* http) {
 // the program did not mean it to be.
 const char* answerNothing(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
+bool isLoopbackV4(const in_addr& address) { return (ntohl(address.s_addr) & 0xFF000000u) == 0x7F000000u; }
+
+bool isLoopbackV6(const in6_addr& address) {
+  if (IN6_IS_ADDR_LOOPBACK(&address)) return true;
+  // ::ffff:127.0.0.1 is the IPv4 loopback as an IPv6 socket names it.
+  return IN6_IS_ADDR_V4MAPPED(&address) && address.s6_addr[12] == 127;
+}
+
 // The address the connection reaches now, not the name it was opened with: a local socket counts as
 // the loopback does.
-bool isLocal(http_t* http) { return httpAddrLocalhost(httpGetAddress(http)); }
+bool isLocal(http_t* http) {
+  const http_addr_t* address = httpGetAddress(http);
+  if (!address) return false;
+  if (httpAddrLocalhost(address)) return true;
+  return address->addr.sa_family == AF_INET6 && isLoopbackV6(address->ipv6.sin6_addr);
+}
 
 // A connection to one address of the resolved destination, the first that accepts in turn: libcups
 // reconnects within a request (after 417, 401 or 426) to any address of the list it was given, so
@@ -84,6 +104,13 @@ Connection connectToOneAddress(const SpoolerDestination& resolved, http_encrypti
   return http;
 }
 
+// The time-out callback looks at the clock this often while the spooler is silent, so that the
+// silence is measured, whatever wakes the wait between.
+constexpr double kWaitTickSeconds = 0.25;
+// Two calls of the callback further apart than a tick and this are two silences: between them the
+// spooler said something.
+constexpr std::chrono::milliseconds kWaitTickSlack(20);
+
 }  // namespace
 
 SpoolerDestination resolvedDestination(const SpoolerDestination& destination) {
@@ -91,6 +118,10 @@ SpoolerDestination resolvedDestination(const SpoolerDestination& destination) {
   if (resolved.host.empty()) {
     // libcups's choice comes with its port: CUPS_SERVER=host:port sets both.
     resolved.host = cupsServer();
+    // CUPS_SERVER=[fd52::2]:8636 leaves the address in its brackets; messages put their own round it.
+    if (resolved.host.size() > 2 && resolved.host.front() == '[' && resolved.host.back() == ']') {
+      resolved.host = resolved.host.substr(1, resolved.host.size() - 2);
+    }
     if (resolved.port == 0) resolved.port = ippPort();
   }
   if (resolved.port == 0) resolved.port = isSocketPath(resolved.host) ? ippPort() : kIppPort;
@@ -105,7 +136,42 @@ std::string spoolerName(const SpoolerDestination& resolved) {
 
 std::string seconds(int count) { return std::to_string(count) + (count == 1 ? " second" : " seconds"); }
 
-std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds) {
+bool isLoopbackAddress(const std::string& address) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return isLoopbackV4(v4);
+  in6_addr v6{};
+  return inet_pton(AF_INET6, address.c_str(), &v6) == 1 && isLoopbackV6(v6);
+}
+
+std::string destinationProblem(const SpoolerDestination& resolved) {
+  if (isSocketPath(resolved.host) || (resolved.port >= 1 && resolved.port <= 65535)) return "";
+  return "the spooler named " + quotedExcerpt(resolved.host) + " has the port " + std::to_string(resolved.port) +
+         " (from CUPS_SERVER or client.conf), which is no number from 1 to 65535; nothing was sent";
+}
+
+// What connecting to the addresses says at once: ECONNREFUSED when one of them refuses, else the first
+// error; 0 when one accepts, or none answers within a second.
+int connectionError(http_addrlist_t* addresses) {
+  int found = 0;
+  for (http_addrlist_t* address = addresses; address; address = address->next) {
+    int fd = socket(address->addr.addr.sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    int error =
+        connect(fd, &address->addr.addr, static_cast<socklen_t>(httpAddrLength(&address->addr))) == 0 ? 0 : errno;
+    if (error == EINPROGRESS) {
+      pollfd wait{fd, POLLOUT, 0};
+      error = 0;
+      socklen_t length = sizeof error;
+      if (poll(&wait, 1, 1000) > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    close(fd);
+    if (error == 0) return 0;
+    if (found == 0 || error == ECONNREFUSED) found = error;
+  }
+  return found;
+}
+
+std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds, bool failedAtOnce) {
   const std::string where = "cannot reach the spooler at " + spoolerName(resolved);
   if (cupsLastError() == IPP_STATUS_ERROR_CUPS_PKI) {
     return "cannot make an encrypted connection to the spooler at " + spoolerName(resolved) + libcupsReason();
@@ -119,16 +185,27 @@ std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds) 
   }
   http_addrlist_t* addresses = httpAddrGetList(resolved.host.c_str(), AF_UNSPEC, std::to_string(resolved.port).c_str());
   if (!addresses) return where + ": the host name is not known";
+  const int cause = failedAtOnce ? connectionError(addresses) : 0;
   httpAddrFreeList(addresses);
+  if (cause == ECONNREFUSED) return where + ": the connection was refused (is cupsd running, on that port?)";
+  if (cause == ENETUNREACH || cause == EHOSTUNREACH) return where + ": there is no route to it";
+  if (failedAtOnce)
+    return where + ": the connection failed" + (cause ? std::string(" (") + std::strerror(cause) + ")" : "");
   return where + ": nobody accepted a connection within " + seconds(timeoutSeconds) + " (is cupsd running?)";
 }
 
 Connected connectSpooler(const SpoolerDestination& resolved, bool carriesIdentifiers, int timeoutSeconds) {
   Connected result;
+  if (std::string problem = destinationProblem(resolved); !problem.empty()) {
+    result.error = problem;
+    return result;
+  }
   const http_encryption_t configured = cupsEncryption();
+  const auto started = std::chrono::steady_clock::now();
   Connection http = connectToOneAddress(resolved, configured, timeoutSeconds);
   if (!http) {
-    result.error = unreachable(resolved, timeoutSeconds);
+    const bool atOnce = std::chrono::steady_clock::now() - started < std::chrono::seconds(timeoutSeconds);
+    result.error = unreachable(resolved, timeoutSeconds, atOnce);
     return result;
   }
   if (carriesIdentifiers && !isLocal(http.get())) {
@@ -213,11 +290,21 @@ std::string printerURI(const SpoolerDestination& resolved) {
 }
 
 Exchange::Exchange(http_t* http, std::string server, int timeoutSeconds)
-    : http_(http), server_(std::move(server)), timeoutSeconds_(timeoutSeconds) {
-  httpSetTimeout(http_, timeoutSeconds_, giveUp, this);
+    : http_(http), server_(std::move(server)), timeoutSeconds_(timeoutSeconds), lastWake_(Clock::now()) {
+  httpSetTimeout(http_, kWaitTickSeconds, keepWaiting, this);
 }
 
+void Exchange::limitWhole(int seconds) {
+  wholeSeconds_ = seconds;
+  wholeDeadline_ = Clock::now() + std::chrono::seconds(seconds);
+}
+
+bool Exchange::pastWhole() const { return wholeDeadline_ && Clock::now() >= *wholeDeadline_; }
+
 std::string Exchange::noAnswer(const std::string& what) const {
+  if (wholeTimedOut_ || pastWhole()) {
+    return "the spooler at " + server_ + " did not finish its answer to " + what + " within " + seconds(wholeSeconds_);
+  }
   if (timedOut_) {
     return "the spooler at " + server_ + " gave no answer to " + what + " within " + seconds(timeoutSeconds_);
   }
@@ -228,19 +315,60 @@ std::string Exchange::noAnswer(const std::string& what) const {
     return "the spooler at " + server_ + " refused " + what + ": HTTP " + std::to_string(status) + " " +
            words.substr(1, words.size() - 2);
   }
+  // An answer came, and libcups could not read it as IPP (its status then no longer says OK).
+  const char* type = httpGetField(http_, HTTP_FIELD_CONTENT_TYPE);
+  if ((status == HTTP_STATUS_OK || status == HTTP_STATUS_ERROR) && type && *type) {
+    return unreadableAnswer(http_, server_, what);
+  }
   return "the connection to the spooler at " + server_ + " broke off before its answer to " + what + " was complete";
 }
 
 std::string Exchange::brokeOff(const std::string& what) const {
+  if (wholeTimedOut_) {
+    return "the spooler at " + server_ + " did not take all of " + what + " within " + seconds(wholeSeconds_);
+  }
   if (timedOut_) {
     return "the spooler at " + server_ + " took no more of " + what + " within " + seconds(timeoutSeconds_);
   }
   return "the connection to the spooler at " + server_ + " broke off while " + what + " was sent";
 }
 
-int Exchange::giveUp(http_t*, void* exchange) {
-  static_cast<Exchange*>(exchange)->timedOut_ = true;
-  return 0;
+std::string unreadableAnswer(http_t* http, const std::string& server, const std::string& what) {
+  const std::string brokeOff =
+      "the connection to the spooler at " + server + " broke off before its answer to " + what + " was complete";
+  const char* type = httpGetField(http, HTTP_FIELD_CONTENT_TYPE);
+  const std::string contentType = type ? type : "";
+  if (contentType.rfind("application/ipp", 0) != 0) {
+    return "the spooler at " + server + " answered " + what + " with " +
+           (contentType.empty() ? std::string("no content type") : spoolerText(contentType)) +
+           ", which is no IPP answer";
+  }
+  // All of the answer came, and libcups could not read it: no cut, but an IPP message it refuses.
+  if (httpGetRemaining(http) == 0) {
+    return "the spooler at " + server + " answered " + what +
+           " with an IPP message that cannot be read (malformed, or a value larger than IPP allows)";
+  }
+  return brokeOff;
+}
+
+// Gives up only when the spooler has been silent for the whole wait, or the whole deadline passed: a
+// wake-up that brought nothing to read calls this too, long before.
+int Exchange::keepWaiting(http_t*, void* data) {
+  Exchange& exchange = *static_cast<Exchange*>(data);
+  const Clock::time_point now = Clock::now();
+  if (exchange.timedOut_) return 0;  // once given up, every wait after it ends at once
+  if (exchange.pastWhole()) {
+    exchange.timedOut_ = exchange.wholeTimedOut_ = true;
+    return 0;
+  }
+  const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kWaitTickSeconds));
+  if (!exchange.quietSince_ || now - exchange.lastWake_ > tick + kWaitTickSlack) exchange.quietSince_ = now;
+  exchange.lastWake_ = now;
+  if (now - *exchange.quietSince_ >= std::chrono::seconds(exchange.timeoutSeconds_)) {
+    exchange.timedOut_ = true;
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace host

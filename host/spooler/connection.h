@@ -5,7 +5,9 @@
 // named here, never defined.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,12 +56,22 @@ struct IppDelete {
 using Message = std::unique_ptr<ipp_t, IppDelete>;
 
 // The spooler's side of the talk: where it is, and whether the last wait for it ran out. Every wait,
-// to write or to read, is bounded: the time-out callback gives up at once and says that it did.
+// to write or to read, is bounded: the spooler is given timeoutSeconds of silence, and a wake-up that
+// brings no answer (a TLS session ticket, a record without data) is no answer but no silence's end
+// either. A whole deadline, when given, bounds the exchange however the spooler trickles.
 class Exchange {
  public:
   Exchange(http_t* http, std::string server, int timeoutSeconds);
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
   http_t* http() const { return http_; }
   int timeoutSeconds() const { return timeoutSeconds_; }
+
+  // From now, the whole exchange ends after `seconds`, however often the spooler says something.
+  void limitWhole(int seconds);
+  // Whether the whole deadline has passed.
+  bool pastWhole() const;
+  int wholeSeconds() const { return wholeSeconds_; }
 
   // Why the spooler gave no answer (or none that could be read) to what: "the job", "the document".
   std::string noAnswer(const std::string& what) const;
@@ -67,13 +79,23 @@ class Exchange {
   std::string brokeOff(const std::string& what) const;
 
  private:
-  static int giveUp(http_t*, void* exchange);
+  using Clock = std::chrono::steady_clock;
+  static int keepWaiting(http_t*, void* exchange);
 
   http_t* http_;
   std::string server_;
   int timeoutSeconds_;
+  int wholeSeconds_ = 0;
+  std::optional<Clock::time_point> wholeDeadline_;
+  std::optional<Clock::time_point> quietSince_;  // the silence the spooler keeps now, from when it began
+  Clock::time_point lastWake_;
   bool timedOut_ = false;
+  bool wholeTimedOut_ = false;
 };
+
+// Why an answer to what that libcups could not read as IPP was unreadable: cut short, no IPP at all
+// (its content type named), or an IPP message libcups refuses (too large, malformed).
+std::string unreadableAnswer(http_t* http, const std::string& server, const std::string& what);
 
 // Connects to the resolved destination, to one of its addresses for the connection's whole life, so
 // that libcups's reconnections stay with the peer judged here. When `carriesIdentifiers` and that
@@ -96,8 +118,17 @@ std::string refusal(const SpoolerDestination& resolved, const std::string& why);
 // off, or no encrypted connection could be made), naming the spooler.
 std::string encryptAsAsked(http_t* http, const SpoolerDestination& resolved);
 
-// Why no connection could be made: no socket there, no such host, or nobody accepting in time.
-std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds);
+// Why no connection could be made: no socket there, no such host, a connection refused, no route, or
+// nobody accepting in time. `failedAtOnce`: the connection failed before the time-out, so it was not
+// the time-out that ended it.
+std::string unreachable(const SpoolerDestination& resolved, int timeoutSeconds, bool failedAtOnce = false);
+
+// Why the resolved destination cannot be used before anything is tried: a port outside 1..65535, as
+// CUPS_SERVER or client.conf may name one (libcups would wrap it round to another port). "" when it can.
+std::string destinationProblem(const SpoolerDestination& resolved);
+
+// Whether an address is the loopback's: 127.0.0.0/8, ::1, or an IPv4 loopback mapped into IPv6.
+bool isLoopbackAddress(const std::string& address);
 
 std::string seconds(int count);
 
@@ -116,6 +147,10 @@ class PasswordPrompting {
   const std::string& withheld() const { return withheld_; }
   // Where the source asks, for a message: "at the terminal".
   std::string where() const { return source_.where(); }
+  // Why the source gave no password when one was asked for (PasswordSource::unanswered), or "".
+  std::string unanswered() const { return source_.unanswered(); }
+  // Why the spooler's question for a password went without one: withheld(), or unanswered(); "".
+  std::string passwordProblem() const { return withheld_.empty() ? source_.unanswered() : withheld_; }
 
  private:
   static const char* answer(const char* prompt, http_t* http, const char* method, const char* resource,

@@ -3,13 +3,17 @@
 // should; this one can.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,14 +26,19 @@ namespace host::testing {
 // is given, gets that on whichever connection it comes (libcups may open a new one to answer a
 // question for a password). An empty answer is silence; an answer is sent, and then the connection is
 // closed when `close` says so. `hangUp` closes it as soon as the request's header is in, while the
-// client is still sending its body. Every request's header is kept, for the test to read.
+// client is still sending its body. `trickle` sends the answer a few bytes at a time, each after a
+// pause, as a spooler that holds the client back with answers each in time. Every request's header is
+// kept, for the test to read. On a socket's path, or on the loopback at a port of its own (port()).
 class FakeSpooler {
  public:
   struct Answer {
     std::string bytes;  // empty: say nothing
     bool close = false;
     bool hangUp = false;
+    std::chrono::milliseconds trickle{0};  // 0: all at once; else kTrickleBytes after each such pause
   };
+  static constexpr size_t kTrickleBytes = 2;
+
   FakeSpooler(const std::string& path, Answer first, Answer later, std::optional<Answer> toGet = {})
       : first_(first), later_(later), toGet_(toGet) {
     listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -41,6 +50,22 @@ class FakeSpooler {
     EXPECT_TRUE(listening) << path;
     thread_ = std::thread([this] { serve(); });
   }
+  // On 127.0.0.1, at a port the system gives.
+  FakeSpooler(Answer first, Answer later, std::optional<Answer> toGet = {})
+      : first_(first), later_(later), toGet_(toGet) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bool listening = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     listen(listener_, 4) == 0 &&
+                     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    EXPECT_TRUE(listening) << "127.0.0.1";
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  int port() const { return port_; }
   ~FakeSpooler() {
     stop_ = true;
     thread_.join();
@@ -83,6 +108,17 @@ class FakeSpooler {
     return true;
   }
 
+  // A client that stops reading and goes (as at a PPD too large) must not end the test's process.
+  bool sendAnswer(int connection, const Answer& answer) {
+    const size_t step = answer.trickle.count() > 0 ? kTrickleBytes : answer.bytes.size();
+    for (size_t at = 0; at < answer.bytes.size() && !stop_; at += step) {
+      if (at > 0) std::this_thread::sleep_for(answer.trickle);
+      const size_t size = std::min(step, answer.bytes.size() - at);
+      if (send(connection, answer.bytes.data() + at, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) return false;
+    }
+    return !stop_;
+  }
+
   void serve() {
     while (!stop_) {
       pollfd wait{listener_, POLLIN, 0};
@@ -98,11 +134,7 @@ class FakeSpooler {
           open = false;
           break;
         }
-        // A client that stops reading and goes (as at a PPD too large) must not end the test's process.
-        if (!answer->bytes.empty() && send(connection, answer->bytes.data(), answer->bytes.size(), MSG_NOSIGNAL) !=
-                                          static_cast<ssize_t>(answer->bytes.size())) {
-          break;
-        }
+        if (!answer->bytes.empty() && !sendAnswer(connection, *answer)) break;
         open = !answer->close;
         if (answer->bytes.empty()) break;  // silent: the connection stays open, unanswered
       }
@@ -118,6 +150,7 @@ class FakeSpooler {
   Answer later_;
   std::optional<Answer> toGet_;
   int listener_ = -1;
+  int port_ = 0;
   std::vector<int> connections_;
   mutable std::mutex mutex_;
   std::vector<std::string> headers_;

@@ -90,15 +90,20 @@ constexpr size_t kDocumentChunkBytes = 64 * 1024;
 
 // The document as it is read, a part at a time; `part` holds what was read last.
 struct DocumentStream {
-  std::ifstream file;
+  DocumentStream(JobDocument& document, int seconds) : file(document), waitSeconds(seconds) {}
+  JobDocument& file;
+  int waitSeconds;
   std::vector<char> part = std::vector<char>(kDocumentChunkBytes);
   size_t partSize = 0;
+  bool ended = false;
+  std::string error;  // why it could not be read
   bool readNext() {
-    file.read(part.data(), static_cast<std::streamsize>(part.size()));
-    partSize = static_cast<size_t>(file.gcount());
-    return partSize > 0;
+    ssize_t count = file.read(part.data(), part.size(), waitSeconds, &error);
+    partSize = count > 0 ? static_cast<size_t>(count) : 0;
+    ended = count == 0;
+    return count > 0;
   }
-  bool readWhole() const { return file.eof() && !file.bad(); }
+  bool readWhole() const { return ended; }
 };
 
 // Streams the document, whose first part is read already, into the job as its one document. An
@@ -116,7 +121,11 @@ std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, 
   } while (written && document.readNext());
   // The answer is read even after a failed write: the spooler may say why it stopped taking the document.
   Message answer(cupsGetResponse(http, printerResource(request.queue).c_str()));
-  if (written && !document.readWhole()) return "cannot read the document " + request.documentPath;
+  if (written && !document.readWhole()) return document.error;
+  if (std::string changed = document.file.changedWhileSent(); written && !changed.empty()) {
+    return "the document " + request.documentPath + " changed while it was sent (" + changed +
+           "): the job was cancelled";
+  }
   if (answer && failed(cupsLastError())) {
     return "the spooler did not take the document: " + spoolerMessage(request.accounting);
   }
@@ -167,15 +176,21 @@ SpoolResult submitJob(const SpoolRequest& request) {
   }
   // A file or a pipe, read as it streams to the spooler. Its first part is read before the spooler
   // hears of the job, so that a bad document, an empty one or a pipe closed at once, leaves none.
-  std::error_code error;
-  std::filesystem::file_status type = std::filesystem::status(request.documentPath, error);
-  DocumentStream document;
-  if (std::filesystem::is_regular_file(type) || std::filesystem::is_fifo(type)) {
-    document.file.open(request.documentPath, std::ios::binary);
+  std::unique_ptr<JobDocument> opened;
+  JobDocument* file = request.document;
+  if (!file) {
+    std::string problem;
+    opened = JobDocument::open(request.documentPath, &problem);
+    if (!opened) {
+      result.error = "cannot read the document " + request.documentPath;
+      return result;
+    }
+    file = opened.get();
   }
-  if (!document.file.is_open() || !document.readNext()) {
-    result.error = document.readWhole() ? "the document " + request.documentPath + " is empty"
-                                        : "cannot read the document " + request.documentPath;
+  DocumentStream document(*file, request.timeoutSeconds);
+  if (!document.readNext()) {
+    result.error =
+        document.readWhole() ? "the document " + request.documentPath + " is empty" : std::move(document.error);
     return result;
   }
 
@@ -200,7 +215,15 @@ SpoolResult submitJob(const SpoolRequest& request) {
     return result;
   }
   if (!response) {
-    result.error = refused.empty() ? exchange.noAnswer("the job") : refused;
+    const http_status_t status = httpGetStatus(http.get());
+    const bool unauthorized = status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
+    const std::string password = unauthorized ? prompting.passwordProblem() : "";
+    if (!refused.empty()) {
+      result.error = refused;
+    } else {
+      result.error = password.empty() ? exchange.noAnswer("the job")
+                                      : "the spooler at " + spoolerName(spooler) + " refused the job: " + password;
+    }
     return result;
   }
   if (failed(cupsLastError())) {
@@ -213,6 +236,12 @@ SpoolResult submitJob(const SpoolRequest& request) {
     return result;
   }
   int id = ippGetInteger(jobID, 0);
+  if (id <= 0) {
+    // No job has it: a document sent to it would go nowhere, and its line would name no job.
+    result.error =
+        "the spooler took the job but gave it the job number " + std::to_string(id) + ", which no job can have";
+    return result;
+  }
   result.error = sendDocument(exchange, request, id, title, document);
   if (!result.error.empty()) {
     // A job that holds part of the document, or none, must not print.
@@ -229,8 +258,12 @@ std::string jobLine(const std::string& queue, int jobID) { return "job: " + queu
 
 bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& documentPath,
                      std::optional<PMTicketRef> printSettings, PasswordSource& passwords, Log& log,
-                     std::ostream& errors) {
+                     std::ostream& errors, JobDocument* document) {
   const std::string& queue = destination.queue;
+  if (document && !document->ready()) {
+    errors << "print-dialog: waiting up to " << seconds(kSpoolerTimeoutSeconds) << " for the pipe " << document->path()
+           << " to be written\n";
+  }
   SpoolRequest request;
   request.queue = queue;
   request.server = destination.host;
@@ -238,6 +271,7 @@ bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& d
   request.documentPath = documentPath;
   request.accounting = accountingAttributes(printSettings);
   request.passwords = &passwords;
+  request.document = document;
   SpoolResult result = submitJob(request);
   if (!result.error.empty()) {
     errors << "print-dialog: cannot send the job to queue " << queue << ": " << result.error << '\n';

@@ -10,6 +10,7 @@
 #include "driver/printing.h"
 #include "output.h"
 #include "spooler/connection.h"
+#include "spooler/document.h"
 
 namespace host {
 
@@ -49,6 +50,7 @@ struct SpoolRequest {
   int timeoutSeconds = kSpoolerTimeoutSeconds;
   int port = 0;                         // 0: IPP's, or libcups's with its own choice of server
   PasswordSource* passwords = nullptr;  // asked when the spooler wants one; none: no password is given
+  JobDocument* document = nullptr;      // documentPath opened already; none: it is opened here
 };
 
 struct SpoolResult {
@@ -59,7 +61,8 @@ struct SpoolResult {
 // Creates the job on the queue and sends the document in it. Identifiers go to a spooler on another
 // machine only as connectSpooler allows, encrypted to trusted credentials: any other one is refused
 // before the request, as is an identifier with a control character; a job created but not sent whole
-// is cancelled.
+// is cancelled, as is one whose document changed while it was sent. A job-id that is not positive is
+// no job's.
 SpoolResult submitJob(const SpoolRequest& request);
 
 // The page the project ships, printed when the command line names no document.
@@ -71,9 +74,10 @@ std::string jobLine(const std::string& queue, int jobID);
 // After "print: sent": sends the document to the queue with the identifiers that the print-settings
 // ticket asks for and logs the job's line. False, with the reason on `errors`, when the spooler
 // could not take it.
-// The spooler's questions for a password go to `passwords`.
+// The spooler's questions for a password go to `passwords`. `document`, when given, is documentPath
+// opened before the dialog; a pipe that has nothing yet is waited for, bounded, and `errors` says so.
 bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& documentPath,
                      std::optional<PMTicketRef> printSettings, PasswordSource& passwords, Log& log,
-                     std::ostream& errors);
+                     std::ostream& errors, JobDocument* document = nullptr);
 
 }  // namespace host

@@ -246,6 +246,79 @@ TEST(SpoolerSubmitJob, SpoolersOwnWordsAreQuoted) {
   }
 }
 
+// An answer that names no job, or is no answer to the job at all, is told as what it is; the job is
+// never reported sent.
+TEST(SpoolerSubmitJob, AnswerThatIsNoJobIsToldAsWhatItIs) {
+  auto http = [](const std::string& type, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+  };
+  // An IPP message whose one value is longer than IPP lets a value be.
+  std::string tooLong = {2, 0, 0, 0, 0, 0, 0, 1, 1, 0x47, 0, 18};
+  tooLong += "attributes-charset";
+  tooLong += {'\xFF', '\xFF'};
+  tooLong += std::string(0xFFFF, 'u');
+  tooLong += '\x03';
+  const std::pair<std::string, std::string> cases[] = {
+      {ippAnswer(0, "", 0), "the spooler took the job but gave it the job number 0, which no job can have"},
+      {ippAnswer(0, "", -5), "the spooler took the job but gave it the job number -5, which no job can have"},
+      {http("text/html", "<html>hello</html>"), " answered the job with \"text/html\", which is no IPP answer"},
+      {http("application/ipp", tooLong),
+       " answered the job with an IPP message that cannot be read (malformed, or a value larger than IPP allows)"},
+  };
+  for (const auto& [answer, error] : cases) {
+    SCOPED_TRACE(error);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, {answer, false}, {ippAnswer(0), false});
+    SpoolResult result = submitJob({socket, "office", dir.write("page.txt", "a page\n"), {"jsmith", "4711"}, 2});
+    EXPECT_NE(result.error.find(error), std::string::npos) << result.error;
+    EXPECT_EQ(result.jobID, 0);
+  }
+}
+
+// A file that is cut short or grows while it is sent is not what the job holds: the job is cancelled
+// and the user told, never that it was sent.
+TEST(SpoolerSubmitJob, DocumentThatChangesWhileItIsSentIsNotSent) {
+  const std::pair<const char*, void (*)(const std::string&)> cases[] = {
+      {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 1024); }},
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "one more page\n"; }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, {jobCreated(), false}, {ippAnswer(0), false});
+    const std::string path = dir.write("pages.txt", std::string(512 * 1024, 'p'));
+    std::string error;
+    std::unique_ptr<JobDocument> document = JobDocument::open(path, &error);
+    ASSERT_TRUE(document) << error;
+    change(path);
+    SpoolRequest request{socket, "office", path, {"jsmith", "4711"}, 2};
+    request.document = document.get();
+    SpoolResult result = submitJob(request);
+    EXPECT_NE(result.error.find("the document " + path + " changed while it was sent ("), std::string::npos)
+        << result.error;
+    EXPECT_EQ(result.jobID, 0);
+  }
+}
+
+// A pipe opened before the dialog waits for its writer only as long as the spooler's time-out, and
+// says what it waited for.
+TEST(SpoolerSubmitJob, PipeWithoutAWriterIsWaitedForBounded) {
+  TempDir dir;
+  const std::string pipe = dir.path() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string error;
+  std::unique_ptr<JobDocument> document = JobDocument::open(pipe, &error);
+  ASSERT_TRUE(document) << error;
+  EXPECT_FALSE(document->ready());
+  SpoolRequest request{dir.path() + "/no-spooler.sock", "office", pipe, {"jsmith", "4711"}, 1};
+  request.document = document.get();
+  SpoolResult result = submitJob(request);
+  EXPECT_EQ(result.error, "nothing was written to the pipe " + pipe + " within 1 second");
+}
+
 TEST(SpoolerSubmitJob, JobLineNamesTheRequestAsLpDoes) { EXPECT_EQ(jobLine("office", 12), "job: office-12"); }
 
 TEST(SpoolerCommandLine, DocumentGoesWithAQueue) {

@@ -30,11 +30,22 @@ class PasswordSource {
   // there is none or the tries are spent. Valid until the next call.
   const char* answer(const std::string& prompt, const std::string& server, const std::string& request);
 
+  // Why no password went when the last one was asked for, in the user's words: "a password is needed
+  // and none could be asked: no terminal", "three passwords were refused"; "" when one went.
+  const std::string& unanswered() const { return unanswered_; }
+
+ protected:
+  // For ask(): no answer is to be had from this source now or later (no terminal, the input ended),
+  // and why; the run asks it no more.
+  void noMoreAnswers(const std::string& why);
+
  private:
   std::string answer_;
   std::string server_;
   std::string answeredFor_;
+  std::string unanswered_;
   bool given_ = false;
+  bool ended_ = false;
   int asks_ = 0;
 };
 
@@ -45,7 +56,8 @@ class NoPasswordSource : public PasswordSource {
   std::string where() const override { return "by anyone (nobody is asked)"; }
 };
 
-// At the controlling terminal, without echo. No terminal: no answer.
+// At the controlling terminal, without echo. No terminal, or the input ends (Ctrl-D) before a line:
+// no answer, and none is asked for again.
 class TerminalPasswordSource : public PasswordSource {
  public:
   std::optional<std::string> ask(const std::string& prompt) override;

@@ -43,6 +43,32 @@ TEST(SpoolerPasswordSource, AnswerIsGivenOnceToOneSpoolerAndAskedAtMostThreeTime
   }
 }
 
+// Has no terminal, or its input ends, at the first ask: says so, and is asked no more.
+class EndedPasswords : public PasswordSource {
+ public:
+  std::optional<std::string> ask(const std::string&) override {
+    ++asks;
+    noMoreAnswers("no terminal");
+    return std::nullopt;
+  }
+  std::string where() const override { return "in the test"; }
+  int asks = 0;
+};
+
+// Why no password went is told in the user's words: none could be asked, or three were refused.
+TEST(SpoolerPasswordSource, NoAnswerSaysWhy) {
+  EndedPasswords ended;
+  EXPECT_EQ(ended.answer("Password?", "print:631", "GET /printers/office.ppd"), nullptr);
+  EXPECT_EQ(ended.answer("Password?", "print:631", "POST /printers/office"), nullptr);
+  EXPECT_EQ(ended.asks, 1);
+  EXPECT_EQ(ended.unanswered(), "a password is needed and none could be asked: no terminal");
+
+  CountingPasswords refused;
+  for (int ask = 0; ask < 4; ++ask) refused.answer("Password?", "print:631", "POST /printers/office");
+  EXPECT_EQ(refused.asks, 3);
+  EXPECT_EQ(refused.unanswered(), "three passwords were refused");
+}
+
 // The prompt names a user and a spooler that the environment and the spooler give: a line feed or an
 // escape sequence in either reaches the source escaped, on one line.
 TEST(SpoolerPasswordSource, ThePromptReachesTheSourceEscaped) {

@@ -10,25 +10,36 @@
 
 namespace host {
 
-std::vector<std::string> spoolerQueues(const std::string& server, int timeoutSeconds) {
+std::vector<std::string> spoolerQueues(const std::string& server, int timeoutSeconds, std::string* error) {
   std::vector<std::string> queues;
+  std::string ignored;
+  if (!error) error = &ignored;
   const SpoolerDestination spooler = resolvedDestination({"", server, 0});
   // The list asks for no password: it is no reason to interrupt the user.
   NoPasswordSource nobody;
   PasswordPrompting prompting(nobody, spooler);
   Connected connected = connectSpooler(spooler, false, timeoutSeconds);
-  if (!connected.http) return queues;
+  if (!connected.http) {
+    *error = connected.error;
+    return queues;
+  }
   // libcups's enumeration (cupsEnumDests, cupsGetDests2) waits for the spooler on a connection of its
   // own without bound, and repeats a redirected request without end: the list is asked for here, on
   // a connection whose every wait is bounded, through sendRequest, as cupsGetDests2 asks for it.
-  const Exchange exchange(connected.http.get(), spoolerName(spooler), timeoutSeconds);
+  Exchange exchange(connected.http.get(), spoolerName(spooler), timeoutSeconds);
+  exchange.limitWhole(timeoutSeconds);
   Message request(ippNewRequest(IPP_OP_CUPS_GET_PRINTERS));
   static const char* const kWanted[] = {"printer-name", "printer-type"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  std::string error;
-  Message answer(sendRequest(exchange, spooler, std::move(request), "/", "the list of queues", false, &error));
-  if (!answer || cupsLastError() > IPP_STATUS_OK_CONFLICTING) return queues;
+  std::string refused;
+  Message answer(sendRequest(exchange, spooler, std::move(request), "/", "the list of queues", false, &refused));
+  // No printers at all is an answer; anything else that left the list empty is not.
+  if (!answer || (cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)) {
+    *error = refused.empty() ? exchange.noAnswer("the question for its queues") : refused;
+    return queues;
+  }
+  if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) return queues;
   // Each queue is a group of its own: its name, and its type, which tells a printer only the network
   // announces.
   const char* name = nullptr;

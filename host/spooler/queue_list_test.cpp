@@ -31,5 +31,29 @@ TEST(SpoolerQueueList, SpoolerThatGivesNoListGivesNoQueues) {
   EXPECT_EQ(spoolerQueues(dir.path() + "/none.sock", 1), std::vector<std::string>{});
 }
 
+// Why no queues came is told, for the window's note: a silent spooler within the list's own bound, a
+// spooler that refuses in its words, one that is not there as such.
+TEST(SpoolerQueueList, NoListSaysWhy) {
+  const std::pair<FakeSpooler::Answer, std::string> cases[] = {
+      {{"", false}, "did not finish its answer to the question for its queues within 1 second"},
+      {{"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", false},
+       "refused the question for its queues: HTTP 403 Forbidden"},
+  };
+  for (const auto& [answer, error] : cases) {
+    SCOPED_TRACE(error);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, answer, answer);
+    std::string why;
+    EXPECT_EQ(spoolerQueues(socket, 1, &why), std::vector<std::string>{});
+    EXPECT_EQ(why, "the spooler at " + socket + " " + error);
+  }
+  TempDir dir;
+  std::string why;
+  spoolerQueues(dir.path() + "/none.sock", 1, &why);
+  EXPECT_EQ(why,
+            "cannot reach the spooler at " + dir.path() + "/none.sock: there is no such socket (is cupsd running?)");
+}
+
 }  // namespace
 }  // namespace host

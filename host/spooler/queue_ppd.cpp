@@ -6,6 +6,10 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -43,6 +47,16 @@ std::string sizeInWords(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+// A new connection for the next question; false, with *error, when none could be made: refused at
+// once, or nobody accepting within the time-out.
+bool connectAgain(const Exchange& exchange, const SpoolerDestination& spooler, std::string* error) {
+  const auto started = std::chrono::steady_clock::now();
+  if (httpReconnect2(exchange.http(), exchange.timeoutSeconds() * 1000, nullptr) == 0) return true;
+  const bool atOnce = std::chrono::steady_clock::now() - started < std::chrono::seconds(exchange.timeoutSeconds());
+  *error = unreachable(spooler, exchange.timeoutSeconds(), atOnce);
+  return false;
+}
+
 // The GET of the PPD, followed through what the spooler asks first, as libcups's cupsGetFd does: a
 // password (401, through the password callback), encryption (426 Upgrade Required: the connection
 // goes over to TLS, as encryptAsAsked allows), or a connection it closed (a new one). The answer's
@@ -55,10 +69,7 @@ std::optional<http_status_t> getPPD(const Exchange& exchange, const SpoolerDesti
   bool reconnect = false;
   bool retried = false;
   for (int round = 0; round < kMaxRounds; ++round) {
-    if (reconnect && httpReconnect2(http, exchange.timeoutSeconds() * 1000, nullptr) != 0) {
-      *error = unreachable(spooler, exchange.timeoutSeconds());
-      return std::nullopt;
-    }
+    if (reconnect && !connectAgain(exchange, spooler, error)) return std::nullopt;
     reconnect = false;
     readyToSend(http, false);
     httpClearFields(http);
@@ -85,10 +96,7 @@ std::optional<http_status_t> getPPD(const Exchange& exchange, const SpoolerDesti
     }
     if (status == HTTP_STATUS_UPGRADE_REQUIRED) {
       httpFlush(http);
-      if (reconnect && httpReconnect2(http, exchange.timeoutSeconds() * 1000, nullptr) != 0) {
-        *error = unreachable(spooler, exchange.timeoutSeconds());
-        return std::nullopt;
-      }
+      if (reconnect && !connectAgain(exchange, spooler, error)) return std::nullopt;
       reconnect = false;
       if (std::string why = encryptAsAsked(http, spooler); !why.empty()) {
         *error = why;
@@ -103,9 +111,15 @@ std::optional<http_status_t> getPPD(const Exchange& exchange, const SpoolerDesti
   return std::nullopt;
 }
 
+// How many waits of the time-out the whole fetch may take, however the spooler trickles it.
+constexpr int kWholeFetchWaits = 2;
+
+// False with errno set when not all of it could be written (a full disk, a file size limit).
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
     if (written <= 0) return false;
     data += written;
     size -= static_cast<size_t>(written);
@@ -161,7 +175,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   Connected connected = connectSpooler(spooler, false, timeoutSeconds);
   if (!connected.http) return QueuePPD::failed(connected.error);
   http_t* http = connected.http.get();
-  const Exchange exchange(http, spoolerName(spooler), timeoutSeconds);
+  Exchange exchange(http, spoolerName(spooler), timeoutSeconds);
+  // A spooler that trickles its answers, each in time, would hold the dialog back without end.
+  exchange.limitWhole(kWholeFetchWaits * timeoutSeconds);
 
   // Whether the queue is there at all: a queue without a PPD is raw, one that is not there is an error.
   Message request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
@@ -173,7 +189,14 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   const std::string question = "the question for queue " + spooler.queue;
   std::string refused;
   Message answer(sendRequest(exchange, spooler, std::move(request), "/", question, false, &refused));
-  if (!answer) return QueuePPD::failed(refused.empty() ? exchange.noAnswer(question) : refused);
+  if (!answer) {
+    const http_status_t status = httpGetStatus(http);
+    const bool unauthorized = status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
+    if (refused.empty() && unauthorized && !prompting.passwordProblem().empty()) {
+      return QueuePPD::failed(where + " refused " + question + ": " + prompting.passwordProblem());
+    }
+    return QueuePPD::failed(refused.empty() ? exchange.noAnswer(question) : refused);
+  }
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
     return QueuePPD::failed(where + " has no queue " + spooler.queue);
   }
@@ -194,8 +217,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   if (!answered) return QueuePPD::failed(error);
   const http_status_t status = *answered;
   if (status == HTTP_STATUS_UNAUTHORIZED) {
-    if (!prompting.withheld().empty()) {
-      return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue + ": " + prompting.withheld());
+    if (!prompting.passwordProblem().empty()) {
+      return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue + ": " +
+                              prompting.passwordProblem());
     }
     return QueuePPD::failed(where + " refused the PPD of queue " + spooler.queue +
                             ": it asks for a password, and none that it takes was given " + prompting.where());
@@ -232,12 +256,19 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   size_t total = 0;
   ssize_t count;
   bool stored = true;
+  int writeError = 0;
   while ((count = httpRead2(http, buffer.data(), buffer.size())) > 0) {
     total += static_cast<size_t>(count);
-    if (total > limit) break;
-    stored = stored && writeAll(fd, buffer.data(), static_cast<size_t>(count));
+    if (total > limit || exchange.pastWhole()) break;
+    if (stored && !writeAll(fd, buffer.data(), static_cast<size_t>(count))) {
+      stored = false;
+      writeError = errno;
+    }
   }
   const bool closed = close(fd) == 0;
+  if (!closed && stored) writeError = errno;
+  if (count > 0 && exchange.pastWhole())
+    return QueuePPD::failed(exchange.noAnswer("the PPD of queue " + spooler.queue));
   if (total > limit) {
     return QueuePPD::failed(where + " sent more than " + sizeInWords(limit) + " as the PPD of queue " + spooler.queue +
                             ", more than a PPD may be");
@@ -247,7 +278,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
     return QueuePPD::failed(exchange.noAnswer("the queue's PPD"));
   if (total == 0) return QueuePPD::failed(where + " sent an empty PPD for queue " + spooler.queue);
   if (!stored || !closed) {
-    return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": the temporary file cannot be written");
+    return QueuePPD::failed("cannot keep the PPD of queue " + spooler.queue + ": its temporary file in " +
+                            std::filesystem::temp_directory_path().string() + " cannot be written (" +
+                            std::strerror(writeError) + "); nothing was sent");
   }
   return ppd;
 }

@@ -1,6 +1,10 @@
 #include "spooler/queue_ppd.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -97,7 +101,7 @@ TEST(SpoolerQueuePPD, FetchFollowsTheSpoolerWithinTheLimits) {
 }
 
 // A spooler that asks who is printing gets the password the source gives, and asks the source again
-// after one it refused: three times at most, and then the fetch says where the password was asked.
+// after one it refused: three times at most, and then the fetch says that three were refused.
 TEST(SpoolerQueuePPD, PasswordComesFromTheSourceAtMostThreeTimes) {
   TempDir dir;
   const std::string socket = dir.path() + "/spooler.sock";
@@ -105,12 +109,63 @@ TEST(SpoolerQueuePPD, PasswordComesFromTheSourceAtMostThreeTimes) {
                       {{httpAnswer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"CUPS\"\r\n")}});
   TestPasswords passwords("not-the-one");
   QueuePPD fetched = fetchQueuePPD({"office", socket, 0}, 2, passwords);
-  EXPECT_EQ(fetched.error(), "the spooler at " + socket +
-                                 " refused the PPD of queue office: it asks for a password, and none that it takes was "
-                                 "given in the test");
+  EXPECT_EQ(fetched.error(),
+            "the spooler at " + socket + " refused the PPD of queue office: three passwords were refused");
   EXPECT_EQ(passwords.asks, 3);
   // Each answer went to the spooler: libcups may send one more than once before it asks again.
   EXPECT_GE(requestsWith(spooler.headers(), "Authorization: Basic "), 3);
+}
+
+// A spooler that sends its PPD two bytes at a time, each in time for the wait, is held to the whole
+// fetch's deadline: twice the time-out.
+TEST(SpoolerQueuePPD, TricklingSpoolerIsHeldToTheWholeDeadline) {
+  TempDir dir;
+  const std::string socket = dir.path() + "/spooler.sock";
+  const std::string ppd = "*PPD-Adobe: \"4.3\"\n" + std::string(200, '*') + "\n";
+  FakeSpooler spooler(socket, {ippAnswer(0)}, {""},
+                      {{httpAnswer("200 OK", "", ppd), false, false, std::chrono::milliseconds(300)}});
+  TestPasswords passwords(std::nullopt);
+  QueuePPD fetched = fetchQueuePPD({"office", socket, 0}, 1, passwords);
+  EXPECT_EQ(fetched.path(), "");
+  EXPECT_NE(fetched.error().find("the spooler at " + socket + " did not finish its answer to "), std::string::npos)
+      << fetched.error();
+  EXPECT_NE(fetched.error().find(" within 2 seconds"), std::string::npos) << fetched.error();
+}
+
+// A PPD that cannot be written to its temporary file (here: a file size limit of 1 KiB) is a write
+// error, told as such, never a PPD the platform would call none. Under the limit in a child process
+// of its own, so that the test's process keeps writing as it likes.
+TEST(SpoolerQueuePPD, PPDThatCannotBeKeptIsAWriteError) {
+  TempDir dir;
+  const std::string socket = dir.path() + "/spooler.sock";
+  const std::string ppd = "*PPD-Adobe: \"4.3\"\n" + std::string(4096, '*') + "\n";
+  FakeSpooler spooler(socket, {ippAnswer(0)}, {""}, {{httpAnswer("200 OK", "", ppd)}});
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    TestPasswords passwords(std::nullopt);
+    QueuePPD fetched = fetchQueuePPD({"office", socket, 0}, 2, passwords);
+    const std::string error = fetched.error();
+    ssize_t ignored = write(report[1], error.data(), error.size());
+    (void)ignored;
+    _exit(fetched.path().empty() ? 0 : 1);
+  }
+  close(report[1]);
+  std::string error;
+  char buffer[512];
+  for (ssize_t count; (count = read(report[0], buffer, sizeof buffer)) > 0;) error.append(buffer, count);
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a path was kept";
+  EXPECT_EQ(error, "cannot keep the PPD of queue office: its temporary file in " +
+                       std::filesystem::temp_directory_path().string() +
+                       " cannot be written (File too large); nothing was sent");
 }
 
 }  // namespace

@@ -118,12 +118,25 @@ done
 # Three wrong passwords: the dialog asks no more, exits 5 with one line, and the spooler holds no new job.
 jobs_before=$(jobs_held)
 on_terminal wrong "wrong-$password" "wrong-$password" "wrong-$password" "wrong-$password"
-if [[ $code -ne 5 || -n $job || $prompts -ne 3 || $(wc -l <"$work/wrong.err") -ne 1 || $(jobs_held) -ne $jobs_before ]]; then
+if [[ $code -ne 5 || -n $job || $prompts -ne 3 || $(wc -l <"$work/wrong.err") -ne 1 || $(jobs_held) -ne $jobs_before ]] ||
+  ! grep -q ': three passwords were refused$' "$work/wrong.err"; then
   echo "FAIL wrong: exit $code after $prompts prompts"
   cat "$work/wrong.out" "$work/wrong.err"
   status=1
 else
   echo "ok wrong: prompts 3, then $(cat "$work/wrong.err")"
+fi
+
+# The input ends at the prompt (Ctrl-D): no empty password is sent, and nothing is asked again.
+jobs_before=$(jobs_held)
+on_terminal ended $'\x04'
+if [[ $code -ne 5 || -n $job || $prompts -ne 1 || $(jobs_held) -ne $jobs_before ]] ||
+  ! grep -q ': a password is needed and none could be asked: the input at the terminal ended$' "$work/ended.err"; then
+  echo "FAIL ended: exit $code after $prompts prompts"
+  cat "$work/ended.out" "$work/ended.err"
+  status=1
+else
+  echo "ok ended: prompts 1, then $(cat "$work/ended.err")"
 fi
 
 # No terminal to ask at: one clear line, exit 5, and the spooler holds no new job.
@@ -132,7 +145,8 @@ setsid -w bash -c "$dialog" </dev/null >"$work/none.out" 2>"$work/none.err"
 code=$?
 jobs_after=$(jobs_held)
 if [[ $code -ne 5 ]] || grep -q '^job:' "$work/none.out" || [[ $(wc -l <"$work/none.err") -ne 1 ]] ||
-  [[ $jobs_after -ne $jobs_before ]]; then
+  [[ $jobs_after -ne $jobs_before ]] ||
+  ! grep -q ': a password is needed and none could be asked: no terminal$' "$work/none.err"; then
   echo "FAIL no terminal: exit $code, $((jobs_after - jobs_before)) new jobs"
   cat "$work/none.out" "$work/none.err"
   status=1
