@@ -159,4 +159,10 @@ std::string feedbackLine(const platform::driver::UserFeedback& feedback) {
   return "feedback";
 }
 
+void tellError(std::ostream& errors, const std::string& reason) { errors << "print-dialog: " << reason << '\n'; }
+
+void tellWarning(std::ostream& errors, const std::string& reason) { tellError(errors, "warning: " + reason); }
+
+void tellNote(std::ostream& errors, const std::string& reason) { tellError(errors, "note: " + reason); }
+
 }  // namespace host

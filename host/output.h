@@ -50,6 +50,13 @@ struct NamedControl {
 // title, the chosen item or the field's text (a password field's as one * per character).
 std::vector<std::string> controlTable(const std::vector<NamedControl>& controls);
 
+// How print-dialog tells a problem: one line on the error stream, "print-dialog: ", then "warning: "
+// or "note: " for one that does not stop what is being done, then the reason in the user's words (its
+// outside texts already escaped). Every room tells its problems through these, so the shape is one.
+void tellError(std::ostream& errors, const std::string& reason);
+void tellWarning(std::ostream& errors, const std::string& reason);
+void tellNote(std::ostream& errors, const std::string& reason);
+
 // Where the lines go. After a run has failed it stays silent, so that the log ends at the failure
 // and what the teardown makes the extension do is not mistaken for the scenario's own output.
 class Log {

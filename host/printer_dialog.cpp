@@ -1,5 +1,6 @@
 #include "printer_dialog.h"
 
+#include "output.h"
 #include "program.h"
 #include "spooler/job.h"
 #include "spooler/queue_check.h"
@@ -19,7 +20,7 @@ QueuePPD PrinterDialog::queuePPD(const DialogSession& session, const Printer& pr
   // A raw queue has no PPD: the extension does not serve it.
   QueuePPD fetched = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, session.passwords);
   if (!fetched.error().empty())
-    session.errors << "print-dialog: queue " << printer.destination->queue << ": " << fetched.error() << '\n';
+    tellError(session.errors, "queue " + printer.destination->queue + ": " + fetched.error());
   return fetched;
 }
 

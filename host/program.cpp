@@ -111,8 +111,7 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
     *error = "cannot read the settings ticket " + *options.settingsPath + ": " + message;
     return false;
   }
-  for (const std::string& item : leftOut)
-    err << "print-dialog: the settings ticket " << *options.settingsPath << ": " << item << '\n';
+  for (const std::string& item : leftOut) tellError(err, "the settings ticket " + *options.settingsPath + ": " + item);
   *ticket = OwnedTicket(*loaded);
   return true;
 }
@@ -126,13 +125,12 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
   std::string error;
   std::unique_ptr<WindowActions> window = defaults.openWindow(printers, session.errors, &error);
   if (!window) {
-    session.errors << "print-dialog: cannot open the window: " << error << '\n';
+    tellError(session.errors, "cannot open the window: " + error);
     return kExitNoWindow;
   }
   if (!listError.empty()) {
-    session.errors << "print-dialog: note: the window offers the command line's printer alone, without the spooler's "
-                      "other queues: "
-                   << listError << '\n';
+    tellNote(session.errors,
+             "the window offers the command line's printer alone, without the spooler's other queues: " + listError);
   }
   size_t chosen = 0;
   while (true) {
@@ -157,7 +155,7 @@ int runAgentOf(const Options& options, const Defaults& defaults, Streams streams
   if (options.cupsServer) {
     std::optional<SpoolerDestination> server = parseDestination("agent", *options.cupsServer, &error);
     if (!server) {
-      streams.err << "print-dialog: " << error << '\n';
+      tellError(streams.err, error);
       return kExitBadCommandLine;
     }
     setup.spooler = *server;
@@ -179,11 +177,11 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   if (!options.window) {
     source = readActions(options, streams, &error);
     if (!source) {
-      streams.err << "print-dialog: " << error << '\n';
+      tellError(streams.err, error);
       return kExitBadAction;
     }
   } else if (!defaults.openWindow) {
-    streams.err << "print-dialog: this program was built without windows; --window cannot be used\n";
+    tellError(streams.err, "this program was built without windows; --window cannot be used");
     return kExitNoWindow;
   }
   // The language asked for holds for this dialog only; the next one listens to the environment again.
@@ -202,7 +200,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   if (options.cupsQueue || options.window) {
     document = JobDocument::open(documentPath, &error);
     if (!document && options.documentPath) {
-      streams.err << "print-dialog: --document " << quotedExcerpt(documentPath) << " cannot be used: " << error << '\n';
+      tellError(streams.err, "--document " + quotedExcerpt(documentPath) + " cannot be used: " + error);
       return kExitBadCommandLine;
     }
   }
@@ -213,24 +211,23 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     queuePPD = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, passwords);
     if (!queuePPD.error().empty()) {
       // Before the dialog opens: a dialog for a printer that cannot be printed to would lose the work in it.
-      streams.err << "print-dialog: cannot send the job to queue " << printer.destination->queue << ": "
-                  << queuePPD.error() << "\n";
+      tellError(streams.err, "cannot send the job to queue " + printer.destination->queue + ": " + queuePPD.error());
       return kExitSpoolerError;
     }
     if (queuePPD.raw()) {
-      streams.err << "print-dialog: note: queue " << printer.destination->queue
-                  << " is a raw queue, without a PPD: the printer is not one the extension serves\n";
+      tellNote(streams.err, "queue " + printer.destination->queue +
+                                " is a raw queue, without a PPD: the printer is not one the extension serves");
     }
   }
   OwnedTicket printSettings;
   if (!makePrintSettings(options, &printSettings, streams.err, &error)) {
-    streams.err << "print-dialog: " << error << '\n';
+    tellError(streams.err, error);
     return kExitBadAction;
   }
   // The extension outlives the dialog: its code must be loaded while the window goes.
   std::unique_ptr<LoadedExtension> extension = LoadedExtension::load(options.bundlePath, &error);
   if (!extension) {
-    streams.err << "print-dialog: cannot load the extension: " << error << '\n';
+    tellError(streams.err, "cannot load the extension: " + error);
     return kExitBundleNotLoaded;
   }
   Log log(streams.out);
@@ -257,7 +254,8 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
 int runPrintDialog(const std::vector<std::string>& args, const Defaults& defaults, Streams streams) {
   CommandLine commandLine = parseCommandLine(args, defaults.bundlePath, defaults.ppdPath);
   if (!commandLine.options) {
-    streams.err << "print-dialog: " << commandLine.error << '\n' << usage();
+    tellError(streams.err, commandLine.error);
+    streams.err << usage();
     return kExitBadCommandLine;
   }
   if (commandLine.options->help) {
@@ -269,7 +267,7 @@ int runPrintDialog(const std::vector<std::string>& args, const Defaults& default
   int status = runDialog(*commandLine.options, defaults, streams);
   std::vector<std::string> leftBehind = platform::driver::ledgerDifference(before, platform::driver::readLedger());
   if (!leftBehind.empty()) {
-    streams.err << "print-dialog: the dialog left platform objects behind:\n";
+    tellError(streams.err, "the dialog left platform objects behind:");
     for (const std::string& line : leftBehind) streams.err << "  " << line << '\n';
     if (status == kExitDone) status = kExitObjectsLeftBehind;
   }

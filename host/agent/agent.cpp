@@ -11,6 +11,7 @@
 #include "agent/held_job.h"
 #include "agent/held_jobs.h"
 #include "dialog/print_dialog.h"
+#include "output.h"
 #include "program.h"
 #include "spooler/connection.h"
 #include "spooler/queue_ppd.h"
@@ -123,7 +124,7 @@ struct Watching {
         std::string why;
         std::optional<bool> serves = served(setup, job.queue, &why);
         if (!serves) {
-          errors << "print-dialog: agent: the job " << jobName(job) << " stays held: its queue's PPD: " << why << '\n';
+          tellError(errors, "agent: the job " + jobName(job) + " stays held: its queue's PPD: " + why);
           continue;
         }
         if (!*serves) continue;
@@ -181,7 +182,7 @@ int runAgent(const AgentSetup& setup, Log& log, std::ostream& errors) {
     if (attempts == 0)
       log.line("agent: the spooler is away (" + error + "); trying again every " + seconds(kReconnectDelaySeconds));
     if (++attempts > kReconnectAttempts) {
-      errors << "print-dialog: agent: the spooler at " << spooler << " did not come back: " << error << '\n';
+      tellError(errors, "agent: the spooler at " + spooler + " did not come back: " + error);
       return kExitSpoolerError;
     }
     if (signals.wait(kReconnectDelaySeconds)) return kExitDone;

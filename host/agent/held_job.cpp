@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "output.h"
 #include "program.h"
 #include "spooler/connection.h"
 #include "spooler/ipp_request.h"
@@ -128,13 +129,13 @@ int finishHeldJob(const SpoolerDestination& destination, int jobID, ScenarioRunn
   if (result == ScenarioRunner::Result::Cancelled) {
     if (ranOut) return kHeldJobLeftHeld;
     if (!cancelHeldJob(destination, jobID, passwords, &error)) {
-      errors << "print-dialog: cannot cancel the job " << job << ": " << error << '\n';
+      tellError(errors, "cannot cancel the job " + job + ": " + error);
       return kExitSpoolerError;
     }
     return kHeldJobCancelled;
   }
   if (!releaseHeldJob(destination, jobID, accountingAttributes(printSettings), passwords, &error)) {
-    errors << "print-dialog: cannot release the job " << job << ": " << error << '\n';
+    tellError(errors, "cannot release the job " + job + ": " + error);
     return kExitSpoolerError;
   }
   const std::string path = queueSettingsPath(destination.queue);
@@ -142,8 +143,7 @@ int finishHeldJob(const SpoolerDestination& destination, int jobID, ScenarioRunn
   if (printSettings && !path.empty()) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
     if (!platform::driver::saveTicket(*printSettings, path, &error)) {
-      errors << "print-dialog: the settings of queue " << destination.queue << " were not kept in " << path << ": "
-             << error << '\n';
+      tellError(errors, "the settings of queue " + destination.queue + " were not kept in " + path + ": " + error);
     }
   }
   return kHeldJobReleased;

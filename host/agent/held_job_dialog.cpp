@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "agent/held_job.h"
+#include "output.h"
 #include "scenario/window_actions.h"
 
 namespace host {
@@ -15,12 +16,11 @@ OwnedTicket savedQueueSettings(const std::string& queue, std::ostream& errors) {
   std::vector<std::string> leftOut;
   std::optional<PMTicketRef> loaded = platform::driver::loadTicket(path, &message, &leftOut);
   if (!loaded) {
-    errors << "print-dialog: the settings kept for queue " << queue << " in " << path << " cannot be read (" << message
-           << "); the dialog starts without them\n";
+    tellError(errors, "the settings kept for queue " + queue + " in " + path + " cannot be read (" + message +
+                          "); the dialog starts without them");
     return OwnedTicket(platform::driver::createTicket());
   }
-  for (const std::string& item : leftOut)
-    errors << "print-dialog: the settings ticket " << path << ": " << item << '\n';
+  for (const std::string& item : leftOut) tellError(errors, "the settings ticket " + path + ": " + item);
   return OwnedTicket(*loaded);
 }
 
@@ -31,7 +31,7 @@ int runHeldJobDialog(const DialogSession& session, const Printer& printer, Owned
     std::string error;
     window = (*openWindow)({printer}, session.errors, &error);
     if (!window) {
-      session.errors << "print-dialog: cannot open the window: " << error << '\n';
+      tellError(session.errors, "cannot open the window: " + error);
       return kExitNoWindow;
     }
     actions = window.get();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dialog/text_encoding.h"
+#include "output.h"
 #include "platform/Platform.h"
 
 namespace host {
@@ -89,7 +90,7 @@ void PrintDialog::attachTexts(const std::string& path, std::ostream& warnings) {
   if (path.empty()) return;
   CFRef<CFBundleRef> bundle = bundleAt(path);
   if (!bundle) {
-    warnings << "print-dialog: warning: no texts bundle at " << path << "; the dialog's own texts stay English\n";
+    tellWarning(warnings, "no texts bundle at " + path + "; the dialog's own texts stay English");
     return;
   }
   texts_ = HostTexts(std::move(bundle));
@@ -99,7 +100,7 @@ void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnin
   if (path.empty()) return;
   helpBundle_ = bundleAt(path);
   if (!helpBundle_) {
-    warnings << "print-dialog: warning: no help bundle at " << path << "; the Print button carries none\n";
+    tellWarning(warnings, "no help bundle at " + path + "; the Print button carries none");
     return;
   }
   std::string book = utf8FromCFString(
@@ -107,8 +108,8 @@ void PrintDialog::attachHelpBundle(const std::string& path, std::ostream& warnin
   std::string folder = utf8FromCFString(static_cast<CFStringRef>(
       CFBundleGetValueForInfoDictionaryKey(helpBundle_.get(), CFSTR("CFBundleHelpBookFolder"))));
   if (book.empty() || folder.empty()) {
-    warnings << "print-dialog: warning: the help bundle " << path
-             << " names no help book (CFBundleHelpBookName, CFBundleHelpBookFolder)\n";
+    tellWarning(warnings,
+                "the help bundle " + path + " names no help book (CFBundleHelpBookName, CFBundleHelpBookFolder)");
   } else {
     // The book's folder in the help bundle's localization, as its other resources are found.
     CFRef<CFStringRef> folderName = cfStringFromUTF8(folder);

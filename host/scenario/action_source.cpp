@@ -1,5 +1,7 @@
 #include "scenario/action_source.h"
 
+#include "output.h"
+
 namespace host {
 
 std::optional<ScriptLine> ScriptSource::next(const std::string&) {
@@ -24,8 +26,8 @@ std::optional<ScriptLine> TerminalSource::next(const std::string& windowName) {
     Location where{"stdin", line_};
     LineParse line = parseActionLine(text);
     if (!line.error.empty()) {
-      prompt_ << "print-dialog: " << where.text() << ": " << line.error
-              << (line.error.rfind("unknown action", 0) == 0 ? " (help lists the actions)" : "") << '\n';
+      tellError(prompt_, where.text() + ": " + line.error +
+                             (line.error.rfind("unknown action", 0) == 0 ? " (help lists the actions)" : ""));
       continue;
     }
     if (line.action) return ScriptLine{where, *line.action};

@@ -6,6 +6,7 @@
 #include "driver/cf_ref.h"
 #include "driver/feedback.h"
 #include "driver/toolkit.h"
+#include "output.h"
 #include "platform/Platform.h"
 
 namespace host {
@@ -138,7 +139,8 @@ void ScenarioRunner::start() {
 
 void ScenarioRunner::explain(const std::string& entry, OSStatus status) {
   if (const char* meaning = statusMeaning(status)) {
-    errors_ << "print-dialog: note: " << entry << " returned " << status << ": " << meaning << "; the dialog goes on\n";
+    tellNote(errors_,
+             std::string(entry) + " returned " + std::to_string(status) + ": " + meaning + "; the dialog goes on");
   }
 }
 
@@ -218,7 +220,7 @@ void ScenarioRunner::perform(const ScriptLine& line, WindowRef window, bool moda
 
   if (outcome == Outcome::Done && source_ && source_->forgiving()) echoControl(action, window);
   if (outcome == Outcome::Bad) {
-    errors_ << "print-dialog: " << line.where.text() << ": " << error_ << '\n';
+    tellError(errors_, line.where.text() + ": " + error_);
     if (!source_ || !source_->forgiving()) {
       failed_ = true;
       // The log ends here: what the teardown makes the extension do is not the scenario's.
@@ -314,10 +316,10 @@ ScenarioRunner::Outcome ScenarioRunner::sendJob() {
   if (ticketOut_) {
     std::string message;
     if (!dialog_.printSettings()) {
-      errors_ << "print-dialog: no print-settings ticket to write to " << *ticketOut_ << '\n';
+      tellError(errors_, "no print-settings ticket to write to " + *ticketOut_);
       failed_ = true;
     } else if (!platform::driver::saveTicket(*dialog_.printSettings(), *ticketOut_, &message)) {
-      errors_ << "print-dialog: cannot write the ticket to " << *ticketOut_ << ": " << message << '\n';
+      tellError(errors_, "cannot write the ticket to " + *ticketOut_ + ": " + message);
       failed_ = true;
     }
   }

@@ -105,8 +105,11 @@ Connection connectToOneAddress(const SpoolerDestination& resolved, http_encrypti
 }
 
 // The time-out callback looks at the clock this often while the spooler is silent, so that the
-// silence is measured, whatever wakes the wait between.
-constexpr double kWaitTickSeconds = 0.25;
+// silence is measured, whatever wakes the wait between. libcups also sets the socket's own send and
+// receive time-outs to it, and some of its reads give up when those pass without asking the callback:
+// with a quarter of a second, a spooler busy with sixteen dialogs at once had its answers taken for
+// unreadable now and then; a second keeps such a pause within the wait.
+constexpr double kWaitTickSeconds = 1.0;
 // Two calls of the callback further apart than a tick and this are two silences: between them the
 // spooler said something.
 constexpr std::chrono::milliseconds kWaitTickSlack(20);

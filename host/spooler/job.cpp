@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "output.h"
 #include "spooler/connection.h"
 #include "spooler/ipp_request.h"
 
@@ -261,8 +262,8 @@ bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& d
                      std::ostream& errors, JobDocument* document) {
   const std::string& queue = destination.queue;
   if (document && !document->ready()) {
-    errors << "print-dialog: waiting up to " << seconds(kSpoolerTimeoutSeconds) << " for the pipe " << document->path()
-           << " to be written\n";
+    tellError(errors, "waiting up to " + seconds(kSpoolerTimeoutSeconds) + " for the pipe " + document->path() +
+                          " to be written");
   }
   SpoolRequest request;
   request.queue = queue;
@@ -274,7 +275,7 @@ bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& d
   request.document = document;
   SpoolResult result = submitJob(request);
   if (!result.error.empty()) {
-    errors << "print-dialog: cannot send the job to queue " << queue << ": " << result.error << '\n';
+    tellError(errors, "cannot send the job to queue " + queue + ": " + result.error);
     return false;
   }
   log.line(jobLine(queue, result.jobID));

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "output.h"
 #include "platform/Platform.h"
 #include "spooler/queue_ppd.h"
 
@@ -128,9 +129,9 @@ bool checkQueueBeforeSending(const SpoolerDestination& destination, const QueueP
   if (!accounting) return true;
   QueueJudgement judgement =
       judgeQueue(destination.queue, *accounting, accountingAttributes(printSettings), accountingOn(printSettings));
-  for (const std::string& warning : judgement.warnings) errors << "print-dialog: warning: " << warning << '\n';
+  for (const std::string& warning : judgement.warnings) tellWarning(errors, warning);
   if (judgement.refusal.empty()) return true;
-  errors << "print-dialog: cannot send the job to queue " << destination.queue << ": " << judgement.refusal << '\n';
+  tellError(errors, "cannot send the job to queue " + destination.queue + ": " + judgement.refusal);
   return false;
 }
 

@@ -316,8 +316,8 @@ void DialogWindows::present(const platform::driver::UserFeedback& feedback) {
             GError* error = nullptr;
             if (!gtk_show_uri_full_finish(GTK_WINDOW(window), result, &error)) {
               if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-                *static_cast<std::ostream*>(data)
-                    << "print-dialog: the help page cannot be shown in a browser: " << error->message << '\n';
+                tellError(*static_cast<std::ostream*>(data),
+                          std::string("the help page cannot be shown in a browser: ") + error->message);
               }
               g_error_free(error);
             }
