@@ -51,7 +51,7 @@ int PrinterDialog::finish(ScenarioRunner::Result result) {
   if (result == ScenarioRunner::Result::Refused) return kExitSpoolerError;
   if (result == ScenarioRunner::Result::Sent && printer_.destination &&
       !spoolPrintedJob(*printer_.destination, session_.documentPath, dialog_.printSettings(), session_.passwords,
-                       session_.log, session_.errors, session_.document)) {
+                       session_.log, session_.errors, session_.document, fetched_.connection())) {
     return kExitSpoolerError;
   }
   return kExitDone;

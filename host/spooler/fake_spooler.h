@@ -73,6 +73,9 @@ class FakeSpooler {
     close(listener_);
   }
 
+  // How many connections the spooler has taken so far.
+  int accepted() const { return accepted_; }
+
   // The headers of the requests so far, in the order they came.
   std::vector<std::string> headers() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -125,6 +128,7 @@ class FakeSpooler {
       if (poll(&wait, 1, 50) <= 0) continue;
       int connection = accept(listener_, nullptr, nullptr);
       if (connection < 0) continue;
+      ++accepted_;
       bool open = true;
       for (bool first = true; open && !stop_; first = false) {
         const Answer* answer = first ? &first_ : &later_;
@@ -155,6 +159,7 @@ class FakeSpooler {
   mutable std::mutex mutex_;
   std::vector<std::string> headers_;
   std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
   std::thread thread_;
 };
 

@@ -198,14 +198,21 @@ SpoolResult submitJob(const SpoolRequest& request) {
   const SpoolerDestination spooler = resolvedDestination({request.queue, request.server, request.port});
   NoPasswordSource none;
   PasswordPrompting prompting(request.passwords ? *request.passwords : none, spooler);
-  Connected connected = connectSpooler(spooler, request.accounting.any(), request.timeoutSeconds);
-  if (!connected.http) {
-    result.error = connected.error;
-    return result;
+  // The connection the queue's PPD came on saves a connection of the job's own, where the rule lets the
+  // identifiers go on it; otherwise, or when it has been closed since, the job opens its own.
+  Connection ownConnection;
+  http_t* http = request.connection;
+  if (!http || httpGetFd(http) < 0 || !secretsProblem(http).empty()) {
+    Connected connected = connectSpooler(spooler, request.accounting.any(), request.timeoutSeconds);
+    if (!connected.http) {
+      result.error = connected.error;
+      return result;
+    }
+    ownConnection = std::move(connected.http);
+    http = ownConnection.get();
   }
-  Connection http = std::move(connected.http);
 
-  Exchange exchange(http.get(), spoolerName(spooler), request.timeoutSeconds);
+  Exchange exchange(http, spoolerName(spooler), request.timeoutSeconds);
   const std::string title = std::filesystem::path(request.documentPath).filename().string();
   std::string refused;
   Message response(sendRequest(exchange, spooler, createJobRequest(request, spooler, title),
@@ -216,7 +223,7 @@ SpoolResult submitJob(const SpoolRequest& request) {
     return result;
   }
   if (!response) {
-    const http_status_t status = httpGetStatus(http.get());
+    const http_status_t status = httpGetStatus(http);
     const bool unauthorized = status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
     const std::string password = unauthorized ? prompting.passwordProblem() : "";
     if (!refused.empty()) {
@@ -259,7 +266,7 @@ std::string jobLine(const std::string& queue, int jobID) { return "job: " + queu
 
 bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& documentPath,
                      std::optional<PMTicketRef> printSettings, PasswordSource& passwords, Log& log,
-                     std::ostream& errors, JobDocument* document) {
+                     std::ostream& errors, JobDocument* document, http_t* connection) {
   const std::string& queue = destination.queue;
   if (document && !document->ready()) {
     tellError(errors, "waiting up to " + seconds(kSpoolerTimeoutSeconds) + " for the pipe " + document->path() +
@@ -273,6 +280,7 @@ bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& d
   request.accounting = accountingAttributes(printSettings);
   request.passwords = &passwords;
   request.document = document;
+  request.connection = connection;
   SpoolResult result = submitJob(request);
   if (!result.error.empty()) {
     tellError(errors, "cannot send the job to queue " + queue + ": " + result.error);

@@ -51,6 +51,9 @@ struct SpoolRequest {
   int port = 0;                         // 0: IPP's, or libcups's with its own choice of server
   PasswordSource* passwords = nullptr;  // asked when the spooler wants one; none: no password is given
   JobDocument* document = nullptr;      // documentPath opened already; none: it is opened here
+  // An idle connection to the same spooler (the one the queue's PPD came on), used instead of a new one
+  // when the identifiers may go on it; the caller keeps it. none: a connection is opened here.
+  http_t* connection = nullptr;
 };
 
 struct SpoolResult {
@@ -76,8 +79,9 @@ std::string jobLine(const std::string& queue, int jobID);
 // could not take it.
 // The spooler's questions for a password go to `passwords`. `document`, when given, is documentPath
 // opened before the dialog; a pipe that has nothing yet is waited for, bounded, and `errors` says so.
+// `connection`, when given, is an idle connection to the same spooler (SpoolRequest::connection).
 bool spoolPrintedJob(const SpoolerDestination& destination, const std::string& documentPath,
                      std::optional<PMTicketRef> printSettings, PasswordSource& passwords, Log& log,
-                     std::ostream& errors, JobDocument* document = nullptr);
+                     std::ostream& errors, JobDocument* document = nullptr, http_t* connection = nullptr);
 
 }  // namespace host

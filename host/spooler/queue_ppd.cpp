@@ -137,7 +137,8 @@ QueuePPD::QueuePPD(QueuePPD&& other) noexcept
     : path_(std::exchange(other.path_, {})),
       raw_(other.raw_),
       error_(std::move(other.error_)),
-      mandatory_(std::move(other.mandatory_)) {}
+      mandatory_(std::move(other.mandatory_)),
+      connection_(std::move(other.connection_)) {}
 
 QueuePPD& QueuePPD::operator=(QueuePPD&& other) noexcept {
   if (this != &other) {
@@ -146,6 +147,7 @@ QueuePPD& QueuePPD::operator=(QueuePPD&& other) noexcept {
     raw_ = other.raw_;
     error_ = std::move(other.error_);
     mandatory_ = std::move(other.mandatory_);
+    connection_ = std::move(other.connection_);
   }
   return *this;
 }
@@ -282,6 +284,9 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
                             std::filesystem::temp_directory_path().string() + " cannot be written (" +
                             std::strerror(writeError) + "); nothing was sent");
   }
+  // The exchange's waits end with it: the connection is kept without them, for the job to set its own.
+  httpSetTimeout(http, 0.0, nullptr, nullptr);
+  ppd.keepConnection(std::move(connected.http));
   return ppd;
 }
 

@@ -29,6 +29,10 @@ class QueuePPD {
   // told them with its PPD.
   const std::vector<std::string>& mandatoryAttributes() const { return mandatory_; }
   void setMandatoryAttributes(std::vector<std::string> names) { mandatory_ = std::move(names); }
+  // The connection the PPD came on, idle once the whole PPD was read, so that the job that follows can
+  // go on it instead of opening one of its own; nullptr when there is none (taken, or a failed fetch).
+  http_t* connection() const { return connection_.get(); }
+  void keepConnection(Connection connection) { connection_ = std::move(connection); }
 
   static QueuePPD fetched(std::string path);
   static QueuePPD rawQueue();
@@ -39,6 +43,7 @@ class QueuePPD {
   bool raw_ = false;
   std::string error_;
   std::vector<std::string> mandatory_;
+  Connection connection_;
 };
 
 // Asks the spooler for the queue (with the job attributes it makes mandatory) and its PPD, each wait

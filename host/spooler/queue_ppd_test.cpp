@@ -11,6 +11,7 @@
 
 #include "driver/printing.h"
 #include "spooler/fake_spooler.h"
+#include "spooler/job.h"
 #include "test_support/test_files.h"
 
 namespace host {
@@ -166,6 +167,25 @@ TEST(SpoolerQueuePPD, PPDThatCannotBeKeptIsAWriteError) {
   EXPECT_EQ(error, "cannot keep the PPD of queue office: its temporary file in " +
                        std::filesystem::temp_directory_path().string() +
                        " cannot be written (File too large); nothing was sent");
+}
+
+// The job goes on the connection that the queue's PPD came on, where the identifiers may go on it (a
+// local socket here): one connection for the printer's PPD and its job, as lp makes one for its job. A
+// job that opened its own would meet the fake spooler's first answer, which names no job.
+TEST(SpoolerSubmitJob, GoesOnTheConnectionItsQueuesPPDCameOn) {
+  TempDir dir;
+  const std::string socket = dir.path() + "/spooler.sock";
+  FakeSpooler spooler(socket, {ippAnswer(0)}, {ippAnswer(0, "", 7)},
+                      {{httpAnswer("200 OK", "", "*PPD-Adobe: \"4.3\"\n")}});
+  TestPasswords none(std::nullopt);
+  QueuePPD ppd = fetchQueuePPD({"office", socket, 0}, 2, none);
+  ASSERT_TRUE(ppd.error().empty()) << ppd.error();
+  ASSERT_NE(ppd.connection(), nullptr);
+  SpoolRequest request{socket, "office", dir.write("page.txt", "a page\n"), {"jsmith", "4711"}, 2};
+  request.connection = ppd.connection();
+  SpoolResult result = submitJob(request);
+  EXPECT_EQ(result.jobID, 7) << result.error;
+  EXPECT_EQ(spooler.accepted(), 1);
 }
 
 }  // namespace
