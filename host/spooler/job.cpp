@@ -1,6 +1,7 @@
 #include "spooler/job.h"
 
 #include <cups/cups.h>
+#include <poll.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,16 @@ AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
   return attributes;
 }
 
+namespace {
+
+// Whether a kept connection is open and has nothing waiting to be read.
+bool idle(http_t* http) {
+  pollfd waiting{httpGetFd(http), POLLIN, 0};
+  return waiting.fd >= 0 && poll(&waiting, 1, 0) == 0;
+}
+
+}  // namespace
+
 SpoolResult submitJob(const SpoolRequest& request) {
   SpoolResult result;
   if (std::string problem = queueNameProblem(request.queue); !problem.empty()) {
@@ -199,10 +210,13 @@ SpoolResult submitJob(const SpoolRequest& request) {
   NoPasswordSource none;
   PasswordPrompting prompting(request.passwords ? *request.passwords : none, spooler);
   // The connection the queue's PPD came on saves a connection of the job's own, where the rule lets the
-  // identifiers go on it; otherwise, or when it has been closed since, the job opens its own.
+  // identifiers go on it; otherwise the job opens its own, and so it does when that connection is no
+  // longer idle: the spooler closed it while the dialog was open (its end is there to read), or said
+  // something unasked. libcups would reconnect such a connection inside the request, where the rule
+  // cannot judge the new one; a connection of the job's own is judged before anything goes.
   Connection ownConnection;
   http_t* http = request.connection;
-  if (!http || httpGetFd(http) < 0 || !secretsProblem(http).empty()) {
+  if (!http || !idle(http) || !secretsProblem(http).empty()) {
     Connected connected = connectSpooler(spooler, request.accounting.any(), request.timeoutSeconds);
     if (!connected.http) {
       result.error = connected.error;

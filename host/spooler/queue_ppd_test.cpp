@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "driver/printing.h"
 #include "spooler/fake_spooler.h"
@@ -170,22 +172,33 @@ TEST(SpoolerQueuePPD, PPDThatCannotBeKeptIsAWriteError) {
 }
 
 // The job goes on the connection that the queue's PPD came on, where the identifiers may go on it (a
-// local socket here): one connection for the printer's PPD and its job, as lp makes one for its job. A
-// job that opened its own would meet the fake spooler's first answer, which names no job.
-TEST(SpoolerSubmitJob, GoesOnTheConnectionItsQueuesPPDCameOn) {
-  TempDir dir;
-  const std::string socket = dir.path() + "/spooler.sock";
-  FakeSpooler spooler(socket, {ippAnswer(0)}, {ippAnswer(0, "", 7)},
-                      {{httpAnswer("200 OK", "", "*PPD-Adobe: \"4.3\"\n")}});
-  TestPasswords none(std::nullopt);
-  QueuePPD ppd = fetchQueuePPD({"office", socket, 0}, 2, none);
-  ASSERT_TRUE(ppd.error().empty()) << ppd.error();
-  ASSERT_NE(ppd.connection(), nullptr);
-  SpoolRequest request{socket, "office", dir.write("page.txt", "a page\n"), {"jsmith", "4711"}, 2};
-  request.connection = ppd.connection();
-  SpoolResult result = submitJob(request);
-  EXPECT_EQ(result.jobID, 7) << result.error;
-  EXPECT_EQ(spooler.accepted(), 1);
+// local socket here): one connection for the printer's PPD and its job, as lp makes one for its job.
+// One that the spooler closed while the dialog was open still ends in the job, on a connection of its own.
+TEST(SpoolerSubmitJob, GoesOnTheConnectionItsQueuesPPDCameOnWhileItIsOpen) {
+  struct Case {
+    const char* name;
+    bool closedAfterThePPD;
+    int connections;
+  };
+  const Case cases[] = {{"kept open", false, 1}, {"closed by the spooler", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, {ippAnswer(0, "", 7)}, {ippAnswer(0, "", 7)},
+                        {{httpAnswer("200 OK", "", "*PPD-Adobe: \"4.3\"\n"), c.closedAfterThePPD}});
+    TestPasswords none(std::nullopt);
+    QueuePPD ppd = fetchQueuePPD({"office", socket, 0}, 2, none);
+    ASSERT_TRUE(ppd.error().empty()) << ppd.error();
+    ASSERT_NE(ppd.connection(), nullptr);
+    // The spooler's end of a closed connection is there to read by the time the job looks.
+    if (c.closedAfterThePPD) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SpoolRequest request{socket, "office", dir.write("page.txt", "a page\n"), {"jsmith", "4711"}, 2};
+    request.connection = ppd.connection();
+    SpoolResult result = submitJob(request);
+    EXPECT_EQ(result.jobID, 7) << result.error;
+    EXPECT_EQ(spooler.accepted(), c.connections);
+  }
 }
 
 }  // namespace
