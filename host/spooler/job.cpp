@@ -136,6 +136,12 @@ std::string sendDocument(const Exchange& exchange, const SpoolRequest& request, 
   return "";
 }
 
+// Whether a kept connection is open and has nothing waiting to be read.
+bool idle(http_t* http) {
+  pollfd waiting{httpGetFd(http), POLLIN, 0};
+  return waiting.fd >= 0 && poll(&waiting, 1, 0) == 0;
+}
+
 }  // namespace
 
 bool accountIDRequired(SInt32 mode, SInt32 type) {
@@ -155,16 +161,6 @@ AccountingAttributes accountingAttributes(std::optional<PMTicketRef> ticket) {
   if (accountIDRequired(*mode, type)) attributes.accountID = textItem(items, kAccountIDKey);
   return attributes;
 }
-
-namespace {
-
-// Whether a kept connection is open and has nothing waiting to be read.
-bool idle(http_t* http) {
-  pollfd waiting{httpGetFd(http), POLLIN, 0};
-  return waiting.fd >= 0 && poll(&waiting, 1, 0) == 0;
-}
-
-}  // namespace
 
 SpoolResult submitJob(const SpoolRequest& request) {
   SpoolResult result;
