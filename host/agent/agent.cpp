@@ -10,6 +10,8 @@
 #include "agent/dialog_child.h"
 #include "agent/held_job.h"
 #include "agent/held_jobs.h"
+#include "agent/job_name.h"
+#include "agent/release_notification.h"
 #include "dialog/print_dialog.h"
 #include "output.h"
 #include "program.h"
@@ -80,8 +82,18 @@ std::string failure(const ChildEnd& end) {
   return "exit status " + std::to_string(end.status);
 }
 
+// The desktop told of a released job; one line on errors when it cannot be, and the agent goes on.
+void notifyReleased(ReleaseNotifications* notifications, const HeldJob& job, std::ostream& errors) {
+  if (!notifications) return;
+  std::string error;
+  if (!notifications->released(shownJobName(job.name, jobName(job)), job.queue, &error))
+    tellNote(errors,
+             "agent: the job " + jobName(job) + " was released, but the notification could not be shown: " + error);
+}
+
 // The job's dialog, and the line of how it ended.
-void runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log) {
+void runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log, ReleaseNotifications* notifications,
+                  std::ostream& errors) {
   log.line("agent: " + jobName(job) + " held");
   std::vector<std::string> args = setup.childArgs;
   args.insert(args.end(), {"--cups-queue", job.queue, "--held-job", std::to_string(job.id)});
@@ -97,6 +109,7 @@ void runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log) {
     outcome = "dialog failed (" + failure(end) + ")";
   }
   log.line("agent: " + jobName(job) + " " + outcome);
+  if (outcome == "released") notifyReleased(notifications, job, errors);
 }
 
 struct Watching {
@@ -104,7 +117,8 @@ struct Watching {
   Log& log;
   std::ostream& errors;
   const StopSignals& signals;
-  std::set<int> handled;  // the jobs given a dialog, or passed over, in this run
+  ReleaseNotifications* notifications;  // none: the desktop is not told
+  std::set<int> handled;                // the jobs given a dialog, or passed over, in this run
   int dialogs = 0;
   int attempts = 0;   // to reach the spooler since it was last watched
   int abandoned = 0;  // the last subscription made: once its connection is lost, the spooler may keep it
@@ -128,7 +142,7 @@ struct Watching {
           continue;
         }
         if (!*serves) continue;
-        runDialogFor(setup, job, log);
+        runDialogFor(setup, job, log, notifications, errors);
         ++dialogs;
         if (done() || signals.pending()) return true;
         // The list is asked again: the dialog took its time, and jobs may have come or gone.
@@ -171,7 +185,9 @@ struct Watching {
 
 int runAgent(const AgentSetup& setup, Log& log, std::ostream& errors) {
   StopSignals signals;
-  Watching watching{setup, log, errors, signals, {}, 0, 0, 0};
+  std::optional<ReleaseNotifications> notifications;
+  if (!setup.notificationModulePath.empty()) notifications.emplace(setup.notificationModulePath, setup.textsBundlePath);
+  Watching watching{setup, log, errors, signals, notifications ? &*notifications : nullptr, {}, 0, 0, 0};
   const std::string spooler = spoolerName(resolvedDestination(setup.spooler));
   int& attempts = watching.attempts;
   while (true) {

@@ -20,7 +20,10 @@ TEST(ShownJobName, OutsideNamesAreShownOnOneLineAsValidText) {
       {"a newline", "first\nsecond", "first\\x0Asecond"},
       {"an escape sequence", "\x1B]0;owned\x07", "\\x1B]0;owned\\x07"},
       {"DEL", "a\x7F", "a\\x7F"},
-      {"a C1 control", "a\xC2\x9B" "31m", "a\\xC2\\x9B31m"},
+      {"a C1 control",
+       "a\xC2\x9B"
+       "31m",
+       "a\\xC2\\x9B31m"},
       {"a backslash", "C:\\x0A", "C:\\\\x0A"},
       {"a byte of no character", "caf\xE9", "caf\\xE9"},
       {"an overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
