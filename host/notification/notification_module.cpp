@@ -19,10 +19,10 @@ constexpr int kBusQuestionMilliseconds = 2000;
 
 // Whether the bus has, or can start, a service of that name.
 bool serviceThere(GDBusConnection* bus, const char* service) {
-  GVariant* owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", service),
-                                                G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-                                                kBusQuestionMilliseconds, nullptr, nullptr);
+  GVariant* owned =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", g_variant_new("(s)", service), G_VARIANT_TYPE("(b)"),
+                                  G_DBUS_CALL_FLAGS_NONE, kBusQuestionMilliseconds, nullptr, nullptr);
   gboolean has = false;
   if (owned) {
     g_variant_get(owned, "(b)", &has);
