@@ -10,7 +10,8 @@
 #
 #   agent_desktop.sh PRINT_DIALOG GTK_CLIENT CASES_DIR EXAMPLES_DIR [PICTURE]
 #
-# PICTURE: where the window of the GTK application's job is shot, for the README (scripts/pictures).
+# PICTURE: where the window of the GTK application's job is shot, for the README (scripts/pictures),
+# with a window manager (openbox) around it, whose title bar shows the window's title.
 # Exit status 0 all passed, 1 a failure (a missing tool among them: scripts/setup installs them all),
 # 77 only when cupsd is not installed or no X server can start here.
 set -uo pipefail
@@ -37,8 +38,9 @@ session_pid=
 dunst_pid=
 printer_pid=
 agent_pid=
+wm_pid=
 cleanup_test() {
-  for pid in "$agent_pid" "$dunst_pid" "$printer_pid" "$session_pid" "$bus_pid" "$xvfb_pid"; do
+  for pid in "$agent_pid" "$wm_pid" "$dunst_pid" "$printer_pid" "$session_pid" "$bus_pid" "$xvfb_pid"; do
     ipp_printer_stop "$pid"
   done
 }
@@ -59,6 +61,12 @@ unset WAYLAND_DISPLAY
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 export GTK_THEME=Adwaita GTK_A11Y=none GDK_BACKEND=x11 GSK_RENDERER=cairo GDK_DEBUG=gl-disable
+if [[ -n $picture ]]; then
+  command -v openbox >/dev/null || fail "openbox is missing (scripts/setup installs it)"
+  openbox >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  sleep 1
+fi
 dbus-daemon --session --address="unix:path=$work/session-bus" --nofork >"$work/session-bus.log" 2>&1 &
 session_pid=$!
 for _ in $(seq 100); do [[ -S $work/session-bus ]] && break; sleep 0.1; done
@@ -134,7 +142,7 @@ print_through() {
   job=$(sed -n 's/^agent: office-\([0-9]*\) held$/\1/p' "$work/agent.out" | tail -n 1)
   cp "$work/spool/$(printf 'd%05d-001' "$job")" "$work/$name.spooled"
   sleep 0.5
-  [[ -n $picture && $name == gtk ]] && { import -window "$window" "$picture" || failed "$name: no picture of the window"; }
+  [[ -n $picture && $name == gtk ]] && { import -frame -window "$window" "$picture" || failed "$name: no picture of the window"; }
   xdotool mousemove --window "$window" 200 20 key Return
   wait_for 30 said "agent: office-$job released" || { failed "$name: the job was not released"; return 1; }
   # The printer numbers the jobs its own way: the one it got last is this one.
