@@ -12,6 +12,7 @@ using platform::testing::TempDir;
 // A module missing or damaged: each release says why no notification was shown, and nothing is run.
 TEST(ReleaseNotifications, AModuleThatCannotBeLoadedIsToldEachTime) {
   TempDir dir;
+  const std::string other = HOST_TEST_BUNDLES_DIR "/Leaky.plugin/Contents/MacOS/Leaky";
   const struct {
     std::string path;
     std::string error;
@@ -20,9 +21,7 @@ TEST(ReleaseNotifications, AModuleThatCannotBeLoadedIsToldEachTime) {
        "the notification module " + dir.file("print-dialog-notify.so") + " is missing"},
       {dir.write("text.so", "no module\n"),
        "the notification module " + dir.file("text.so") + " is not an executable of this system (no ELF header)"},
-      {HOST_WINDOW_MODULE_PATH,
-       std::string("the file ") + HOST_WINDOW_MODULE_PATH + " is not the notification module: it has no " +
-           kNotifierModuleEntryName},
+      {other, "the file " + other + " is not the notification module: it has no " + kNotifierModuleEntryName},
   };
   for (const auto& c : cases) {
     ReleaseNotifications notifications(c.path, "");

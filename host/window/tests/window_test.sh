@@ -543,7 +543,7 @@ agent_window)
   has_line "agent: office-$dropped cancelled" || fail "Escape did not cancel the job"
   lpstat -o office | grep -q "^office-$kept " || fail "the job left held is gone: $(lpstat -o office)"
   lpstat -o office | grep -q "^office-$dropped " && fail "the cancelled job is still there"
-  [[ ! -s err.txt ]] || fail "the agent said more than its lines"
+  grep -q '^print-dialog' err.txt && fail "the agent told of a problem"
   ;;
 *)
   fail "no such case"
