@@ -47,13 +47,20 @@ cleanup_test() {
 
 # The desktop: an X server, a session bus of its own and the notification service on it, which prints
 # each notification it gets. Nothing of the person's who runs the test is reached.
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
+# Servers starting at the same moment (other tests') may pick the same free display: the one that loses
+# exits, and another is started.
 display=
-for _ in $(seq 100); do
-  read -r -t 0.1 display <&3 && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
+for _ in 1 2 3; do
+  exec 3<> <(:)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    read -r -t 0.1 display <&3 && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+  done
+  [[ -n $display ]] && break
+  ipp_printer_stop "$xvfb_pid"
+  xvfb_pid=
 done
 [[ -n $display ]] || skip "Xvfb cannot start here: $(tail -n 3 "$work/xvfb.log" | tr '\n' ' ')"
 export DISPLAY=:$display
