@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The accounting agent under load: four users of this machine, made here, each with an agent of their
-# own (their own configuration folder, their own identifiers typed into every dialog), and 100 jobs in
+# own (their own configuration folder, their own settings whose identifiers name them), and 100 jobs in
 # all that they print with lp to one private cupsd, whose queue holds every new job and passes it to a
 # real IPP printer (ippeveprinter) on the loopback. The spooler is stopped and started again on the same
-# state while the agents work. Then:
-#   - every job completed: none lost, the ones held across the restart among them;
+# state while the agents work, and while one dialog (the straddler's) is open: its Print meets no
+# spooler. Then:
+#   - every job completed: none lost, the ones held across the restart among them, the straddler's
+#     given a new dialog once the spooler was back;
 #   - every job released exactly once, by its owner: the spooler's log tells one release of each, by
 #     the job's own user, and the agents' lines one "released" each, from the owner's agent alone;
 #   - none crossed: the printer got each job (known by its title) with its owner's identifiers, as its
@@ -143,12 +145,14 @@ wait_until() {
 at_least_released() { (($(released_count) >= $1)); }
 
 # The first user's dialogs read their actions from a pipe, which this feeder writes for each dialog in
-# turn, but for the victim's: that dialog is killed while it waits there.
+# turn. The victim's dialog is killed while it waits there. The straddler's first dialog is given its
+# actions only once the spooler has been stopped: its Print meets no spooler, and its job must be
+# handled again once the spooler is back.
 first=${users[0]}
 mkfifo "$work/actions"
 chown "$first" "$work/actions"
 feed() {
-  local agent=$1 victim=$2 child job
+  local agent=$1 victim=$2 straddler=$3 child job straddled=
   while kill -0 "$agent" 2>/dev/null; do
     child=$(pgrep -P "$agent" | head -n 1)
     if [[ -z $child ]]; then
@@ -160,20 +164,30 @@ feed() {
       kill -KILL "$child"
       echo "killed $child" >>"$work/feeder.log"
     else
+      if [[ $job == "$straddler" && -z $straddled ]]; then
+        straddled=1
+        : >"$work/straddler-open"
+        for _ in $(seq 600); do [[ -e $work/spooler-stopped ]] && break; sleep 0.1; done
+      fi
       printf '%s\n' "${actions[@]}" | timeout 30 tee "$work/actions" >/dev/null
     fi
     while kill -0 "$child" 2>/dev/null; do sleep 0.02; done
+    [[ $job == "$straddler" ]] && : >"$work/straddler-done"
   done
 }
 
-# Held before any agent starts: the victim, then ten jobs of each user.
-victim=$(submit "$first" victim)
-[[ -n $victim ]] || fail "lp did not send the first job: $(cat "$work/lp.err")"
+# Held before any agent starts: the victim, the straddler (the first user's first job of the load),
+# then ten jobs of each user.
 declare -A owner_of
+victim=$(submit "$first" victim)
+straddler=$(submit "$first" "job-$first-1")
+[[ -n $victim && -n $straddler ]] || fail "lp did not send the first jobs: $(cat "$work/lp.err")"
+owner_of[$straddler]=$first
 submit_round() {
   local from=$1 to=$2 n user job
   for n in $(seq "$from" "$to"); do
     for user in "${users[@]}"; do
+      [[ -e $work/documents/job-$user-$n ]] && continue
       job=$(submit "$user" "job-$user-$n")
       [[ -n $job ]] || { problem "lp: the job job-$user-$n was not taken: $(tail -n 2 "$work/lp.err")"; continue; }
       owner_of[$job]=$user
@@ -183,7 +197,7 @@ submit_round() {
 submit_round 1 10
 
 start_agent "$first" --settings "$work/settings-$first.plist" --script "$work/actions"
-feed "${agents[0]}" "$victim" &
+feed "${agents[0]}" "$victim" "$straddler" &
 feeder_pid=$!
 for user in "${users[@]:1}"; do
   start_agent "$user" --settings "$work/settings-$user.plist" -e "${actions[0]}" -e "${actions[1]}"
@@ -193,7 +207,12 @@ done
 # held and dialogs open; then the rest.
 submit_round 11 15
 wait_until 120 at_least_released 30 || problem "restart: only $(released_count) jobs released before the restart"
+straddler_open() { [[ -e $work/straddler-open ]]; }
+wait_until 60 straddler_open || problem "restart: the straddler's dialog never opened"
 cupsd_stop "$work"
+: >"$work/spooler-stopped"
+straddler_done() { [[ -e $work/straddler-done ]]; }
+wait_until 30 straddler_done || problem "restart: the straddler's dialog did not end while the spooler was away"
 sleep 1
 cupsd_start "$work" || fail "the spooler did not start again"
 held_at_restart=$(("${#owner_of[@]}" - $(released_count)))
@@ -204,7 +223,7 @@ total=${#owner_of[@]}
 # Done: every job of the load has left the spooler's hold and been printed.
 completed_count() { "$cups_jobs" "$socket" 2>/dev/null | awk '$2 == "completed"' | wc -l; }
 all_completed() { (($(completed_count) >= total)); }
-wait_until 240 all_completed || problem "lost: $(completed_count) jobs of $total completed"
+wait_until 120 all_completed || problem "lost: $(completed_count) jobs of $total completed"
 for pid in "${agents[@]}"; do kill -TERM "$pid" 2>/dev/null; done
 agents_gone() {
   local pid
@@ -246,7 +265,7 @@ for job in "${!owner_of[@]}"; do
   [[ $lines == 1 && $own == 1 ]] || problem "job $job of $user: $lines agents' lines tell its release, $own its owner's agent's"
   checked=$((checked + 1))
 done
-echo "released: $checked jobs checked against the spooler's records, its log and the agents' lines"
+echo "checked: $checked jobs against the spooler's records, its log and the agents' lines"
 
 # What the printer got: each title of the load, with its owner's identifiers and document; a title
 # that came twice (sent again by the spooler after its restart) came the same both times.
@@ -274,6 +293,10 @@ for title in $(ls "$work/documents" | grep '^job-'); do
   esac
 done
 echo "printer: ${#copies[@]} titles received with their owners' identifiers ($again sent again by the spooler)"
+
+# The straddler's first dialog met no spooler; its job was released by the next, as checked above.
+grep -qx "agent: office-$straddler dialog failed (exit status 5)" "$work/agent-$first.out" ||
+  problem "straddler: its first dialog did not meet a stopped spooler: $(grep "office-$straddler " "$work/agent-$first.out")"
 
 # The killed dialog: its job held, without identifiers; its agent said so and went on.
 recorded=$(sed -n "s/^$victim //p" "$work/jobs")
