@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <vector>
 
+#include "agent/bus_wake.h"
 #include "agent/dialog_child.h"
 #include "agent/held_job.h"
 #include "agent/held_jobs.h"
@@ -45,6 +48,7 @@ class StopSignals {
     }
   }
   bool pending() const { return wait(0); }
+  const sigset_t& set() const { return set_; }
 
  private:
   sigset_t set_;
@@ -106,6 +110,7 @@ struct Watching {
   Log& log;
   std::ostream& errors;
   const StopSignals& signals;
+  BusWake* bus;           // the spooler's word on the system bus, when there is one
   std::set<int> handled;  // the jobs given a dialog, or passed over, in this run
   // Of those, the ones the spooler failed: their dialog's release or cancel, or their queue's PPD, did
   // not get through. They are handled again once the spooler is watched anew (it went away, and came
@@ -113,8 +118,9 @@ struct Watching {
   // and again.
   std::set<int> unsent;
   int dialogs = 0;
-  int attempts = 0;   // to reach the spooler since it was last watched
-  int abandoned = 0;  // the last subscription made: once its connection is lost, the spooler may keep it
+  int attempts = 0;  // to reach the spooler since it was last watched
+  // The last subscriptions made: once their connection is lost, the spooler may keep them.
+  std::vector<int> abandoned;
 
   bool done() const { return setup.jobs && dialogs >= *setup.jobs; }
 
@@ -153,8 +159,9 @@ struct Watching {
     attempts = 0;
     for (int job : unsent) handled.erase(job);
     unsent.clear();
-    if (abandoned != 0) watch.unsubscribe(abandoned);
-    abandoned = watch.subscription();
+    if (bus) watch.subscribeOnBus();
+    for (int subscription : abandoned) watch.unsubscribe(subscription);
+    abandoned = watch.subscriptions();
     log.line("agent: watching the spooler at " + spoolerName(resolvedDestination(setup.spooler)));
     bool stopped = false;
     bool ok = handleHeldJobs(watch, error);
@@ -170,7 +177,10 @@ struct Watching {
         break;
       }
       if (setup.waitSeconds && *setup.waitSeconds < waitSeconds) waitSeconds = *setup.waitSeconds;
-      if (signals.wait(std::max(waitSeconds, 1))) stopped = true;
+      waitSeconds = std::max(waitSeconds, 1);
+      // Woken by the bus, the events are asked for at once; the spooler's interval stays the longest
+      // wait, for events the bus did not tell.
+      if (bus ? bus->wait(waitSeconds) == BusWake::Woken::Stop : signals.wait(waitSeconds)) stopped = true;
     }
     if (ok) watch.unsubscribe();
     return ok;
@@ -181,7 +191,8 @@ struct Watching {
 
 int runAgent(const AgentSetup& setup, Log& log, std::ostream& errors) {
   StopSignals signals;
-  Watching watching{setup, log, errors, signals, {}, {}, 0, 0, 0};
+  std::unique_ptr<BusWake> bus = BusWake::open(signals.set());
+  Watching watching{setup, log, errors, signals, bus.get(), {}, {}, 0, 0, {}};
   const std::string spooler = spoolerName(resolvedDestination(setup.spooler));
   int& attempts = watching.attempts;
   while (true) {

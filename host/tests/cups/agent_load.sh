@@ -73,7 +73,8 @@ as_owner() {
   local user=$1
   shift
   local as_nobody=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-  as_user HOME="$work/home-$user" XDG_CONFIG_HOME="$work/config-$user" CUPS_SERVER="$socket" LC_ALL=C "$@"
+  as_user HOME="$work/home-$user" XDG_CONFIG_HOME="$work/config-$user" CUPS_SERVER="$socket" \
+    DBUS_SYSTEM_BUS_ADDRESS="$bus_address" LC_ALL=C "$@"
 }
 for user in "${users[@]}"; do
   mkdir -p "$work/home-$user" "$work/config-$user"
@@ -83,6 +84,9 @@ done
 ipp_printer_start
 socket=$work/cups.sock
 cupsd_configure "$work"
+# The machine's system bus is the printer's: the spooler's notifier tells the agents of each event
+# there, so that they ask the spooler at once rather than at the minute it names.
+system_bus_for_spooler "$work"
 ipp_printer_ppd "$cases/queue.ppd" >"$work/office.ppd"
 # The backend goes on to the next job once the printer took this one, rather than asking after it until
 # it is printed (waitjob), and asks the printer nothing over SNMP, which it does not answer.
@@ -119,7 +123,7 @@ agents=()
 start_agent() {
   local user=$1 pid=
   shift
-  as_owner "$user" "$print_dialog" --agent --agent-wait 1 "$@" >"$work/agent-$user.out" 2>"$work/agent-$user.err" &
+  as_owner "$user" "$print_dialog" --agent "$@" >"$work/agent-$user.out" 2>"$work/agent-$user.err" &
   agent_pids+=($!)
   for _ in $(seq 100); do
     pid=$(pgrep -o -u "$user" -x print-dialog) && break
@@ -202,6 +206,15 @@ feeder_pid=$!
 for user in "${users[@]:1}"; do
   start_agent "$user" --settings "$work/settings-$user.plist" -e "${actions[0]}" -e "${actions[1]}"
 done
+
+# Each agent listens on the bus: beside the subscription it asks for events, the spooler keeps one
+# whose events its notifier tells there. (Their attributes are their owners' to read.)
+agents_watching() { (($(cat "$work"/agent-*.out | grep -c '^agent: watching') >= users_count)); }
+wait_until 30 agents_watching || problem "bus: not every agent watches the spooler"
+subscriptions=$(ipptool -tv "ipp://$(printf %s "$socket" | sed 's|/|%2F|g')/" /usr/share/cups/ipptool/get-subscriptions.test 2>/dev/null |
+  grep -c 'notify-subscription-id (integer)')
+[[ $subscriptions == $((2 * users_count)) ]] ||
+  problem "bus: the spooler keeps $subscriptions subscriptions of $users_count agents, not two of each"
 
 # More while the agents work; then the spooler stopped and started again on the same state, with jobs
 # held and dialogs open; then the rest.

@@ -6,10 +6,10 @@
 #
 #   ipp_printer_start   skips (77) when ippeveprinter or dbus-daemon is missing or the printer cannot
 #                       listen on the loopback here; sets $device, the printer's ipp:// address
-#   ipp_printer_stop    stops the printer and its bus
+#   ipp_printer_stop    stops the printer and its bus (system_bus.sh's, which the spooler may share)
+source "$cases/system_bus.sh"
 ippeveprinter=$(command -v ippeveprinter || echo /usr/sbin/ippeveprinter)
 printer_pid=
-bus_pid=
 
 ipp_printer_stop_pid() {
   [[ -n $1 ]] || return 0
@@ -19,42 +19,14 @@ ipp_printer_stop_pid() {
 
 ipp_printer_stop() {
   ipp_printer_stop_pid "$printer_pid"
-  ipp_printer_stop_pid "$bus_pid"
   printer_pid=
-  bus_pid=
+  system_bus_stop
 }
 
 ipp_printer_start() {
   [[ -x $ippeveprinter ]] || skip "ippeveprinter is not installed (package cups-ipp-utils; scripts/setup installs it)"
-  command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed (package dbus-daemon; scripts/setup installs it)"
-  # The printer's own bus: ippeveprinter asks the system bus for DNS-SD even with -r off. A bus of the
-  # test's own, on a socket here, that lets the printer do what it asks.
-  cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$work/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_type="method_return"/>
-    <allow send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-    <allow receive_type="signal"/>
-  </policy>
-</busconfig>
-CONF
-  dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/bus.log" 2>&1 &
-  bus_pid=$!
-  for _ in $(seq 100); do [[ -S $work/bus ]] && break; sleep 0.1; done
-  [[ -S $work/bus ]] || fail "the printer's bus did not start: $(cat "$work/bus.log")"
-
+  # The printer's own bus: ippeveprinter asks the system bus for DNS-SD even with -r off.
+  system_bus_start
   mkdir -p "$work/received" "$work/printer"
   cat >"$work/print-command" <<COMMAND
 #!/bin/sh
@@ -72,7 +44,7 @@ COMMAND
   for _ in 1 2 3 4 5; do
     candidate=$((20000 + RANDOM % 40000))
     (: </dev/tcp/127.0.0.1/$candidate) 2>/dev/null && continue
-    DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/bus "$ippeveprinter" -n localhost -p "$candidate" -r off \
+    DBUS_SYSTEM_BUS_ADDRESS=$bus_address "$ippeveprinter" -n localhost -p "$candidate" -r off \
       -d "$work/printer" -c "$work/print-command" -f text/plain,application/pdf "Accounting printer" \
       >"$work/printer.log" 2>&1 &
     printer_pid=$!
