@@ -47,8 +47,8 @@ class NotifierBus : public ::testing::Test {
   }
   void send(const char* interface, const char* member) {
     GError* error = nullptr;
-    ASSERT_TRUE(g_dbus_connection_emit_signal(sender_, nullptr, "/org/cups/cupsd/Notifier", interface, member,
-                                              nullptr, &error))
+    ASSERT_TRUE(
+        g_dbus_connection_emit_signal(sender_, nullptr, "/org/cups/cupsd/Notifier", interface, member, nullptr, &error))
         << (error ? error->message : "");
     ASSERT_TRUE(g_dbus_connection_flush_sync(sender_, nullptr, &error)) << (error ? error->message : "");
   }
