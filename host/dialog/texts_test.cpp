@@ -25,7 +25,8 @@ TEST(HostTexts, TwoArgumentsGoWhereEachLanguagePutsThem) {
   } cases[] = {
       {"en", "Print \u201Creport.pdf\u201D on office", "\u201Creport.pdf\u201D is printing on office."},
       {"de", "\u201Ereport.pdf\u201C auf office drucken", "\u201Ereport.pdf\u201C wird auf office gedruckt."},
-      {"fr", "Imprimer \u00AB\u00A0report.pdf\u00A0\u00BB sur office", "\u00AB\u00A0report.pdf\u00A0\u00BB s\u2019imprime sur office."},
+      {"fr", "Imprimer \u00AB\u00A0report.pdf\u00A0\u00BB sur office",
+       "\u00AB\u00A0report.pdf\u00A0\u00BB s\u2019imprime sur office."},
   };
   for (const auto& c : cases) {
     platform::driver::preferLanguages(platform::driver::languagesNamedBy(c.language));

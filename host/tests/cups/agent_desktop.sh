@@ -24,7 +24,7 @@ picture=${5:-}
 
 source "$cases/spooler_test.sh"
 source "$cases/ipp_printer.sh"
-for tool in Xvfb xdotool dbus-daemon dunst import "$ippeveprinter"; do
+for tool in Xvfb xdotool dbus-daemon dunst gdbus import "$ippeveprinter"; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
 done
 # The window's title holds non-ASCII text, which xdotool matches only in a UTF-8 locale; C.UTF-8 names no
@@ -33,16 +33,14 @@ export LC_ALL=C.UTF-8
 
 spooler_test_begin desktop
 xvfb_pid=
-bus_pid=
 session_pid=
 dunst_pid=
-printer_pid=
 agent_pid=
 wm_pid=
 cleanup_test() {
-  for pid in "$agent_pid" "$wm_pid" "$dunst_pid" "$printer_pid" "$session_pid" "$bus_pid" "$xvfb_pid"; do
-    ipp_printer_stop "$pid"
-  done
+  ipp_printer_stop_pid "$agent_pid"
+  ipp_printer_stop
+  for pid in "$wm_pid" "$dunst_pid" "$session_pid" "$xvfb_pid"; do ipp_printer_stop_pid "$pid"; done
 }
 
 # The desktop: an X server, a session bus of its own and the notification service on it, which prints
@@ -59,7 +57,7 @@ for _ in 1 2 3; do
     kill -0 "$xvfb_pid" 2>/dev/null || break
   done
   [[ -n $display ]] && break
-  ipp_printer_stop "$xvfb_pid"
+  ipp_printer_stop_pid "$xvfb_pid"
   xvfb_pid=
 done
 [[ -n $display ]] || skip "Xvfb cannot start here: $(tail -n 3 "$work/xvfb.log" | tr '\n' ' ')"
@@ -92,11 +90,10 @@ done
 # so that the printer gets the very bytes the application gave the spooler. GTK names the page size
 # (PageSize=A4), which the backend gives the printer in hundredths of a millimetre from the PPD's
 # dimensions: A4's exact ones, as the printer takes A4 alone at 21000 by 29700.
-ipp_printer_bus
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/bus  # the GTK backend's too, which asks it for printers
-ipp_printer_start || fail "the printer cannot listen on the loopback: $(tail -n 3 "$work/printer.log")"
-sed -e 's|^\*cupsFilter: "\([a-z/]*\) 0 -"|*cupsFilter2: "\1 \1 0 -"|' \
-  -e 's|^\*PaperDimension A4/A4: "595 842"|*PaperDimension A4/A4: "595.28 841.89"|' "$cases/queue.ppd" >"$work/office.ppd"
+ipp_printer_start
+export DBUS_SYSTEM_BUS_ADDRESS=$bus_address  # the GTK backend's too, which asks it for printers
+ipp_printer_ppd "$cases/queue.ppd" |
+  sed 's|^\*PaperDimension A4/A4: "595 842"|*PaperDimension A4/A4: "595.28 841.89"|' >"$work/office.ppd"
 socket=$work/cups.sock
 cupsd_configure "$work"
 cupsd_queue "$work" office "$work/office.ppd" "$device"

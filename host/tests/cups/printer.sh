@@ -27,8 +27,6 @@ examples=$4
 
 source "$cases/spooler_test.sh"
 source "$cases/ipp_printer.sh"
-[[ -x $ippeveprinter ]] || skip "ippeveprinter is not installed (package cups-ipp-utils; scripts/setup installs it)"
-command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed (package dbus-daemon; scripts/setup installs it)"
 [[ $(id -u) -eq 0 ]] || skip "another user to read the jobs as can be made only by root"
 command -v useradd >/dev/null && command -v userdel >/dev/null && command -v setpriv >/dev/null ||
   skip "useradd, userdel or setpriv is missing"
@@ -36,25 +34,18 @@ command -v useradd >/dev/null && command -v userdel >/dev/null && command -v set
 spooler_test_begin ipp
 other=acctrd$$
 made_user=
-bus_pid=
-printer_pid=
 cleanup_test() {
-  ipp_printer_stop "$printer_pid"
-  ipp_printer_stop "$bus_pid"
+  ipp_printer_stop
   [[ -z $made_user ]] || userdel "$other" 2>/dev/null
 }
 unset CUPS_USER
 owner=$(id -un)
 
-# The printer's own bus, and the printer, whose print command keeps each job's attributes and document.
-ipp_printer_bus
-ipp_printer_start || skip "the printer cannot listen on the loopback here: $(tail -n 3 "$work/printer.log")"
+ipp_printer_start
 
 # The queues, all to that printer: office with the test PPD as it stands (both keywords), plain
-# without the keywords, billing that demands both identifiers. The backend sends the document as the
-# type it is (cupsFilter2), so that the printer takes text.
-filters='s|^\*cupsFilter: "\([a-z/]*\) 0 -"|*cupsFilter2: "\1 \1 0 -"|'
-sed "$filters" "$cases/queue.ppd" >"$work/office.ppd"
+# without the keywords, billing that demands both identifiers.
+ipp_printer_ppd "$cases/queue.ppd" >"$work/office.ppd"
 grep -v -e '^\*cupsJobAccountId:' -e '^\*cupsJobAccountingUserId:' "$work/office.ppd" >"$work/plain.ppd"
 {
   cat "$work/office.ppd"
