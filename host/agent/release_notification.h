@@ -1,7 +1,7 @@
 // The desktop's notification when the agent has released a job: GLib's GNotification, through the
-// session's notification service. GLib lives in a module of its own, print-dialog-notify.so beside the
-// window's, loaded by the agent when it first releases a job: print-dialog itself maps no GLib, and an
-// agent that has released nothing yet maps none either.
+// session's notification service. It lives in a module of its own, print-dialog-notify.so beside the
+// window's, loaded by the agent when it first releases a job: neither print-dialog nor an agent that
+// has released nothing loads it or connects to the session bus.
 #pragma once
 
 #include <memory>

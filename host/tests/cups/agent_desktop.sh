@@ -6,7 +6,8 @@
 # the job and the queue; Return prints, and the printer receives the job with both identifiers and the
 # document byte for byte as the spooler got it from the application. Each release is a desktop
 # notification, received by a real notification service (dunst) on a private session bus, that names
-# the job and the queue and no identifier. The agent maps GIO only from its first release on.
+# the job and the queue and no identifier. The agent loads the notification's module only at its first
+# release.
 #
 #   agent_desktop.sh PRINT_DIALOG GTK_CLIENT CASES_DIR EXAMPLES_DIR [PICTURE]
 #
@@ -118,14 +119,14 @@ said() { grep -qxF -- "$1" "$work/agent.out"; }
 spooled() { ls "$work/spool" | grep -c '^d'; }
 printed() { ls "$work/received" | grep -cE '^[0-9]+$'; }
 more_than() { [ "$("$1")" -gt "$2" ]; }
-maps_gio() { grep -q 'libgio-2\.0' "/proc/$agent_pid/maps"; }
+maps_notifier() { grep -q '/print-dialog-notify\.so$' "/proc/$agent_pid/maps"; }
 
 # The agent, with the settings that bill every job to an account: Print needs no prompt.
 "$print_dialog" --agent --agent-jobs 2 --agent-wait 1 --window --settings "$examples/settings.plist" \
   >"$work/agent.out" 2>"$work/agent.err" &
 agent_pid=$!
 wait_for 30 grep -q '^agent: watching' "$work/agent.out" || fail "the agent did not start: $(cat "$work/agent.err")"
-maps_gio && failed "gio: the agent maps GIO before it released any job"
+maps_notifier && failed "module: the agent loaded the notification's module before it released any job"
 
 # print_through NAME WINDOW_TITLE COMMAND...: the application's job, held, its window, Return; the
 # spooler's copy of the document is kept before the release for the comparison.
@@ -161,7 +162,7 @@ print_through() {
 
 print_through gtk "Print “Quarterly report.pdf” on office — print-dialog" \
   "$gtk_client" office "Quarterly report.pdf"
-maps_gio || failed "gio: the agent does not map GIO after a release: was a notification sent?"
+maps_notifier || failed "module: the agent did not load the notification's module at its first release"
 print_through lp "Print “Minutes” on office — print-dialog" lp -d office -t Minutes "$examples/page.txt"
 file "$work/gtk.spooled" 2>/dev/null | grep -q PDF || head -c 5 "$work/gtk.spooled" | grep -q '%PDF' ||
   failed "gtk: the GTK application's document is no PDF"
