@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "dialog/print_dialog.h"
 #include "scenario/action_source.h"
@@ -16,6 +17,10 @@ class WindowActions : public ActionSource {
   // The printer (its index in the list the window was opened with) that the user chose, which ended
   // the shown dialog's actions; nothing when the dialog ended otherwise. Asking clears it.
   virtual std::optional<size_t> takeChosenPrinter() = 0;
+  // The spooler did not take the job printed in the last dialog: `reason` (the host's own message,
+  // its outside texts escaped) is shown over the next dialog shown, the same printer's, in which the
+  // user may print again or cancel.
+  virtual void jobFailed(const std::string& reason) = 0;
 };
 
 }  // namespace host
