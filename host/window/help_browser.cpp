@@ -47,12 +47,12 @@ BrowserLaunch openInBrowser(GdkDisplay* display, const std::string& uri) {
       GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
       GAppLaunchContext* context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display));
       GError* failure = nullptr;
-      launch.opened = g_desktop_app_info_launch_uris_as_manager_with_fds(
-          G_DESKTOP_APP_INFO(browser), &uris, context, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-          input, output, output, &failure);
+      launch.opened = g_desktop_app_info_launch_uris_as_manager_with_fds(G_DESKTOP_APP_INFO(browser), &uris, context,
+                                                                         G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                                                         nullptr, input, output, output, &failure);
       if (!launch.opened) {
-        launch.error = "the browser " + quoted(g_app_info_get_name(browser)) + " cannot be started: " +
-                 escaped(failure->message);
+        launch.error =
+            "the browser " + quoted(g_app_info_get_name(browser)) + " cannot be started: " + escaped(failure->message);
         g_error_free(failure);
       }
       g_object_unref(context);

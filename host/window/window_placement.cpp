@@ -28,8 +28,7 @@ void frameExtents(Display* x, Window window, long extents[4]) {
   unsigned long after = 0;
   unsigned char* data = nullptr;
   Atom name = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
-  if (XGetWindowProperty(x, window, name, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(x, window, name, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
       data && type == XA_CARDINAL && format == 32 && count == 4) {
     std::copy(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + 4, extents);
   }
