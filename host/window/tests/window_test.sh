@@ -42,6 +42,7 @@ cleanup() {
   cupsd_stop_all
   [[ -n "$spooler" ]] && rm -rf "$spooler"
   [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null
+  [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
 }
@@ -176,14 +177,21 @@ prompt_window() { titled_window "Extended Accounting"; }
 # A window manager on the test's display, as the desktop would run one: none, openbox or xfwm4. One that
 # is not installed fails the case: scripts/setup installs them.
 wm_pid=""
+bus_pid=""
 start_window_manager() {  # start_window_manager NAME
   case $1 in
   none) return 0 ;;
   openbox) command -v openbox >/dev/null || fail "openbox is missing (scripts/setup installs it)"
     openbox --sm-disable >wm.log 2>&1 & ;;
   xfwm4) command -v xfwm4 >/dev/null || fail "xfwm4 is missing (scripts/setup installs it)"
-    # Its settings come from xfconfd over a session bus of its own.
-    NO_AT_BRIDGE=1 dbus-run-session -- xfwm4 --compositor=off --sm-client-disable >wm.log 2>&1 & ;;
+    # Its settings come from xfconfd over a session bus of the case's own, which ends with the case and
+    # takes xfconfd with it.
+    exec 4<> <(:)
+    dbus-daemon --session --nofork --print-address=4 >bus.log 2>&1 &
+    bus_pid=$!
+    local bus=""
+    read -r -t 10 bus <&4 || fail "no session bus for xfwm4: $(tail -n 3 bus.log)"
+    DBUS_SESSION_BUS_ADDRESS=$bus NO_AT_BRIDGE=1 xfwm4 --compositor=off --sm-client-disable >wm.log 2>&1 & ;;
   *) fail "no such window manager: $1" ;;
   esac
   wm_pid=$!
