@@ -770,6 +770,9 @@ prompt_focus_none | prompt_focus_openbox | prompt_focus_xfwm4)
   xdotool key Return
   wait_for 20 has_line "print: held" || fail "the job was not held"
   settle
+  # The pointer away from every window: the keys go where the focus is, not where the pointer rests.
+  xdotool mousemove 1275 1115
+  settle
   xdotool key Escape
   wait_for 20 exited || fail "Escape after the alert did not reach the dialog: focus on $(xdotool getwindowfocus), the dialog is $dialog"
   finish_cleanly
