@@ -722,23 +722,24 @@ BROWSER
   grep -q "browser complains" cache/print-dialog/browser.log || fail "the browser's errors are not in its log"
   ;;
 prompt_title)
-  # The prompt's title bar shows the nib window's title in the dialog's language, not its name; its
-  # Cancel's alert is titled in that language too.
-  # The mode popup's left edge moves with the length of its label.
-  for row in "en|Extended Accounting|Alert|166" "de|Erweiterte Abrechnung|Warnung|166" \
-    "fr|Comptabilité étendue|Alerte|202"; do
-    IFS='|' read -r language title alert_title popup_left <<<"$row"
+  # Each prompt's title bar shows its nib window's title in the dialog's language, not the window's name
+  # (Tallydex, Accounting); its Cancel's alert is titled in that language too. The mode popup's left edge
+  # moves with the length of its label; item 2 is Tallydex, 3 extended accounting.
+  for row in "en|2|Tallydex|Tallydex Accounting|Alert|166" "en|3|Accounting|Extended Accounting|Alert|166" \
+    "de|2|Tallydex|Tallydex-Abrechnung|Warnung|166" "de|3|Accounting|Erweiterte Abrechnung|Warnung|166" \
+    "fr|2|Tallydex|Comptabilité Tallydex|Alerte|202" "fr|3|Accounting|Comptabilité étendue|Alerte|202"; do
+    IFS='|' read -r language mode name title alert_title popup_left <<<"$row"
     start_dialog --language "$language"
-    choose_item "$popup_left" 121 3
+    choose_item "$popup_left" 121 "$mode"
     click_control 499 450
-    wait_for 20 has_line "modal: Accounting" || { shoot no-prompt.png; fail "no prompt ($language)"; }
+    wait_for 20 has_line "modal: $name" || { shoot no-prompt.png; fail "no prompt ($row)"; }
     prompt=$(titled_window "$title")
     [[ -n "$prompt" ]] || fail "no prompt titled $title: $(xdotool search --onlyvisible --name . getwindowname %@ | tr '\n' ' ')"
-    wait_for 5 focused_on "$prompt" || fail "the prompt does not have the keyboard"
+    wait_for 5 focused_on "$prompt" || fail "the prompt $title does not have the keyboard"
     xdotool key Escape
     alert=$(titled_window "$alert_title")
-    [[ -n "$alert" ]] || fail "no alert titled $alert_title"
-    wait_for 5 focused_on "$alert" || fail "the alert does not have the keyboard"
+    [[ -n "$alert" ]] || fail "no alert titled $alert_title ($row)"
+    wait_for 5 focused_on "$alert" || fail "the alert does not have the keyboard ($row)"
     xdotool key Return
     settle
     press_in_dialog Escape
