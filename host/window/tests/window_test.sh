@@ -521,6 +521,29 @@ dead_key)
   ticket_has com.orvan.Act.UID '"ab"'
   [[ $(count_lines beep) -eq 1 ]] || fail "$(count_lines beep) beeps for one composed character"
   ;;
+paste_after_prompt_gone)
+  # A clipboard that answers only after the prompt it was asked in has gone: the read goes with the
+  # prompt, and its text, when it comes, lands nowhere; the dialog goes on.
+  start_dialog
+  open_extended_prompt
+  python3 "$here/slow_clipboard.py" pasted "$(awk -v p="$patience" 'BEGIN { print 2 * p }')" >owner.txt 2>&1 &
+  owner_pid=$!
+  wait_for 20 grep -qx owned owner.txt || fail "the clipboard was not taken: $(cat owner.txt)"
+  click_at "$prompt" 250 71
+  xdotool key ctrl+v
+  xdotool key Escape
+  wait_for 20 grep -q "^alert: " out.txt || fail "no alert"
+  alert=$(xdotool search --sync --onlyvisible --name "^Alert$" | head -n 1)
+  xdotool key --window "$alert" Return
+  wait_for 20 has_line "print: held" || fail "the job was not held"
+  # The clipboard answers now.
+  sleep "$(awk -v p="$patience" 'BEGIN { print 3 * p }')"
+  exited && fail "the dialog ended when the clipboard answered"
+  kill "$owner_pid"
+  click_control 410 450
+  finish_cleanly
+  has_line "dialog: cancelled" || fail "Cancel did not cancel the dialog"
+  ;;
 display_gone)
   # The display goes away while the dialog is open: one line saying so, exit status 7.
   start_dialog
