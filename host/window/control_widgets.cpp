@@ -100,7 +100,8 @@ bool isField(OSType kind) { return kind == kControlKindEditText || kind == kCont
 constexpr const char* kCompactStyle =
     ".platform-controls button, .platform-controls entry, .platform-controls dropdown > button {"
     " min-height: 0; padding-top: 0; padding-bottom: 0; }"
-    ".platform-controls checkbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }";
+    ".platform-controls checkbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }"
+    ".platform-controls button.circular { min-width: 0; }";
 
 // The layer the widgets stand on: each at its control's bounds (kept on the widget), as wide as them and as
 // tall as its text needs; the layer as large as the part of the window it shows, whatever its widgets'
@@ -114,24 +115,52 @@ void measureLayer(GtkWidget* layer, GtkOrientation orientation, int, int* minimu
   *minimum = *natural = extent;
 }
 
+// The platform's rows of one line of text (a label, a field, a button) are at most this tall; a taller
+// static text holds lines that start at its top.
+constexpr int kOneLineRow = 24;
+
+struct Placed {
+  GtkWidget* child;
+  GdkRectangle bounds;
+  GtkAllocation at;
+};
+
+bool sameRow(const GdkRectangle& a, const GdkRectangle& b) {
+  return std::abs((a.y + a.height / 2) - (b.y + b.height / 2)) <= 4;
+}
+
 void allocateLayer(GtkWidget* layer, int, int, int) {
+  std::vector<Placed> placed;
   for (GtkWidget* child = gtk_widget_get_first_child(layer); child; child = gtk_widget_get_next_sibling(child)) {
     auto* bounds = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(child), kBoundsKey));
     if (!bounds || !gtk_widget_should_layout(child)) continue;
-    int width = bounds->width;
     int least = 0;
     gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &least, nullptr, nullptr, nullptr);
-    width = std::max(width, least);
+    const int width = std::max(bounds->width, least);
     int height = 0;
     gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &height, nullptr, nullptr, nullptr);
     int top = bounds->y;
-    // A widget that the theme's text makes taller than its bounds stands centred on them; a text
-    // keeps its first line where the platform puts it.
-    if (!GTK_IS_LABEL(child) && height > bounds->height) top -= (height - bounds->height) / 2;
-    height = std::max(height, bounds->height);
-    GtkAllocation at = {bounds->x, std::max(top, 0), width, height};
-    gtk_widget_size_allocate(child, &at, -1);
+    // A widget that the desktop's text makes taller than its bounds stands centred on them, as its row's
+    // others do; the lines of a taller text start at its top.
+    const bool centred = !GTK_IS_LABEL(child) || bounds->height <= kOneLineRow;
+    if (centred && height > bounds->height) top -= (height - bounds->height) / 2;
+    placed.push_back({child, *bounds, {bounds->x, std::max(top, 0), width, std::max(height, bounds->height)}});
   }
+  // A widget that the text makes wider than its bounds keeps its gap to the one beside it on its right
+  // (Cancel beside Print), standing further left rather than over it.
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.bounds.x > b.bounds.x; });
+  for (size_t i = 0; i < placed.size(); ++i) {
+    Placed& widget = placed[i];
+    for (size_t j = 0; j < i; ++j) {
+      const Placed& right = placed[j];
+      const int gap = right.bounds.x - (widget.bounds.x + widget.bounds.width);
+      if (gap < 0 || !sameRow(widget.bounds, right.bounds)) continue;
+      if (widget.at.x + widget.at.width + gap > right.at.x) {
+        widget.at.x = std::max(0, right.at.x - gap - widget.at.width);
+      }
+    }
+  }
+  for (Placed& widget : placed) gtk_widget_size_allocate(widget.child, &widget.at, -1);
 }
 
 }  // namespace
@@ -260,7 +289,8 @@ ControlWidgets::Shown& ControlWidgets::widgetFor(ControlRef control, const Contr
     case kControlKindStaticText:
     default:
       shown.widget = gtk_label_new("");
-      gtk_label_set_wrap(GTK_LABEL(shown.widget), true);
+      // A label of one line stays one, wider when the text is larger; a taller one wraps in its bounds.
+      gtk_label_set_wrap(GTK_LABEL(shown.widget), state.bounds.bottom - state.bounds.top > kOneLineRow);
       gtk_label_set_wrap_mode(GTK_LABEL(shown.widget), PANGO_WRAP_WORD_CHAR);
       gtk_label_set_xalign(GTK_LABEL(shown.widget), 0);
       gtk_label_set_yalign(GTK_LABEL(shown.widget), 0);
@@ -409,9 +439,24 @@ void ControlWidgets::place(Shown& shown, const Rect& bounds) {
 }
 
 void ControlWidgets::showImage(Shown& shown, const Rect& bounds) {
-  // The image is the platform's drawing of the control: its pixels in the port, at the port's scale.
+  // The image is the picture the platform drew there, from its file, so that what is transparent in it
+  // shows the desktop's background; else the platform's drawing of the control, its pixels in the port
+  // at the port's scale.
   cairo_surface_t* port = platform::driver::drawnWindowSurface(window_);
   if (!port) return;
+  const std::string picture = platform::driver::readControl(shown.control).picture;
+  GdkTexture* texture = picture.empty() ? nullptr : gdk_texture_new_from_filename(picture.c_str(), nullptr);
+  if (!texture) texture = portPixels(port, bounds);
+  if (!texture) return;
+  gtk_picture_set_paintable(GTK_PICTURE(shown.widget), GDK_PAINTABLE(texture));
+  g_object_unref(texture);
+  // Named by what it shows (the status image: on or off), in the dialog's language.
+  std::string file = picture.substr(picture.find_last_of('/') + 1);
+  std::string name = file.empty() ? std::string() : hooks_.text(pictureWords(file));
+  gtk_accessible_update_property(GTK_ACCESSIBLE(shown.widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
+GdkTexture* ControlWidgets::portPixels(cairo_surface_t* port, const Rect& bounds) const {
   double scale = 1;
   cairo_surface_get_device_scale(port, &scale, nullptr);
   Rect portBounds{};
@@ -422,19 +467,14 @@ void ControlWidgets::showImage(Shown& shown, const Rect& bounds) {
       std::min(static_cast<int>((bounds.right - bounds.left) * scale), cairo_image_surface_get_width(port) - x);
   const int height =
       std::min(static_cast<int>((bounds.bottom - bounds.top) * scale), cairo_image_surface_get_height(port) - y);
-  if (x < 0 || y < 0 || width <= 0 || height <= 0) return;
+  if (x < 0 || y < 0 || width <= 0 || height <= 0) return nullptr;
   cairo_surface_flush(port);
   const int stride = cairo_image_surface_get_stride(port);
   const unsigned char* data = cairo_image_surface_get_data(port) + y * stride + x * 4;
   GBytes* bytes = g_bytes_new(data, static_cast<gsize>(stride) * (height - 1) + width * 4);
   GdkTexture* texture = gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, stride);
   g_bytes_unref(bytes);
-  gtk_picture_set_paintable(GTK_PICTURE(shown.widget), GDK_PAINTABLE(texture));
-  g_object_unref(texture);
-  // Named by what it shows, as the window was just drawn (the status image: on or off).
-  std::string picture = platform::driver::readControl(shown.control).picture;
-  std::string name = picture.empty() ? std::string() : hooks_.text(pictureWords(picture));
-  gtk_accessible_update_property(GTK_ACCESSIBLE(shown.widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+  return texture;
 }
 
 void ControlWidgets::relateLabels() {

@@ -38,7 +38,7 @@ struct ControlState {
   SInt16 selectionStart = 0;
   SInt16 selectionEnd = 0;
   bool focused = false;
-  // For an image control: the name of the picture file last drawn at its top-left corner into its
+  // For an image control: the picture file (its path) last drawn at its top-left corner into its
   // window's port (as the window was last drawn), or empty.
   std::string picture;
 };

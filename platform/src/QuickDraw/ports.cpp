@@ -80,18 +80,18 @@ bool drawOrKeep(GrafPtr port, PendingDrawing drawing) {
 
 bool portIsLive(GrafPtr port) { return isLive(port); }
 
-void notePictureInPort(GrafPtr port, Point topLeft, const std::string& name) {
+void notePictureInPort(GrafPtr port, Point topLeft, const std::string& path) {
   if (!isLive(port)) return;
   std::erase_if(port->pictures, [topLeft](const auto& picture) {
     return picture.first.h == topLeft.h && picture.first.v == topLeft.v;
   });
-  port->pictures.emplace_back(topLeft, name);
+  port->pictures.emplace_back(topLeft, path);
 }
 
 std::string pictureInPort(GrafPtr port, Point topLeft) {
   if (!isLive(port)) return std::string();
-  for (const auto& [at, name] : port->pictures) {
-    if (at.h == topLeft.h && at.v == topLeft.v) return name;
+  for (const auto& [at, path] : port->pictures) {
+    if (at.h == topLeft.h && at.v == topLeft.v) return path;
   }
   return std::string();
 }

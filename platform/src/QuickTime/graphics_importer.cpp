@@ -9,7 +9,7 @@ struct ComponentInstanceRecord {
   platform::images::DecodedImage image;
   CGrafPtr port = nullptr;
   Rect destination{};
-  std::string fileName;  // the file's own name, without its folder
+  std::string path;  // the file it was opened on
 };
 
 namespace {
@@ -53,7 +53,7 @@ OSErr GetGraphicsImporterForFileWithFlags(const FSSpec* theFile, ComponentInstan
 
   auto* importer = new ComponentInstanceRecord;
   importer->image = std::move(image);
-  importer->fileName = path->substr(path->find_last_of('/') + 1);
+  importer->path = *path;
   importer->destination = naturalBounds(importer->image);
   *gi = gImporters.add(importer);
   return noErr;
@@ -105,7 +105,7 @@ ComponentResult GraphicsImportDraw(GraphicsImportComponent ci) {
                                                       importer->destination.left, importer->destination.top);
   if (ok) {
     Point corner{importer->destination.top, importer->destination.left};
-    platform::drawing::notePictureInPort(importer->port, corner, importer->fileName);
+    platform::drawing::notePictureInPort(importer->port, corner, importer->path);
   }
   return ok ? noErr : codecBadDataErr;
 }
