@@ -468,6 +468,29 @@ hidpi)
   xdotool key Escape
   finish_cleanly
   ;;
+small_screen)
+  # At scale 2 on a screen of 1280x1024 pixels (512 points down, fewer than the dialog's 530 and its
+  # frame): the window fits the screen, the panel scrolls, and Print stays in sight at the window's
+  # foot, 30 points up. The case's own server, of that size, replaces the shared one.
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  exec 4<> <(:)
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >xvfb-small.log 2>&1 &
+  xvfb_pid=$!
+  display=""
+  for _ in $(seq 100); do
+    read -r -t 0.1 display <&4 && break
+  done
+  [[ -n "$display" ]] || fail "the small screen's server did not start: $(tail -n 3 xvfb-small.log)"
+  export DISPLAY=":$display" GDK_SCALE=2
+  start_dialog
+  shoot window.png
+  height=$(convert window.png -format "%h" info:)
+  [[ $height -le 1024 ]] || fail "the window is $height pixels high, higher than the screen"
+  click_at "$dialog" 998 $((height - 60))
+  finish_cleanly
+  has_line "print: sent" || fail "Print is not where the window's foot shows it"
+  ;;
 clipboard)
   # Ctrl-A and Ctrl-X cut the user ID, which is typed again shorter; Ctrl-V pastes what was cut into
   # the account ID.
