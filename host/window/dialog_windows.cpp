@@ -93,6 +93,7 @@ void DialogWindows::show(PrintDialog& dialog) {
   if (!dialogView_) {
     dialogView_ = std::make_unique<WindowView>(dialog.window(), nullptr, hooksFor(nullptr));
     buildBar(dialog.texts());
+    nameBar(dialog.texts());
     // For the benchmarks (scripts/bench): the moment the dialog is first on screen, then Cancel.
     if (g_getenv("PRINT_DIALOG_BENCH_FIRST_FRAME")) {
       dialogView_->onFirstFrame([this] {
@@ -123,6 +124,7 @@ WindowView::Hooks DialogWindows::hooksFor(WindowRef window) {
   auto target = [this, window] { return window ? window : dialogWindow(); };
   hooks.acceptsInput = [this, target] { return !busy_ && platform::driver::frontWindow() == target(); };
   hooks.perform = [this, target](Action action) { queue(target(), std::move(action)); };
+  hooks.text = [this](const std::string& english) { return text(english); };
   // Closing a prompt from the window manager is its Cancel; closing the dialog's window ends its actions,
   // as a user walking away does: a dialog of its own cancels then, a held job's stays held.
   hooks.closeRequested = [this, window, target] {
@@ -198,6 +200,12 @@ void DialogWindows::sync() {
     ++it;
   }
   if (dialogView_->stale()) dialogView_->redraw();
+  // The widgets show the platform's state once it has taken the user's input so far (also input that
+  // changed nothing drawn), never a state between, which would undo what the user did since.
+  if (queued_.empty()) {
+    dialogView_->refresh();
+    for (auto& [window, view] : views_) view->refresh();
+  }
 }
 
 void DialogWindows::buildBar(const HostTexts& texts) {
@@ -240,6 +248,14 @@ void DialogWindows::buildBar(const HostTexts& texts) {
   dialogView_->addOver(summary_);
 }
 
+void DialogWindows::nameBar(const HostTexts& texts) {
+  // For assistive technologies: the printer popup is named by the label before it, the pane popup by
+  // what it chooses.
+  GtkWidget* label = gtk_widget_get_prev_sibling(printerPopup_);
+  nameDropDown(printerPopup_, label && GTK_IS_LABEL(label) ? label : nullptr, texts.text("Printer:"));
+  nameDropDown(panePopup_, nullptr, texts.text("Pane"));
+}
+
 void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
   auto* self = static_cast<DialogWindows*>(data);
   guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(popup));
@@ -261,6 +277,7 @@ void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
     self->queue(self->dialogWindow(), action);
   }
   gtk_widget_set_visible(self->summary_, chosen == 1);
+  self->dialogView_->setControlsShown(chosen != 1);
 }
 
 void DialogWindows::printerChosen(GObject* popup, GParamSpec*, gpointer data) {

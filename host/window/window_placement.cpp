@@ -72,14 +72,25 @@ void surfaceChanged(GdkSurface* surface, GParamSpec*, GtkWindow* window) {
   if (over && !moveOver(window, over)) return;
   g_signal_handlers_disconnect_by_func(surface, reinterpret_cast<gpointer>(surfaceChanged), window);
 }
+
+// A window shown after it was asked to be centred is centred once it has its surface.
+void realized(GtkWidget* window, gpointer over) {
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(realized), over);
+  centreOver(GTK_WINDOW(window), GTK_WINDOW(over));
+}
 #endif
 
 }  // namespace
 
 void centreOver(GtkWindow* window, GtkWindow* over) {
 #ifdef GDK_WINDOWING_X11
+  if (!over) return;
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-  if (!over || !surface || !GDK_IS_X11_SURFACE(surface)) return;
+  if (!surface) {
+    g_signal_connect_object(window, "realize", G_CALLBACK(realized), over, G_CONNECT_DEFAULT);
+    return;
+  }
+  if (!GDK_IS_X11_SURFACE(surface)) return;
   g_object_set_data(G_OBJECT(window), "print-dialog-over", over);
   // Placed once the server has mapped it at its size: by then a window manager has framed and placed
   // it, and what it did is corrected rather than raced.

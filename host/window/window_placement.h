@@ -5,7 +5,7 @@
 
 namespace host::window {
 
-// Centres `window` (shown already) over `over`, kept on the screen, once it is mapped. GTK 4 cannot place
+// Centres `window` over `over`, kept on the screen, once it is mapped. GTK 4 cannot place
 // a toplevel, and being transient for `over` is not enough: without a window manager an X11 window opens
 // at the screen's corner, and some window managers (xfwm4) centre it on the screen. So on X11 the window
 // asks to be moved there, as a client may; elsewhere the compositor places it.

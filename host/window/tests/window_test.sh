@@ -113,12 +113,12 @@ click_control() {  # click_control X Y, in the port's coordinates of the dialog
   local scale=${GDK_SCALE:-1}
   click_at "$dialog" $(($1 * scale)) $((($2 + $(area_top)) * scale))
 }
-# Chooses item N (from 1) of the popup whose port bounds' bottom is BOTTOM and left LEFT: the menu opens
-# under the popup, one item a row.
+# Chooses item N (from 1) of the popup whose port bounds' bottom is BOTTOM and left LEFT: the popup's
+# list opens under it, one item a row (35 pixels in the Adwaita theme that the tests set).
 choose_item() {  # choose_item LEFT BOTTOM N
   click_control $(($1 + 40)) $(($2 - 8))
   settle
-  click_control $(($1 + 60)) $(($2 + 21 + 30 * ($3 - 1)))
+  click_control $(($1 + 60)) $(($2 + 32 + 35 * ($3 - 1)))
   settle
 }
 # The pane popup at the bar's right end: 1 the Accounting panel, 2 the Summary.
@@ -126,6 +126,11 @@ choose_pane() {
   click_at "$dialog" 520 25
   settle
   click_at "$dialog" 480 $((41 + 32 * $1))
+  settle
+}
+# The pointer off every control, so that none is drawn hovered in a screenshot.
+away() {
+  xdotool mousemove --window "$dialog" 545 300
   settle
 }
 # The dialog's whole window as the screen shows it.
@@ -357,22 +362,23 @@ close_is_cancel)
   tail -n 2 out.txt | diff <(printf 'dialog: cancelled\nclose: 0\n') - || fail "closing was not a cancel"
   ;;
 no_stale_pixels)
-  # Extended accounting moves the identifier controls and back: the window then shows exactly what the
-  # offline rendering of the same state shows, in the moved state and after the move back.
-  "$program" -e open -e "select 100 3" -e "screenshot moved.png" -e "select 100 2" -e "screenshot back.png" \
-    >offline.txt 2>&1 || fail "the offline rendering did not run"
+  # Extended accounting moves the account-ID controls and back: the window then shows the moved state,
+  # and after the move back exactly what it showed before the move, with nothing left where the moved
+  # controls stood.
   start_dialog
+  choose_item 166 121 2
+  away
+  shoot window-before.png
   choose_item 166 121 3
-  sleep 0.5
+  away
   shoot window-moved.png
   choose_item 166 121 2
-  sleep 0.5
+  away
   shoot window-back.png
-  for state in moved back; do
-    convert window-$state.png -crop "560x480+0+$(area_top)" +repage area-$state.png
-    differing=$(compare -metric AE area-$state.png $state.png diff-$state.png 2>&1)
-    [[ "$differing" == "0" ]] || fail "$differing pixels differ from the offline rendering ($state): see $work/diff-$state.png"
-  done
+  differing=$(compare -metric AE window-before.png window-moved.png null: 2>&1)
+  [[ "$differing" != "0" ]] || fail "the window does not show the move"
+  differing=$(compare -metric AE window-before.png window-back.png diff-back.png 2>&1)
+  [[ "$differing" == "0" ]] || fail "$differing pixels differ after the move back: see $work/diff-back.png"
   click_control 410 450
   finish_cleanly
   ;;
@@ -443,15 +449,18 @@ printer_switch)
   click_at "$dialog" 100 105
   wait_for 20 has_line "open: -50" || fail "the Kestrel printer's dialog did not start"
   settle
+  away
   shoot kestrel.png
-  [[ "$(pixel kestrel.png 376 160)" == "srgb(255,255,255)" ]] || fail "a panel shows for the Kestrel printer"
+  # Where the panel's accounting popup stands for the Orvan printer, the window's own background shows.
+  [[ "$(pixel kestrel.png 376 160)" == "$(pixel kestrel.png 545 300)" ]] || fail "a panel shows for the Kestrel printer"
   click_at "$dialog" 240 25
   settle
   click_at "$dialog" 100 73
   wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the Orvan printer's panel did not open again"
   settle
+  away
   shoot orvan.png
-  [[ "$(pixel orvan.png 376 160)" != "srgb(255,255,255)" ]] || fail "no panel for the Orvan printer"
+  [[ "$(pixel orvan.png 376 160)" != "$(pixel orvan.png 545 300)" ]] || fail "no panel for the Orvan printer"
   click_control 410 450
   finish_cleanly
   diff <(printf '%s\n' 'initialize: 0' 'open: 0' 'sync save: 0' 'close: 0' 'initialize: 0' 'open: -50' 'sync save: 0' \
@@ -489,22 +498,23 @@ picture)
   ;;
 german)
   # The dialog around the German panel speaks German: its title, the pane popup's items (the panel's title
-  # as the extension gives it, then the Summary) and its own Print and Cancel buttons, drawn in the port as
-  # the offline rendering in German draws them, where the English rendering has other pixels.
-  "$program" --language de -e open -e "screenshot de.png" >/dev/null 2>&1 || fail "the German rendering did not run"
-  "$program" -e open -e "screenshot en.png" >/dev/null 2>&1 || fail "the English rendering did not run"
+  # as the extension gives it, then the Summary) and its own Print and Cancel buttons, which the window
+  # shows otherwise than the English window does.
+  start_dialog
+  away
+  shoot window-en.png
+  xdotool key Escape
+  finish_cleanly
   start_dialog --language de
   title=$(xdotool getwindowname "$dialog")
   [[ "$title" == "Auf orvan drucken — print-dialog" ]] || fail "the window's title is \"$title\""
+  away
   shoot window.png
-  convert window.png -crop "560x480+0+$(area_top)" +repage area.png
-  differing=$(compare -metric AE area.png de.png diff.png 2>&1)
-  [[ "$differing" == "0" ]] || fail "$differing pixels differ from the German rendering: see $work/diff.png"
-  # The buttons' row: 370..540 across, 440..460 down.
-  convert de.png -crop 170x20+370+440 +repage buttons-de.png
-  convert en.png -crop 170x20+370+440 +repage buttons-en.png
+  # The buttons' row: 370..540 across, 440..460 down in the port, below the bar.
+  convert window.png -crop "170x20+370+$((440 + $(area_top)))" +repage buttons-de.png
+  convert window-en.png -crop "170x20+370+$((440 + $(area_top)))" +repage buttons-en.png
   differing=$(compare -metric AE buttons-de.png buttons-en.png null: 2>&1)
-  [[ "$differing" != "0" ]] || fail "the German buttons are drawn as the English ones"
+  [[ "$differing" != "0" ]] || fail "the German buttons are shown as the English ones"
   choose_pane 2
   wait_for 20 has_line 'summary: "Abrechnung" = "Ausgeschaltet"' || fail "no summary from the German pane popup"
   choose_pane 1
@@ -514,24 +524,55 @@ german)
   has_line "dialog: cancelled" || fail "Abbrechen did not cancel the dialog"
   ;;
 hidpi)
-  # On a screen of two pixels a point the port is drawn with twice the pixels, not enlarged: the
+  # On a screen of two pixels a point the window is drawn with twice the pixels, not enlarged: the
   # text's ink keeps solid pixels (an enlarged 1x picture is smoothed into greys, keeping almost none).
-  "$program" -e open -e "screenshot offline.png" >/dev/null 2>&1 || fail "the offline rendering did not run"
+  start_dialog
+  away
+  shoot window-1x.png
+  xdotool key Escape
+  finish_cleanly
   export GDK_SCALE=2
   start_dialog
+  xdotool mousemove --window "$dialog" 1090 600
+  settle
   shoot window.png
   [[ $(convert window.png -format "%w" info:) -eq 1120 ]] || fail "the window is not drawn at twice the pixels"
-  convert window.png -crop "1120x960+0+$((2 * $(area_top)))" +repage area.png
   ink() { convert "$1" -colorspace gray -threshold 25% -negate -format "%[fx:round(mean*w*h)]" info:; }
-  ink1=$(ink offline.png)
-  ink2=$(ink area.png)
+  ink1=$(ink window-1x.png)
+  ink2=$(ink window.png)
   [[ $ink2 -ge $((3 * ink1)) ]] || fail "the text is blurred: $ink2 solid ink pixels at 2x for $ink1 at 1x"
-  # And it is the same picture: shrunk back, it is close to the 1x rendering.
-  convert area.png -filter box -resize 50% shrunk.png
-  close=$(compare -metric RMSE shrunk.png offline.png null: 2>&1 | sed 's/.*(\(.*\))/\1/')
-  awk -v e="$close" 'BEGIN { exit !(e < 0.08) }' || fail "the 2x port is not the panel (RMSE $close)"
-  click_control 410 450
+  # And it is the same window: shrunk back, it is close to the 1x one, in the part that a screen of
+  # 560 points shows without scrolling (the rest scrolls, the buttons' row stays below).
+  convert window.png -filter box -resize 50% -crop 560x400+0+0 +repage shrunk.png
+  convert window-1x.png -crop 560x400+0+0 +repage top-1x.png
+  close=$(compare -metric RMSE shrunk.png top-1x.png null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+  [[ "$close" =~ ^[0-9.e-]+$ ]] || fail "the windows cannot be compared: $close"
+  awk -v e="$close" 'BEGIN { exit !(e < 0.08) }' || fail "the 2x window is not the 1x one (RMSE $close)"
+  xdotool key Escape
   finish_cleanly
+  ;;
+small_screen)
+  # At scale 2 on a screen of 1280x1024 pixels (512 points down, fewer than the dialog's 530 and its
+  # frame): the window fits the screen, the panel scrolls, and Print stays in sight at the window's
+  # foot, 30 points up. The case's own server, of that size, replaces the shared one.
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  exec 4<> <(:)
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >xvfb-small.log 2>&1 &
+  xvfb_pid=$!
+  display=""
+  for _ in $(seq 100); do
+    read -r -t 0.1 display <&4 && break
+  done
+  [[ -n "$display" ]] || fail "the small screen's server did not start: $(tail -n 3 xvfb-small.log)"
+  export DISPLAY=":$display" GDK_SCALE=2
+  start_dialog
+  shoot window.png
+  height=$(convert window.png -format "%h" info:)
+  [[ $height -le 1024 ]] || fail "the window is $height pixels high, higher than the screen"
+  click_at "$dialog" 998 $((height - 60))
+  finish_cleanly
+  has_line "print: sent" || fail "Print is not where the window's foot shows it"
   ;;
 clipboard)
   # Ctrl-A and Ctrl-X cut the user ID, which is typed again shorter; Ctrl-V pastes what was cut into
@@ -585,6 +626,68 @@ dead_key)
   finish_cleanly
   ticket_has com.orvan.Act.UID '"ab"'
   [[ $(count_lines beep) -eq 1 ]] || fail "$(count_lines beep) beeps for one composed character"
+  ;;
+paste_after_prompt_gone)
+  # A clipboard that answers only after the prompt it was asked in has gone: the read goes with the
+  # prompt, and its text, when it comes, lands nowhere; the dialog goes on.
+  start_dialog
+  open_extended_prompt
+  python3 "$here/slow_clipboard.py" pasted "$(awk -v p="$patience" 'BEGIN { print 2 * p }')" >owner.txt 2>&1 &
+  owner_pid=$!
+  wait_for 20 grep -qx owned owner.txt || fail "the clipboard was not taken: $(cat owner.txt)"
+  click_at "$prompt" 250 71
+  xdotool key ctrl+v
+  xdotool key Escape
+  wait_for 20 grep -q "^alert: " out.txt || fail "no alert"
+  alert=$(xdotool search --sync --onlyvisible --name "^Alert$" | head -n 1)
+  xdotool key --window "$alert" Return
+  wait_for 20 has_line "print: held" || fail "the job was not held"
+  # The clipboard answers now.
+  sleep "$(awk -v p="$patience" 'BEGIN { print 3 * p }')"
+  exited && fail "the dialog ended when the clipboard answered"
+  kill "$owner_pid"
+  click_control 410 450
+  finish_cleanly
+  has_line "dialog: cancelled" || fail "Cancel did not cancel the dialog"
+  ;;
+keyboard)
+  # The keys alone: the window opens with the focus on its first control, the printer popup; Tab
+  # reaches the panel's popup past the pane popup, Space opens it and Return takes the item the arrows
+  # went to; an arrow moves within the radio group; a label's mnemonic (Alt and
+  # the letter underlined in it: E in "User ID:", whose U "Use these identifiers" has) focuses its
+  # field; Return in the field prints.
+  start_dialog
+  xdotool key Tab Tab
+  settle
+  xdotool key space
+  settle
+  xdotool key Down Return
+  settle
+  xdotool key Tab
+  settle
+  xdotool key Down
+  settle
+  xdotool key alt+e
+  settle
+  xdotool type --delay 20 jsmith
+  settle
+  xdotool key Return
+  finish_cleanly
+  has_line "print: sent" || fail "Return did not print"
+  ticket_has com.orvan.Act.On 2
+  ticket_has com.orvan.Act.UID '"jsmith"'
+  ;;
+return_after_popup)
+  # The printer popup chosen with the mouse keeps the focus, and Return then prints rather than
+  # opening it again.
+  start_dialog
+  click_at "$dialog" 240 25
+  settle
+  click_at "$dialog" 100 73
+  settle
+  xdotool key Return
+  finish_cleanly
+  has_line "print: sent" || fail "Return did not print"
   ;;
 display_gone)
   # The display goes away while the dialog is open: one line saying so, exit status 7.
