@@ -132,17 +132,24 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
     tellNote(session.errors,
              "the window offers the command line's printer alone, without the spooler's other queues: " + listError);
   }
+  // A password the spooler asks for is asked in the window, for the PPDs and the job alike.
+  PasswordSource* windowPasswords = window->passwords();
+  const DialogSession windowSession{
+      session.extension, session.helpBundlePath, session.textsBundlePath,
+      session.ticketOut, session.documentPath,   session.document,
+      session.log,       session.errors,         windowPasswords ? *windowPasswords : session.passwords};
   size_t chosen = 0;
+  // The command line's queue was asked for its PPD before the window opened; a printer chosen later,
+  // or that queue chosen again, is asked by the window before its dialog opens.
+  QueuePPD ppd = std::move(commandLinePPD);
   while (true) {
-    // The command line's queue was asked for its PPD before the window opened; a printer chosen later,
-    // or that queue chosen again, is asked when its dialog opens.
-    PrinterDialog dialog(session, printers[chosen], std::move(printSettings),
-                         chosen == 0 ? std::move(commandLinePPD) : QueuePPD());
+    PrinterDialog dialog(windowSession, printers[chosen], std::move(printSettings), std::move(ppd));
     window->show(dialog.dialog());
     ScenarioRunner::Result result = dialog.run(*window);
     if (std::optional<size_t> next = window->takeChosenPrinter()) {
       printSettings = dialog.dialog().takePrintSettings();
       chosen = *next;
+      ppd = window->takeFetchedPPD();
       continue;
     }
     return dialog.finish(result);

@@ -6,6 +6,8 @@
 
 #include "dialog/print_dialog.h"
 #include "scenario/action_source.h"
+#include "spooler/password_source.h"
+#include "spooler/queue_ppd.h"
 
 namespace host {
 
@@ -16,6 +18,11 @@ class WindowActions : public ActionSource {
   // The printer (its index in the list the window was opened with) that the user chose, which ended
   // the shown dialog's actions; nothing when the dialog ended otherwise. Asking clears it.
   virtual std::optional<size_t> takeChosenPrinter() = 0;
+  // The chosen printer's PPD when the window fetched it already (off the main thread, while the shown
+  // dialog stayed); nothing asked yet otherwise. Asking clears it.
+  virtual QueuePPD takeFetchedPPD() { return QueuePPD(); }
+  // Where the window asks for the passwords spoolers ask for; nullptr: where the run asks them.
+  virtual PasswordSource* passwords() { return nullptr; }
 };
 
 }  // namespace host
