@@ -116,10 +116,25 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
   return true;
 }
 
+// The PPD of the command line's queue, into *ppd; false, said on err, when it cannot be had: asked before
+// the dialog opens, since a dialog for a printer that cannot be printed to would lose the work in it.
+bool fetchCommandLineQueue(const Printer& printer, PasswordSource& passwords, QueuePPD* ppd, std::ostream& err) {
+  *ppd = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, passwords);
+  if (!ppd->error().empty()) {
+    tellError(err, "cannot send the job to queue " + printer.destination->queue + ": " + ppd->error());
+    return false;
+  }
+  if (ppd->raw()) {
+    tellNote(err, "queue " + printer.destination->queue +
+                      " is a raw queue, without a PPD: the printer is not one the extension serves");
+  }
+  return true;
+}
+
 // The dialog as a desktop window: one Print dialog after another, for each printer the user chooses,
 // the print-settings ticket handed on from one to the next. The first printer is the command line's.
 int runWindow(const Defaults& defaults, const DialogSession& session, const Printer& commandLine,
-              OwnedTicket printSettings, QueuePPD commandLinePPD) {
+              OwnedTicket printSettings) {
   std::string listError;
   std::vector<Printer> printers = dialogPrinters(commandLine, spoolerQueues("", kWindowQueueListSeconds, &listError));
   std::string error;
@@ -138,10 +153,12 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
       session.extension, session.helpBundlePath, session.textsBundlePath,
       session.ticketOut, session.documentPath,   session.document,
       session.log,       session.errors,         windowPasswords ? *windowPasswords : session.passwords};
+  // The command line's queue is asked for its PPD once the window is there to ask for a password, before
+  // any dialog shows; a printer chosen later, or that queue chosen again, is asked by the window.
+  QueuePPD ppd;
+  if (!commandLine.ppdPath && !fetchCommandLineQueue(commandLine, windowSession.passwords, &ppd, session.errors))
+    return kExitSpoolerError;
   size_t chosen = 0;
-  // The command line's queue was asked for its PPD before the window opened; a printer chosen later,
-  // or that queue chosen again, is asked by the window before its dialog opens.
-  QueuePPD ppd = std::move(commandLinePPD);
   while (true) {
     PrinterDialog dialog(windowSession, printers[chosen], std::move(printSettings), std::move(ppd));
     window->show(dialog.dialog());
@@ -212,20 +229,12 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     }
   }
   // The printer is the queue: its own PPD decides whether the extension serves it.
+  // The window asks for it once it is open, so that a password the spooler wants is asked in a window.
   QueuePPD queuePPD;
   TerminalPasswordSource passwords;  // one for the PPD and the job, so that the password is asked once
-  if (!printer.ppdPath) {
-    queuePPD = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, passwords);
-    if (!queuePPD.error().empty()) {
-      // Before the dialog opens: a dialog for a printer that cannot be printed to would lose the work in it.
-      tellError(streams.err, "cannot send the job to queue " + printer.destination->queue + ": " + queuePPD.error());
-      return kExitSpoolerError;
-    }
-    if (queuePPD.raw()) {
-      tellNote(streams.err, "queue " + printer.destination->queue +
-                                " is a raw queue, without a PPD: the printer is not one the extension serves");
-    }
-  }
+  const bool fetchedInWindow = options.window && !options.heldJob;
+  if (!printer.ppdPath && !fetchedInWindow && !fetchCommandLineQueue(printer, passwords, &queuePPD, streams.err))
+    return kExitSpoolerError;
   OwnedTicket printSettings;
   if (!makePrintSettings(options, &printSettings, streams.err, &error)) {
     tellError(streams.err, error);
@@ -251,7 +260,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     return runHeldJobDialog(session, printer, std::move(printSettings), std::move(queuePPD), source.get(),
                             options.window ? &defaults.openWindow : nullptr, *options.heldJob);
   }
-  if (options.window) return runWindow(defaults, session, printer, std::move(printSettings), std::move(queuePPD));
+  if (options.window) return runWindow(defaults, session, printer, std::move(printSettings));
   PrinterDialog dialog(session, printer, std::move(printSettings), std::move(queuePPD));
   return dialog.finish(dialog.run(*source));
 }

@@ -180,6 +180,52 @@ open_printer_popup() {
 }
 fetch_note() { grep -q "stopped waiting for the PPD of" err.txt; }
 
+# A spooler on loopback whose queue office takes requests only from a user who authenticates (Basic,
+# through the system's accounts), as a user of this machine made for it: $user, $password. Skips (77)
+# where no user can be made (only root can).
+start_password_spooler() {
+  [[ $(id -u) -eq 0 ]] && command -v useradd >/dev/null && command -v chpasswd >/dev/null || {
+    echo "SKIPPED: a user to authenticate as can be made only by root, with useradd and chpasswd"
+    exit 77
+  }
+  find_cupsd || fail "cupsd is missing (scripts/setup installs cups-daemon)"
+  user=acctw$$
+  password="Pw-$RANDOM-$RANDOM-secret"
+  useradd -M -N -s /usr/sbin/nologin "$user" 2>useradd.err || fail "no user can be made: $(cat useradd.err)"
+  trap 'userdel "$user" 2>/dev/null; cleanup' EXIT
+  echo "$user:$password" | chpasswd || fail "the user's password cannot be set"
+  spooler=$(cupsd_directory window) || fail "no directory for the spooler"
+  # On loopback, not the socket: over its socket the spooler would take the peer's credentials instead.
+  local port="" candidate
+  for _ in 1 2 3 4 5; do
+    candidate=$((20000 + RANDOM % 40000))
+    (: </dev/tcp/127.0.0.1/$candidate) 2>/dev/null && continue
+    cupsd_configure "$spooler" "127.0.0.1:$candidate"
+    printf '%s\n' "<Location /printers/office>" "  AuthType Basic" "  Require valid-user" "  Order allow,deny" \
+      "  Allow all" "</Location>" >>"$spooler/conf/cupsd.conf"
+    cupsd_queue "$spooler" office "$here/../../tests/cups/queue.ppd" "file://$spooler/printed"
+    cupsd_start "$spooler" >start.log && { port=$candidate; break; }
+    cupsd_stop "$spooler"
+  done
+  [[ -n $port ]] || fail "the spooler did not start: $(cat start.log)"
+  export CUPS_SERVER=127.0.0.1:$port CUPS_USER=$user
+}
+# Each ANSWER typed into the password window at its turn, then Return; the first window is shot.
+answer_password_windows() {
+  local answer asks=0
+  password_window_shown() { asked=$(xdotool search --onlyvisible --name "^Password$" | head -n 1) && [[ -n "$asked" ]]; }
+  password_window_gone() { [[ -z "$(xdotool search --onlyvisible --name "^Password$")" ]]; }
+  for answer in "$@"; do
+    wait_for 20 password_window_shown || fail "no password window"
+    asks=$((asks + 1))
+    settle
+    [[ $asks -eq 1 ]] && import -window "$asked" password.png 2>/dev/null
+    xdotool type --delay 20 "$answer"
+    xdotool key Return
+    wait_for 10 password_window_gone || fail "the password window stayed"
+  done
+}
+
 case $case_name in
 road)
   # Tallydex from the popup's menu, the defaults radio, Department, both identifiers, Print: the same
@@ -419,51 +465,14 @@ printer_fetch_cancel)
   ! grep -q "^job:" out.txt || fail "a job went to the queue whose wait was stopped"
   ;;
 printer_fetch_password)
-  # A queue whose spooler asks who is printing: the password is asked in a window over the dialog (never
-  # at the terminal), asked again after a wrong one, and then the queue's PPD arrives, its dialog opens,
-  # and its job goes with the same password, not asked a third time. It needs a user of this machine to
-  # authenticate as, which only root can make.
-  [[ $(id -u) -eq 0 ]] && command -v useradd >/dev/null && command -v chpasswd >/dev/null || {
-    echo "SKIPPED: a user to authenticate as can be made only by root, with useradd and chpasswd"
-    exit 77
-  }
-  find_cupsd || fail "cupsd is missing (scripts/setup installs cups-daemon)"
-  user=acctw$$
-  password="Pw-$RANDOM-$RANDOM-secret"
-  useradd -M -N -s /usr/sbin/nologin "$user" 2>useradd.err || fail "no user can be made: $(cat useradd.err)"
-  trap 'userdel "$user" 2>/dev/null; cleanup' EXIT
-  echo "$user:$password" | chpasswd || fail "the user's password cannot be set"
-  spooler=$(cupsd_directory window) || fail "no directory for the spooler"
-  # On loopback, not the socket: over its socket the spooler would take the peer's credentials instead.
-  port=
-  for _ in 1 2 3 4 5; do
-    candidate=$((20000 + RANDOM % 40000))
-    (: </dev/tcp/127.0.0.1/$candidate) 2>/dev/null && continue
-    cupsd_configure "$spooler" "127.0.0.1:$candidate"
-    printf '%s\n' "<Location /printers/office>" "  AuthType Basic" "  Require valid-user" "  Order allow,deny" \
-      "  Allow all" "</Location>" >>"$spooler/conf/cupsd.conf"
-    cupsd_queue "$spooler" office "$here/../../tests/cups/queue.ppd" "file://$spooler/printed"
-    cupsd_start "$spooler" >start.log && { port=$candidate; break; }
-    cupsd_stop "$spooler"
-  done
-  [[ -n $port ]] || fail "the spooler did not start: $(cat start.log)"
-  export CUPS_SERVER=127.0.0.1:$port CUPS_USER=$user
-  # No terminal to ask at, as from a desktop's menu.
+  # A chosen queue whose spooler asks who is printing: the password is asked in a window over the
+  # dialog (never at the terminal), asked again after a wrong one, and then the queue's PPD arrives, its
+  # dialog opens, and its job goes with the same password, not asked a third time.
+  start_password_spooler
   start_dialog </dev/null
   open_printer_popup
   click_at "$dialog" 100 105
-  asks=0
-  for answer in "wrong-$password" "$password"; do
-    password_window_shown() { asked=$(xdotool search --onlyvisible --name "^Password$" | head -n 1) && [[ -n "$asked" ]]; }
-    wait_for 20 password_window_shown || fail "no password window"
-    asks=$((asks + 1))
-    settle
-    [[ $asks -eq 1 ]] && import -window "$asked" password.png 2>/dev/null
-    xdotool type --delay 20 "$answer"
-    xdotool key Return
-    password_window_gone() { [[ -z "$(xdotool search --onlyvisible --name "^Password$")" ]]; }
-    wait_for 10 password_window_gone || fail "the password window stayed"
-  done
+  answer_password_windows "wrong-$password" "$password"
   two_panels() { [[ $(count_lines "open: 0") -eq 2 ]]; }
   wait_for 20 two_panels || fail "the queue's dialog did not open with its PPD"
   settle
@@ -472,6 +481,20 @@ printer_fetch_password)
   finish_cleanly
   grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
   ! grep -qF "$password" out.txt err.txt || fail "a password was written out"
+  ;;
+command_line_queue_password)
+  # --cups-queue names a queue whose spooler asks who is printing: its PPD is asked for once the window
+  # can ask for the password, before the dialog shows; the job goes with the same password.
+  start_password_spooler
+  "$program" --window --cups-queue office >out.txt 2>err.txt </dev/null &
+  dialog_pid=$!
+  answer_password_windows "$password"
+  wait_for 20 has_line "open: 0" || fail "the queue's dialog did not open with its PPD"
+  dialog=$(xdotool search --sync --onlyvisible --name "print-dialog" | head -n 1)
+  settle
+  click_control 499 450
+  finish_cleanly
+  grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
   ;;
 printer_switch)
   # A spooler queue of another maker in the printer popup: choosing it ends the Orvan printer's
