@@ -90,9 +90,12 @@ WindowPasswordSource::WindowPasswordSource(std::function<GtkWindow*()> over,
 
 WindowPasswordSource::~WindowPasswordSource() {
   close();
-  // A question handed to the main loop and not yet shown finds the source gone.
+  // What was handed to the main loop and has not run yet never runs: it would find the source gone.
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::shared_ptr<Question>& question : waiting_) question->abandoned = true;
+  for (GSource* source : sources_) {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
 }
 
 void WindowPasswordSource::settle(Question& question, std::optional<std::string> password) {
@@ -113,28 +116,39 @@ std::optional<std::string> WindowPasswordSource::ask(const std::string& prompt) 
     return question->password;
   }
   {
+    // Everything the main loop reads of the question is handed over under this lock.
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_ || std::find(refused_.begin(), refused_.end(), question->thread) != refused_.end()) return std::nullopt;
     waiting_.push_back(question);
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(source, showWaiting, this, nullptr);
+    g_source_attach(source, nullptr);
+    sources_.push_back(source);
   }
-  using Handed = std::pair<WindowPasswordSource*, std::shared_ptr<Question>>;
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT, showQueued, new Handed(this, question),
-      +[](gpointer data) { delete static_cast<Handed*>(data); });
   std::unique_lock<std::mutex> lock(question->mutex);
   question->answeredNow.wait(lock, [&] { return question->answered; });
   return question->password;
 }
 
-int WindowPasswordSource::showQueued(void* data) {
-  auto& [source, question] = *static_cast<std::pair<WindowPasswordSource*, std::shared_ptr<Question>>*>(data);
-  // Withdrawn or abandoned before it came to the screen: it has its answer already.
-  if (question->abandoned) return G_SOURCE_REMOVE;
+int WindowPasswordSource::showWaiting(void* data) {
+  auto* source = static_cast<WindowPasswordSource*>(data);
+  std::vector<std::shared_ptr<Question>> coming;
   {
-    std::lock_guard<std::mutex> lock(question->mutex);
-    if (question->answered) return G_SOURCE_REMOVE;
+    std::lock_guard<std::mutex> lock(source->mutex_);
+    GSource* running = g_main_current_source();
+    if (std::erase(source->sources_, running) > 0) g_source_unref(running);  // the main loop keeps its own
+    for (const std::shared_ptr<Question>& question : source->waiting_) {
+      if (!std::exchange(question->shown, true)) coming.push_back(question);
+    }
   }
-  source->show(question);
+  for (const std::shared_ptr<Question>& question : coming) {
+    bool answered;
+    {
+      std::lock_guard<std::mutex> lock(question->mutex);
+      answered = question->answered;
+    }
+    if (!answered) source->show(question);
+  }
   return G_SOURCE_REMOVE;
 }
 

@@ -67,9 +67,10 @@ class WindowPasswordSource : public PasswordSource {
     std::condition_variable answeredNow;
     bool answered = false;  // guarded by mutex
     std::optional<std::string> password;
-    bool abandoned = false;  // main thread only: the source has gone
+    bool shown = false;  // guarded by the source's mutex_: on its way to the screen, or there
   };
-  static int showQueued(void* question);
+  // On the main loop: shows the questions that came from other threads.
+  static int showWaiting(void* source);
   void show(const std::shared_ptr<Question>& question);
   static void settle(Question& question, std::optional<std::string> password);
 
@@ -78,6 +79,7 @@ class WindowPasswordSource : public PasswordSource {
   std::thread::id mainThread_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<Question>> waiting_;  // guarded by mutex_: asked, not yet answered
+  std::vector<GSource*> sources_;                   // guarded by mutex_: showWaiting to come, one a question
   std::vector<std::thread::id> refused_;            // guarded by mutex_: threads whose questions go unanswered
   bool closed_ = false;                             // guarded by mutex_
   struct Shown {

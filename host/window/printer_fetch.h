@@ -40,10 +40,12 @@ class PrinterFetch {
   std::thread::id thread() const { return threadId_; }
 
  private:
-  // What the thread and the main loop share, kept until both are done with it.
+  // What the thread and the main loop share, kept until both are done with it. The thread writes ppd
+  // before it ends; the main loop reads it only after joining the thread, so that the hand-over is
+  // ordered by the join, not by the main loop's own locks.
   struct State {
     std::atomic<bool> stop = false;
-    QueuePPD ppd;                   // written by the thread before it hands it over
+    QueuePPD ppd;
     PrinterFetch* owner = nullptr;  // main thread only; nullptr once the fetch is gone
   };
   static int handedBack(void* state);

@@ -438,6 +438,8 @@ printer_fetch_cancel)
   start_spooler orvan "$here/../../tests/cups/queue.ppd"
   start_dialog
   shoot before.png
+  # A stopped process takes no signal to end: it is let go on every way out.
+  trap 'kill -CONT "$(spooler_pid)" 2>/dev/null; cleanup' EXIT
   kill -STOP "$(spooler_pid)"
   open_printer_popup
   click_at "$dialog" 100 105
@@ -447,9 +449,9 @@ printer_fetch_cancel)
   convert before.png -crop 560x40+0+50 +repage before-row.png
   convert waiting.png -crop 560x40+0+50 +repage waiting-row.png
   differing=$(compare -metric AE before-row.png waiting-row.png null: 2>&1)
-  [[ "$differing" != "0" ]] || { kill -CONT "$(spooler_pid)"; fail "nothing was drawn while the spooler was waited for"; }
+  [[ "$differing" != "0" ]] || fail "nothing was drawn while the spooler was waited for"
   xdotool key Escape
-  wait_for 10 fetch_note || { kill -CONT "$(spooler_pid)"; fail "Escape did not stop the wait"; }
+  wait_for 10 fetch_note || fail "Escape did not stop the wait"
   settle
   shoot stopped.png
   grep -qxF 'print-dialog: note: stopped waiting for the PPD of "orvan — Accounting test queue orvan (this computer)"; the printer stays "orvan (PPD file)"' err.txt ||
@@ -459,7 +461,6 @@ printer_fetch_cancel)
   settle
   click_control 499 450
   finish_cleanly
-  kill -CONT "$(spooler_pid)"
   [[ $(count_lines "initialize: 0") -eq 1 ]] || fail "another printer's dialog was made"
   has_line "print: sent" || fail "the sample printer did not print"
   ! grep -q "^job:" out.txt || fail "a job went to the queue whose wait was stopped"
