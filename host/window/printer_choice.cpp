@@ -1,6 +1,9 @@
 // The printer popup's side of the dialog's windows: a printer chosen becomes the shown one, its PPD
 // fetched from its spooler first on a thread of its own, which the user may stop waiting for.
 #include "dialog_windows.h"
+
+#include <cctype>
+
 #include "output.h"
 
 namespace host::window {
@@ -132,10 +135,21 @@ void DialogWindows::fetchEnded(PrinterFetch* fetch, QueuePPD ppd) {
     return;
   }
   std::unique_ptr<PrinterFetch> ended = std::move(fetch_);
-  showFetchRow("", false);
-  gtk_widget_set_visible(fetchRow_, false);
-  // A fetch that failed is told when the printer's dialog opens, which meets a printer without a PPD.
+  // A fetch that failed leaves the printer chosen: its dialog meets a printer without a PPD, as for a
+  // --ppd that is missing, and the row says why (the error line says it too when the dialog opens).
+  std::string why = ppd.error();
   switchTo(fetching_, std::move(ppd));
+  if (why.empty()) {
+    showFetchRow("", false);
+    gtk_widget_set_visible(fetchRow_, false);
+    return;
+  }
+  // The reason as a sentence of its own under the row's.
+  why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  showFetchRow(
+      text("The print server gave no PPD for %@: the printer is shown without it.", printerLabels_[fetching_]) + "\n" +
+          why,
+      false);
 }
 
 void DialogWindows::stopFetch() {

@@ -497,6 +497,27 @@ command_line_queue_password)
   finish_cleanly
   grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
   ;;
+printer_fetch_failed)
+  # The chosen queue's spooler has gone by the time it is asked for the PPD: the queue stays chosen, its
+  # dialog meets a printer without a PPD, and the row under the bar says so in the window, with why.
+  start_spooler orvan "$here/../../tests/cups/queue.ppd"
+  start_dialog
+  shoot before.png
+  cupsd_stop "$spooler"
+  open_printer_popup
+  click_at "$dialog" 100 105
+  fetch_failed() { grep -q "^print-dialog: queue orvan: cannot reach the spooler" err.txt; }
+  wait_for 20 fetch_failed || fail "the failed fetch was not told"
+  settle
+  shoot failed.png
+  convert before.png -crop 560x40+0+50 +repage before-row.png
+  convert failed.png -crop 560x40+0+50 +repage failed-row.png
+  differing=$(compare -metric AE before-row.png failed-row.png null: 2>&1)
+  [[ "$differing" != "0" ]] || fail "the window does not say that the PPD could not be had: see $work/failed.png"
+  close_window "$dialog"
+  finish_cleanly
+  [[ $(count_lines "initialize: -9700") -eq 1 ]] || fail "the queue's dialog did not meet a printer without a PPD"
+  ;;
 printer_switch)
   # A spooler queue of another maker in the printer popup: choosing it ends the Orvan printer's
   # extension instance and starts one for the queue's PPD, which shows no panel; choosing the Orvan
