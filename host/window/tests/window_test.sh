@@ -179,6 +179,13 @@ open_printer_popup() {
   settle
 }
 fetch_note() { grep -q "stopped waiting for the PPD of" err.txt; }
+# row_shown BEFORE AFTER: the strip under the bar, where the row of a printer's fetch shows, differs
+# between two shots of the dialog.
+row_shown() {
+  convert "$1" -crop 560x40+0+50 +repage "row-$1"
+  convert "$2" -crop 560x40+0+50 +repage "row-$2"
+  [[ "$(compare -metric AE "row-$1" "row-$2" null: 2>&1)" != "0" ]]
+}
 
 # A spooler on loopback whose queue office takes requests only from a user who authenticates (Basic,
 # through the system's accounts), as a user of this machine made for it: $user, $password. Skips (77)
@@ -446,10 +453,7 @@ printer_fetch_cancel)
   settle
   settle
   shoot waiting.png
-  convert before.png -crop 560x40+0+50 +repage before-row.png
-  convert waiting.png -crop 560x40+0+50 +repage waiting-row.png
-  differing=$(compare -metric AE before-row.png waiting-row.png null: 2>&1)
-  [[ "$differing" != "0" ]] || fail "nothing was drawn while the spooler was waited for"
+  row_shown before.png waiting.png || fail "nothing was drawn while the spooler was waited for"
   xdotool key Escape
   wait_for 10 fetch_note || fail "Escape did not stop the wait"
   settle
@@ -510,10 +514,7 @@ printer_fetch_failed)
   wait_for 20 fetch_failed || fail "the failed fetch was not told"
   settle
   shoot failed.png
-  convert before.png -crop 560x40+0+50 +repage before-row.png
-  convert failed.png -crop 560x40+0+50 +repage failed-row.png
-  differing=$(compare -metric AE before-row.png failed-row.png null: 2>&1)
-  [[ "$differing" != "0" ]] || fail "the window does not say that the PPD could not be had: see $work/failed.png"
+  row_shown before.png failed.png || fail "the window does not say that the PPD could not be had: see $work/failed.png"
   close_window "$dialog"
   finish_cleanly
   [[ $(count_lines "initialize: -9700") -eq 1 ]] || fail "the queue's dialog did not meet a printer without a PPD"
