@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "dialog/print_dialog.h"
 #include "scenario/action_source.h"
@@ -23,6 +24,9 @@ class WindowActions : public ActionSource {
   virtual QueuePPD takeFetchedPPD() { return QueuePPD(); }
   // Where the window asks for the passwords spoolers ask for; nullptr: where the run asks them.
   virtual PasswordSource* passwords() { return nullptr; }
+  // The held job of another application that the dialogs are for, by its name as shown to the user:
+  // the window's title then names the job and the printer. Given before the first dialog is shown.
+  virtual void nameJob(const std::string& shownName) = 0;
 };
 
 }  // namespace host

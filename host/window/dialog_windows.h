@@ -38,6 +38,7 @@ class DialogWindows : public WindowActions {
   std::optional<size_t> takeChosenPrinter() override { return std::exchange(chosenPrinter_, std::nullopt); }
   QueuePPD takeFetchedPPD() override { return std::exchange(fetchedPPD_, QueuePPD()); }
   PasswordSource* passwords() override;
+  void nameJob(const std::string& shownName) override { jobName_ = shownName; }
 
  private:
   DialogWindows(std::vector<Printer> printers, std::ostream& errors);
@@ -107,6 +108,8 @@ class DialogWindows : public WindowActions {
   bool opened_ = false;
   bool busy_ = false;  // a message window waits: the windows beneath take no input
   bool displayGone_ = false;
+  bool closed_ = false;                 // the dialog's window was closed: its actions have ended
+  std::optional<std::string> jobName_;  // the held job the dialog is for, as nameJob gave it
   int actions_ = 0;
 };
 
