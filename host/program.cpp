@@ -191,6 +191,7 @@ int runAgentOf(const Options& options, const Defaults& defaults, Streams streams
   setup.helpBundlePath = defaults.helpBundlePath;
   setup.textsBundlePath = defaults.textsBundlePath;
   setup.notificationModulePath = defaults.notificationModulePath;
+  setup.busWakeModulePath = defaults.busWakeModulePath;
   Log log(streams.out);
   return runAgent(setup, log, streams.err);
 }

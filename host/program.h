@@ -39,6 +39,7 @@ struct Defaults {
   WindowOpener openWindow;             // empty in a program built without windows
   std::string textsBundlePath;         // the dialog's own texts in each language; empty: English only
   std::string notificationModulePath;  // the agent's notifications of released jobs; empty: none
+  std::string busWakeModulePath;       // the agent's ear for the spooler's notifier; empty: none
 };
 
 struct Streams {
