@@ -147,20 +147,24 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
     tellNote(session.errors,
              "the window offers the command line's printer alone, without the spooler's other queues: " + listError);
   }
-  // A password the spooler asks for is asked in the window, for the PPDs and the job alike.
+  // A password the spooler asks for is asked in the window, for the PPDs and the job alike. A job the
+  // spooler does not take leaves the user in the dialog: the same printer's dialog opens again from the
+  // settings the job had, with the reason over it, to print again or cancel. A document read for the
+  // failed job is opened afresh for the next.
   PasswordSource* windowPasswords = window->passwords();
-  const DialogSession windowSession{
+  DialogSession current{
       session.extension, session.helpBundlePath, session.textsBundlePath,
       session.ticketOut, session.documentPath,   session.document,
       session.log,       session.errors,         windowPasswords ? *windowPasswords : session.passwords};
   // The command line's queue is asked for its PPD once the window is there to ask for a password, before
   // any dialog shows; a printer chosen later, or that queue chosen again, is asked by the window.
   QueuePPD ppd;
-  if (!commandLine.ppdPath && !fetchCommandLineQueue(commandLine, windowSession.passwords, &ppd, session.errors))
+  if (!commandLine.ppdPath && !fetchCommandLineQueue(commandLine, current.passwords, &ppd, session.errors))
     return kExitSpoolerError;
+  bool jobFailed = false;  // and no job has been printed since
   size_t chosen = 0;
   while (true) {
-    PrinterDialog dialog(windowSession, printers[chosen], std::move(printSettings), std::move(ppd));
+    PrinterDialog dialog(current, printers[chosen], std::move(printSettings), std::move(ppd));
     window->show(dialog.dialog());
     ScenarioRunner::Result result = dialog.run(*window);
     if (std::optional<size_t> next = window->takeChosenPrinter()) {
@@ -169,7 +173,18 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
       ppd = window->takeFetchedPPD();
       continue;
     }
-    return dialog.finish(result);
+    int status = dialog.finish(result);
+    if (status == kExitSpoolerError && !dialog.jobFailure().empty()) {
+      session.log.line("job: failed");
+      window->jobFailed(dialog.jobFailure());
+      printSettings = dialog.dialog().takePrintSettings();
+      current.document = nullptr;
+      jobFailed = true;
+      continue;
+    }
+    // Cancelled after a job that failed: the job the user printed is not printed, as the status says.
+    if (status == kExitDone && jobFailed && result == ScenarioRunner::Result::Cancelled) return kExitSpoolerError;
+    return status;
   }
 }
 

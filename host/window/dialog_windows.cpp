@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "driver/toolkit.h"
+#include "help_browser.h"
 #include "message_window.h"
 #include "output.h"
 #include "program.h"
+#include "window_placement.h"
 
 namespace host::window {
 namespace {
@@ -70,15 +72,12 @@ std::unique_ptr<WindowActions> DialogWindows::open(const std::vector<Printer>& p
 
 DialogWindows::DialogWindows(std::vector<Printer> printers, std::ostream& errors)
     : printers_(std::move(printers)), errors_(errors) {
-  launches_ = g_cancellable_new();
   g_signal_connect_swapped(gdk_display_get_default(), "closed",
                            G_CALLBACK(+[](DialogWindows* self) { self->displayGone_ = true; }), this);
 }
 
 DialogWindows::~DialogWindows() {
   endFetches();
-  g_cancellable_cancel(launches_);
-  g_object_unref(launches_);
   if (GdkDisplay* display = gdk_display_get_default()) g_signal_handlers_disconnect_by_data(display, this);
   views_.clear();
   dialogView_.reset();
@@ -95,6 +94,7 @@ void DialogWindows::show(PrintDialog& dialog) {
   if (!dialogView_) {
     dialogView_ = std::make_unique<WindowView>(dialog.window(), nullptr, hooksFor(nullptr));
     buildBar(dialog.texts());
+    nameBar(dialog.texts());
     // For the benchmarks (scripts/bench): the moment the dialog is first on screen, then Cancel.
     if (g_getenv("PRINT_DIALOG_BENCH_FIRST_FRAME")) {
       dialogView_->onFirstFrame([this] {
@@ -125,6 +125,7 @@ WindowView::Hooks DialogWindows::hooksFor(WindowRef window) {
   auto target = [this, window] { return window ? window : dialogWindow(); };
   hooks.acceptsInput = [this, target] { return !busy_ && !fetch_ && platform::driver::frontWindow() == target(); };
   hooks.perform = [this, target](Action action) { queue(target(), std::move(action)); };
+  hooks.text = [this](const std::string& english) { return text(english); };
   // Closing a prompt from the window manager is its Cancel; closing the dialog's window ends its actions,
   // as a user walking away does: a dialog of its own cancels then, a held job's stays held.
   hooks.closeRequested = [this, window, target] {
@@ -149,6 +150,15 @@ std::optional<ScriptLine> DialogWindows::next(const std::string&) {
   if (!opened_) {
     opened_ = true;
     return ScriptLine{Location{"window", ++actions_}, Action{}};  // Action{} is `open`
+  }
+  if (failedJob_) {
+    // Over the dialog as it is again, its panel drawn: the user prints again from there, or cancels.
+    sync();
+    std::string reason = *std::exchange(failedJob_, std::nullopt);
+    // The host's message begins in lower case, to follow "print-dialog: "; here it begins the text.
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    tell(text("Not Printed"), text("The job was not printed."),
+         reason + "\n\n" + text("Put the queue or the settings right and print again, or cancel."));
   }
   while (true) {
     sync();
@@ -180,6 +190,7 @@ void DialogWindows::sync() {
       known =
           views_.emplace(changed, std::make_unique<WindowView>(changed, dialogView_->gtkWindow(), hooksFor(changed)))
               .first;
+      placePrompt(*known->second);
     }
     known->second->redraw();
   }
@@ -192,6 +203,12 @@ void DialogWindows::sync() {
     ++it;
   }
   if (dialogView_->stale()) dialogView_->redraw();
+  // The widgets show the platform's state once it has taken the user's input so far (also input that
+  // changed nothing drawn), never a state between, which would undo what the user did since.
+  if (queued_.empty()) {
+    dialogView_->refresh();
+    for (auto& [window, view] : views_) view->refresh();
+  }
 }
 
 void DialogWindows::buildBar(const HostTexts& texts) {
@@ -239,6 +256,14 @@ void DialogWindows::buildBar(const HostTexts& texts) {
   dialogView_->addOver(summary_);
 }
 
+void DialogWindows::nameBar(const HostTexts& texts) {
+  // For assistive technologies: the printer popup is named by the label before it, the pane popup by
+  // what it chooses.
+  GtkWidget* label = gtk_widget_get_prev_sibling(printerPopup_);
+  nameDropDown(printerPopup_, label && GTK_IS_LABEL(label) ? label : nullptr, texts.text("Printer:"));
+  nameDropDown(panePopup_, nullptr, texts.text("Pane"));
+}
+
 void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
   auto* self = static_cast<DialogWindows*>(data);
   guint chosen = gtk_drop_down_get_selected(GTK_DROP_DOWN(popup));
@@ -260,6 +285,7 @@ void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
     self->queue(self->dialogWindow(), action);
   }
   gtk_widget_set_visible(self->summary_, chosen == 1);
+  self->dialogView_->setControlsShown(chosen != 1);
 }
 
 void DialogWindows::printerChosen(GObject* popup, GParamSpec*, gpointer data) {
@@ -309,42 +335,48 @@ void DialogWindows::present(const platform::driver::UserFeedback& feedback) {
       gdk_display_beep(gdk_display_get_default());
       break;
     case Kind::Alert:
-    case Kind::Notice: {
-      busy_ = true;
-      showMessage(frontGtkWindow(), text(feedback.kind == Kind::Alert ? "Alert" : "Notice"), feedback.header,
-                  feedback.message, text("OK"));
-      busy_ = false;
+    case Kind::Notice:
+      // A prompt that has gone (cancelled, then alerted of) is not left on the screen under the message.
+      sync();
+      tell(text(feedback.kind == Kind::Alert ? "Alert" : "Notice"), feedback.header, feedback.message);
       break;
-    }
-    case Kind::Help: {
-      if (!dialog_ || dialog_->helpBookFolder().empty()) break;
-      std::string page = feedback.message;
-      std::string anchor;
-      if (size_t hash = page.find('#'); hash != std::string::npos) {
-        anchor = page.substr(hash);
-        page.resize(hash);
-      }
-      std::string path = (std::filesystem::path(dialog_->helpBookFolder()) / page).string();
-      char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-      if (!uri) break;
-      std::string link = uri + anchor;
-      g_free(uri);
-      gtk_show_uri_full(
-          frontGtkWindow(), link.c_str(), GDK_CURRENT_TIME, launches_,
-          +[](GObject* window, GAsyncResult* result, gpointer data) {
-            GError* error = nullptr;
-            if (!gtk_show_uri_full_finish(GTK_WINDOW(window), result, &error)) {
-              if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-                tellError(*static_cast<std::ostream*>(data),
-                          std::string("the help page cannot be shown in a browser: ") + error->message);
-              }
-              g_error_free(error);
-            }
-          },
-          &errors_);
+    case Kind::Help:
+      showHelp(feedback.message);
       break;
-    }
   }
+}
+
+void DialogWindows::tell(const std::string& title, const std::string& header, const std::string& message) {
+  busy_ = true;
+  showMessage(frontGtkWindow(), title, header, message, text("OK"));
+  busy_ = false;
+}
+
+void DialogWindows::showHelp(const std::string& feedbackPage) {
+  if (!dialog_ || dialog_->helpBookFolder().empty()) return;
+  std::string page = feedbackPage;
+  std::string anchor;
+  if (size_t hash = page.find('#'); hash != std::string::npos) {
+    anchor = page.substr(hash);
+    page.resize(hash);
+  }
+  std::string path = (std::filesystem::path(dialog_->helpBookFolder()) / page).string();
+  char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return;
+  std::string link = uri + anchor;
+  g_free(uri);
+  BrowserLaunch launch = openInBrowser(gdk_display_get_default(), link);
+  if (launch.opened) return;
+  tellError(errors_, "the help page cannot be shown in a browser: " + launch.error);
+  std::string why = launch.noBrowser ? text("No web browser is set up to show it.") : launch.error;
+  tell(text("Help"), text("The help page cannot be shown."), why + "\n\n" + escaped(path));
+}
+
+void DialogWindows::placePrompt(WindowView& prompt) {
+  // The nib's title in the user's language, as the window's title bar shows it; its name is internal.
+  std::string title = platform::driver::windowTitle(prompt.ref());
+  if (!title.empty()) prompt.setTitle(title);
+  centreOver(prompt.gtkWindow(), dialogView_->gtkWindow());
 }
 
 }  // namespace host::window

@@ -1,5 +1,6 @@
 #include "toolkit.h"
 
+#include "CoreGraphics/gif_decoder.h"
 #include "HIToolbox/toolkit_internal.h"
 #include "QuickDraw/port_internal.h"
 #include "internal/atomic_file.h"
@@ -22,6 +23,11 @@ std::string windowName(WindowRef ref) {
   Window* window = windowFrom(ref);
   if (!window) return std::string();
   return window->nibName.empty() ? window->title : window->nibName;
+}
+
+std::string windowTitle(WindowRef ref) {
+  Window* window = windowFrom(ref);
+  return window ? window->title : std::string();
 }
 
 WindowRef frontWindow() {
@@ -51,7 +57,16 @@ ControlState readControl(ControlRef ref) {
     state.selectionEnd = control->selectionEnd;
   }
   state.focused = control->window && control->window->focus == control;
+  if (control->kind == kControlKindImageWell && control->window) {
+    state.picture = drawing::pictureInPort(control->window->port, Point{control->bounds.top, control->bounds.left});
+  }
   return state;
+}
+
+std::optional<Picture> readPicture(const std::string& path) {
+  images::DecodedImage image;
+  if (images::decodeGifFile(path, &image) != images::GifDecodeStatus::ok) return std::nullopt;
+  return Picture{image.width, image.height, std::move(image.pixels)};
 }
 
 std::vector<ControlRef> allControls(WindowRef ref) {

@@ -2,6 +2,7 @@
 // reading state, rendering.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ namespace platform::driver {
 WindowRef makeWindow(const std::string& title, const Rect& bounds);
 // The name a window was created under from a nib ("Tallydex"), or its title for other windows.
 std::string windowName(WindowRef window);
+// The title the window shows, as its nib gives it in the nib's language ("Tallydex Accounting") or as
+// SetWindowTitleWithCFString last set it; empty for no window.
+std::string windowTitle(WindowRef window);
 // Windows shown and not yet disposed, the most recently shown first.
 WindowRef frontWindow();
 
@@ -38,8 +42,20 @@ struct ControlState {
   SInt16 selectionStart = 0;
   SInt16 selectionEnd = 0;
   bool focused = false;
+  // For an image control: the picture file (its path) last drawn at its top-left corner into its
+  // window's port (as the window was last drawn), or empty.
+  std::string picture;
 };
 ControlState readControl(ControlRef control);
+// A picture file's pixels as the platform's image importers decode it (an image control's picture):
+// width x height premultiplied ARGB32 values (cairo's, in native order), row after row; nothing for a
+// file that is no readable picture.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+std::optional<Picture> readPicture(const std::string& path);
 // Every control of the window, depth first from the root, the root itself excluded.
 std::vector<ControlRef> allControls(WindowRef window);
 // The 'ORVa' (or other signature) control by number, found in window.
