@@ -9,17 +9,15 @@
 namespace host::window {
 namespace {
 
-// Labels for a popup of strings; `shortened`: cut with "…" past `characters`, so that a long name
-// chosen does not widen the window.
-GtkListItemFactory* labelFactory(int characters) {
+// The closed popup's label: cut with "…" past `characters`, so that a long name chosen does not widen
+// the window.
+GtkListItemFactory* shortLabels(int characters) {
   GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
   g_signal_connect(factory, "setup", G_CALLBACK(+[](GtkListItemFactory*, GtkListItem* item, gpointer width) {
                      GtkWidget* label = gtk_label_new("");
                      gtk_label_set_xalign(GTK_LABEL(label), 0);
-                     if (int characters = GPOINTER_TO_INT(width); characters > 0) {
-                       gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-                       gtk_label_set_max_width_chars(GTK_LABEL(label), characters);
-                     }
+                     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+                     gtk_label_set_max_width_chars(GTK_LABEL(label), GPOINTER_TO_INT(width));
                      gtk_list_item_set_child(item, label);
                    }),
                    GINT_TO_POINTER(characters));
@@ -31,14 +29,47 @@ GtkListItemFactory* labelFactory(int characters) {
   return factory;
 }
 
+// The chosen row of the menu has its mark, as the toolkit's own rows do.
+void markChosen(GtkDropDown* popup, GParamSpec*, GtkListItem* item) {
+  GtkWidget* mark = gtk_widget_get_last_child(gtk_list_item_get_child(item));
+  gtk_widget_set_opacity(mark, gtk_drop_down_get_selected(popup) == gtk_list_item_get_position(item) ? 1 : 0);
+}
+
+// The menu's rows: each name whole, the chosen one marked.
+GtkListItemFactory* wholeLabels(GtkWidget* popup) {
+  GtkListItemFactory* factory = gtk_signal_list_item_factory_new();
+  g_signal_connect(factory, "setup", G_CALLBACK(+[](GtkListItemFactory*, GtkListItem* item, gpointer) {
+                     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+                     GtkWidget* label = gtk_label_new("");
+                     gtk_label_set_xalign(GTK_LABEL(label), 0);
+                     gtk_box_append(GTK_BOX(row), label);
+                     gtk_box_append(GTK_BOX(row), gtk_image_new_from_icon_name("object-select-symbolic"));
+                     gtk_list_item_set_child(item, row);
+                   }),
+                   nullptr);
+  g_signal_connect(factory, "bind", G_CALLBACK(+[](GtkListItemFactory*, GtkListItem* item, gpointer popup) {
+                     GtkStringObject* text = GTK_STRING_OBJECT(gtk_list_item_get_item(item));
+                     GtkWidget* label = gtk_widget_get_first_child(gtk_list_item_get_child(item));
+                     gtk_label_set_text(GTK_LABEL(label), gtk_string_object_get_string(text));
+                     markChosen(GTK_DROP_DOWN(popup), nullptr, item);
+                     g_signal_connect_object(popup, "notify::selected", G_CALLBACK(markChosen), item, GConnectFlags(0));
+                   }),
+                   popup);
+  g_signal_connect(factory, "unbind", G_CALLBACK(+[](GtkListItemFactory*, GtkListItem* item, gpointer popup) {
+                     g_signal_handlers_disconnect_by_func(popup, reinterpret_cast<gpointer>(markChosen), item);
+                   }),
+                   popup);
+  return factory;
+}
+
 // The most of a printer's name the closed popup shows; its menu shows each whole.
 constexpr int kShownNameCharacters = 34;
 
 }  // namespace
 
 void DialogWindows::nameChoicesShort(GtkWidget* popup) {
-  GtkListItemFactory* shown = labelFactory(kShownNameCharacters);
-  GtkListItemFactory* listed = labelFactory(0);
+  GtkListItemFactory* shown = shortLabels(kShownNameCharacters);
+  GtkListItemFactory* listed = wholeLabels(popup);
   gtk_drop_down_set_factory(GTK_DROP_DOWN(popup), shown);
   gtk_drop_down_set_list_factory(GTK_DROP_DOWN(popup), listed);
   g_object_unref(shown);
