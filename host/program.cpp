@@ -149,8 +149,11 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
   }
   // A password the spooler asks for is asked in the window, for the PPDs and the job alike. A job the
   // spooler does not take leaves the user in the dialog: the same printer's dialog opens again from the
-  // settings the job had, with the reason over it, to print again or cancel. A document read for the
-  // failed job is opened afresh for the next.
+  // settings the job had, with the reason over it, to print again or cancel. A file read for the failed
+  // job is opened afresh for the next; a pipe gives its document once, so what it gives is kept and the
+  // next job sends it again, or, when it could not be kept, the user is told at once that printing again
+  // cannot send it.
+  if (session.document && session.document->isPipe()) session.document->keepWhatThePipeGives();
   PasswordSource* windowPasswords = window->passwords();
   DialogSession current{
       session.extension, session.helpBundlePath, session.textsBundlePath,
@@ -176,9 +179,18 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
     int status = dialog.finish(result);
     if (status == kExitSpoolerError && !dialog.jobFailure().empty()) {
       session.log.line("job: failed");
-      window->jobFailed(dialog.jobFailure());
+      std::string reason = dialog.jobFailure();
+      if (current.document && current.document->isPipe()) {
+        std::string usedUp;
+        if (!current.document->giveAgain(&usedUp)) {
+          tellError(session.errors, usedUp);
+          reason += "\n" + usedUp;
+        }
+      } else {
+        current.document = nullptr;
+      }
+      window->jobFailed(reason);
       printSettings = dialog.dialog().takePrintSettings();
-      current.document = nullptr;
       jobFailed = true;
       continue;
     }

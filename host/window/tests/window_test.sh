@@ -981,6 +981,55 @@ job_rejected)
   finish
   [[ $status -eq 5 ]] || fail "exit status $status, not 5 (German)"
   ;;
+pipe_retry)
+  # The document comes through a named pipe, whose writer writes it once and closes. The queue rejects
+  # the first job once the pipe has given (the first part of) the document; the queue is opened again
+  # and the job printed again must hold the same bytes, though the pipe has nothing left to give of
+  # what it gave: a small document the pipe gave whole, and one larger than the pipe holds, whose writer
+  # still waits to write the rest. What the pipe gave is kept in a file of the dialog's own (mode 0600)
+  # that has no name in the temporary folder, so that nothing of it is left there on any way out.
+  start_billing_spooler
+  mkdir tmp
+  export TMPDIR=$work/tmp
+  writer=""
+  trap '[[ -n $writer ]] && kill "$writer" 2>/dev/null; cleanup' EXIT
+  for size in 4000 300000; do
+    yes "A line of the page that comes through a pipe, $size bytes in all." | head -c "$size" >page.txt
+    rm -f page.pipe
+    mkfifo page.pipe || fail "no pipe"
+    cupsreject -r "paper jam" office || fail "cupsreject failed"
+    cat page.txt >page.pipe &
+    writer=$!
+    start_queue_dialog office --document page.pipe
+    press_in_dialog Return
+    wait_for 20 has_line "job: failed" || fail "no line for the rejected job ($size bytes)"
+    expect_not_printed
+    # The copy's mode while the dialog is open; it is judged once the job's bytes are.
+    copy_mode=none
+    for fd in /proc/"$dialog_pid"/fd/*; do
+      [[ $(readlink "$fd") == "$work/tmp/print-dialog-pipe-"*" (deleted)" ]] && copy_mode=$(stat -L -c %a "$fd")
+    done
+    ls tmp | grep -q "^print-dialog-pipe-" && fail "the copy has a name in the temporary folder: $(ls tmp)"
+    cupsaccept office || fail "cupsaccept failed"
+    xdotool key Return
+    wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the dialog did not open again ($size bytes)"
+    settle
+    press_in_dialog Return
+    finish_cleanly
+    wait "$writer"
+    writer=""
+    job=$(sed -n 's/^job: office-\([0-9][0-9]*\)$/\1/p' out.txt)
+    [[ -n $job ]] || fail "the job printed again did not reach the queue ($size bytes)"
+    held=$spooler/spool/$(printf 'd%05d-001' "$job")
+    cmp -s page.txt "$held" || fail "the job printed again holds $(stat -c %s "$held" 2>/dev/null || echo no) bytes, not the $size the pipe gave, or others"
+    [[ $copy_mode == 600 ]] || fail "the copy of what the pipe gave has mode $copy_mode, not 600 ($size bytes)"
+    [[ $(count_lines "job: failed") -eq 1 ]] || fail "not one failed job ($size bytes)"
+    grep -q "^print-dialog: cannot send the job to queue office: .*is not accepting jobs" err.txt ||
+      fail "the rejection is not on standard error ($size bytes)"
+    grep -q "pipe" err.txt && fail "a problem with the pipe was told ($size bytes)"
+  done
+  [[ -z $(ls -A tmp) ]] || fail "the dialog left files in the temporary folder: $(ls -A tmp)"
+  ;;
 help_no_browser)
   # Help on a desktop where no browser is set up: a window says so; the dialog goes on.
   export XDG_DATA_DIRS=$work/no-applications
