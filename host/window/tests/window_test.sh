@@ -514,6 +514,10 @@ display_gone)
   grep -qx "print-dialog: the display went away; the dialog closed without printing" err.txt ||
     fail "no message saying the display went away"
   ;;
+a11y_* | keyboard_* | look_*)
+  # The window as a screen reader and a keyboard user meet it, and under the desktop's looks.
+  source "$here/a11y_cases.sh"
+  ;;
 *)
   fail "no such case"
   ;;
