@@ -264,7 +264,11 @@ def check_window(top, title, expectations):
             if key not in STATE_WORDS:
                 failures.append("%s: unknown state %r" % (where, word))
                 continue
-            has = bool(states & set(STATE_WORDS[key]))
+            if key == "focused":
+                # A popup has the focus when its button has it.
+                has = any("focused" in states_of(inner) for inner in walk(node))
+            else:
+                has = bool(states & set(STATE_WORDS[key]))
             if has != wanted:
                 failures.append("%s: %s%s (states: %s)" % (where, "not " if wanted else "", key, " ".join(sorted(states))))
         text = item["text"]
