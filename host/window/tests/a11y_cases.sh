@@ -7,12 +7,13 @@ source "$here/a11y_bus.sh"
 expected=$here/a11y
 trap 'a11y_bus_stop; cleanup' EXIT
 
-# The screen the case asks for: the shared part's server is replaced by one of that size.
+# The screen the case asks for: the shared part's server is replaced by one of that size, which keeps
+# what is set on its root window (the desktop's resources) when its last client goes (-noreset).
 use_screen() {  # use_screen WIDTHxHEIGHT
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   exec 3<> <(:)
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp >xvfb.log 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp >xvfb.log 2>&1 &
   xvfb_pid=$!
   local number=""
   read -r -t 10 number <&3 || fail "Xvfb did not start again: $(tail -n 3 xvfb.log | tr '\n' ' ')"
@@ -98,45 +99,36 @@ a11y_panel_*)
   finish_cleanly
   has_line "dialog: cancelled" || fail "Cancel did not cancel the dialog"
   ;;
-a11y_prompt_tallydex)
-  # The Tallydex prompt, the user ID unmasked in the panel first: a plain field and a password field,
-  # both named by their labels, the password field's text never exposed.
-  start_read_dialog --settings "$examples/tallydex_prompt.plist"
-  focus_on "$title" "check box" "Mask the user ID as it is typed"
-  xdotool key space
-  settle
+a11y_prompt_*)
+  # Each prompt, its identifiers typed: the Tallydex one with the user ID unmasked in the panel first (a
+  # plain field and a password field), the extended one with both masked (two password fields). Each
+  # field is named by its label, and no password field exposes its text.
+  case $a11y_case in
+  prompt_tallydex) settings=$examples/tallydex_prompt.plist nib=Tallydex user_role=text user=jdoe account=s3cret ;;
+  prompt_extended) settings=$expected/extended_prompt.plist nib=Accounting user_role="password text" user=mtaylor account=A-7 ;;
+  *) fail "no such case" ;;
+  esac
+  start_read_dialog --settings "$settings"
+  if [[ $user_role == text ]]; then
+    focus_on "$title" "check box" "Mask the user ID as it is typed"
+    xdotool key space
+    settle
+  fi
   press "$title" "push button" Print
-  wait_prompt Tallydex
-  focus_on "$prompt_title" text "User ID:"
-  xdotool type --delay 20 jdoe
-  choose "$prompt_title" "Account type:" Project
+  wait_prompt "$nib"
+  focus_on "$prompt_title" "$user_role" "User ID:"
+  xdotool type --delay 20 "$user"
+  [[ $nib == Tallydex ]] && choose "$prompt_title" "Account type:" Project
   focus_on "$prompt_title" "password text" "Account ID:"
-  xdotool type --delay 20 s3cret
+  xdotool type --delay 20 "$account"
   settle
-  expect_tree "$prompt_title" prompt_tallydex.txt
+  expect_tree "$prompt_title" "$a11y_case.txt"
   press "$prompt_title" "push button" OK
   finish_cleanly
   has_line "print: sent" || fail "the job was not sent"
-  ticket_has com.orvan.Act.UID '"jdoe"'
-  ticket_has com.orvan.Act.AID '"s3cret"'
-  ticket_has com.orvan.Act.AT 3
-  ;;
-a11y_prompt_extended)
-  # The extended prompt, both identifiers masked: two password fields, neither exposing its text.
-  start_read_dialog --settings "$expected/extended_prompt.plist"
-  press "$title" "push button" Print
-  wait_prompt Accounting
-  focus_on "$prompt_title" "password text" "User ID:"
-  xdotool type --delay 20 mtaylor
-  focus_on "$prompt_title" "password text" "Account ID:"
-  xdotool type --delay 20 A-7
-  settle
-  expect_tree "$prompt_title" prompt_extended.txt
-  press "$prompt_title" "push button" OK
-  finish_cleanly
-  has_line "print: sent" || fail "the job was not sent"
-  ticket_has com.orvan.Act.UID '"mtaylor"'
-  ticket_has com.orvan.Act.AID '"A-7"'
+  ticket_has com.orvan.Act.UID "\"$user\""
+  ticket_has com.orvan.Act.AID "\"$account\""
+  [[ $nib == Tallydex ]] && ticket_has com.orvan.Act.AT 3
   ;;
 a11y_job)
   # The demo's job done as a screen reader's user does it, no pointer: each control found on the bus,
