@@ -19,7 +19,8 @@ A name is the text itself (a trailing colon aside, which a label may or may not 
 An expectations FILE has one control a line, `ROLE | NAME | STATES | TEXT`; STATES are words among
 enabled, checked, focused, selected, each of which may be negated with `!`, and `hidden` (no such
 control is shown); TEXT, when given, is `=TEXT` (what the field holds, or the popup's chosen item) or
-`!TEXT` (which nothing of the control may expose: a password field's clear text). A line
+`~REGEX` (what it shows matches), or `!TEXT` (which nothing of the control may expose: a password
+field's clear text). A line
 `ignore | ROLE | NAME` leaves such controls out of the check that no other control shows; a line
 `partial` leaves that check out.
 A cycle FILE lists `ROLE | NAME` a line, each stop of the Tab ring in order; a line starting with
@@ -272,9 +273,9 @@ def check_window(top, title, expectations):
             if has != wanted:
                 failures.append("%s: %s%s (states: %s)" % (where, "not " if wanted else "", key, " ".join(sorted(states))))
         text = item["text"]
-        if text.startswith("="):
-            got = chosen_item(node) if item["role"] == "combo box" else text_of(node)
-            if (got or "") != text[1:]:
+        if text[:1] in ("=", "~"):
+            got = (chosen_item(node) if item["role"] == "combo box" else text_of(node)) or ""
+            if (got != text[1:]) if text[0] == "=" else not re.search(text[1:], got):
                 failures.append("%s: shows %r, not %r" % (where, got, text[1:]))
         elif text.startswith("!"):
             if any(text[1:] in exposed for exposed in exposed_texts(node)):
@@ -448,22 +449,42 @@ def overlap(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
+def scrolled(node, top):
+    """Whether node lies in a scrolled pane of the window, where it may be scrolled out of sight."""
+    try:
+        ancestor = node.parent
+        while ancestor is not None and ancestor != top:
+            if role_of(ancestor) in ("scroll pane", "viewport"):
+                return True
+            ancestor = ancestor.parent
+    except Exception:
+        pass
+    return False
+
+
 def layout(top, geometry, screen):
     x, y, width, height = geometry
     failures = []
     boxes = []
     for node in walk(top):
-        if node == top or role_of(node) not in CONTROL_ROLES or not shown(node):
+        role = role_of(node)
+        if node == top or (role not in CONTROL_ROLES and role != "scroll pane") or not shown(node):
             continue
         box = extents(node)
         if box is None:
+            continue
+        if scrolled(node, top):
+            # Reached by scrolling, so it may be out of sight; the outermost pane is not.
+            if role != "scroll pane":
+                boxes.append((node, box))
             continue
         left, top_edge, w, h = box
         if left < 0 or top_edge < 0 or left + w > width or top_edge + h > height:
             failures.append("%s at %s is outside the window (%dx%d)" % (describe(node), box, width, height))
         if x + left < 0 or y + top_edge < 0 or x + left + w > screen[0] or y + top_edge + h > screen[1]:
             failures.append("%s at %s is off the screen (the window at %d,%d)" % (describe(node), box, x, y))
-        boxes.append((node, box))
+        if role != "scroll pane":
+            boxes.append((node, box))
     for i, (a, box_a) in enumerate(boxes):
         for b, box_b in boxes[i + 1:]:
             if within(a, [b]) or within(b, [a]) or not overlap(box_a, box_b):
