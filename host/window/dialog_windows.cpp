@@ -117,6 +117,7 @@ WindowView::Hooks DialogWindows::hooksFor(WindowRef window) {
   auto target = [this, window] { return window ? window : dialogWindow(); };
   hooks.acceptsInput = [this, target] { return !busy_ && platform::driver::frontWindow() == target(); };
   hooks.perform = [this, target](Action action) { queue(target(), std::move(action)); };
+  hooks.text = [this](const std::string& english) { return text(english); };
   // Closing a window from the window manager is its Cancel.
   hooks.closeRequested = [this, target] {
     if (busy_ || platform::driver::frontWindow() != target()) return;
@@ -177,6 +178,12 @@ void DialogWindows::sync() {
     ++it;
   }
   if (dialogView_->stale()) dialogView_->redraw();
+  // The widgets show the platform's state once it has taken the user's input so far (also input that
+  // changed nothing drawn), never a state between, which would undo what the user did since.
+  if (queued_.empty()) {
+    dialogView_->refresh();
+    for (auto& [window, view] : views_) view->refresh();
+  }
 }
 
 void DialogWindows::buildBar(const HostTexts& texts) {
@@ -240,6 +247,7 @@ void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
     self->queue(self->dialogWindow(), action);
   }
   gtk_widget_set_visible(self->summary_, chosen == 1);
+  self->dialogView_->setControlsShown(chosen != 1);
 }
 
 void DialogWindows::printerChosen(GObject* popup, GParamSpec*, gpointer data) {

@@ -1,13 +1,16 @@
-// One platform window on the desktop: a GTK window whose drawing area shows the window's port at the
-// screen's scale, and whose pointer and keys become the actions a script would write.
+// One platform window on the desktop: a GTK window that shows the window's controls as the toolkit's
+// own widgets (control_widgets.h), the part above the row of buttons scrolling when the screen is
+// smaller than the window, and whose keys for the window as a whole (Return, Escape) become the actions
+// a script would write.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "driver/pointer.h"
+#include "control_widgets.h"
 #include "scenario/actions.h"
 
 namespace host::window {
@@ -18,6 +21,8 @@ class WindowView {
     std::function<bool()> acceptsInput;    // false while another window is modal over this one
     std::function<void(Action)> perform;   // an action on this window
     std::function<void()> closeRequested;  // the window manager's close button
+    // One of the dialog's own texts, in the language it speaks.
+    std::function<std::string(const std::string&)> text;
   };
   // parent: the window this one is modal to, or nullptr for the dialog itself.
   WindowView(WindowRef window, GtkWindow* parent, Hooks hooks);
@@ -29,16 +34,21 @@ class WindowView {
   // Shows another platform window of the same kind in this one (the dialog for another printer).
   void rebind(WindowRef window);
   GtkWindow* gtkWindow() const { return window_; }
-  // Above the drawing area: the dialog's printer and pane popups.
+  // Above the window's controls: the dialog's printer and pane popups.
   void addAbove(GtkWidget* widget);
-  // Over the drawing area, in the port's coordinates: the Summary pane.
+  // Over the window's controls, in the port's coordinates: the Summary pane.
   void addOver(GtkWidget* widget);
+  // Whether the controls under what addOver put there are shown (not while the Summary is).
+  void setControlsShown(bool shown) { widgets_->setBodyShown(shown); }
   void setTitle(const std::string& title);
-  // Draws the port again at the widget's scale and shows it on the next frame.
+  // The window's port looks different: at the next refresh the images are taken anew.
   void redraw();
+  // Every widget shows its control's state (after an action, which may have changed nothing the port
+  // shows, such as a refused click). The window comes on screen with its first.
+  void refresh();
   // Whether the screen's scale changed since the last redraw.
   bool stale() const { return stale_; }
-  // Called once after the first frame with the port's pixels has been painted.
+  // Called once after the first frame with the window's controls has been painted.
   void onFirstFrame(std::function<void()> told) { firstFrame_ = std::move(told); }
   // As the window manager's close button does.
   void requestClose() {
@@ -46,40 +56,27 @@ class WindowView {
   }
 
  private:
-  static void draw(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer self);
-  static void dragBegin(GtkGestureDrag* gesture, double x, double y, gpointer self);
-  static void dragUpdate(GtkGestureDrag* gesture, double dx, double dy, gpointer self);
-  static void dragEnd(GtkGestureDrag* gesture, double dx, double dy, gpointer self);
   static gboolean keyPressed(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
                              gpointer self);
-  static void committed(GtkIMContext* im, const char* text, gpointer self);
   static gboolean closeRequest(GtkWindow* window, gpointer self);
   static void scaleChanged(GObject* widget, GParamSpec* property, gpointer self);
-  static void activeChanged(GObject* widget, GParamSpec* property, gpointer self);
-  static void chosen(GSimpleAction* action, GVariant* item, gpointer self);
-
-  void openMenu(ControlRef popup);
-  // The edit field with the focus, when an action can name it.
-  std::optional<ControlTarget> focusedField() const;
-  void clipboardKey(guint keyval, const ControlTarget& field);
+  static void painted(GdkFrameClock* clock, gpointer self);
+  void sync(bool portChanged);
+  void fitScreen();
   void beep() const;
 
   WindowRef ref_;
   Hooks hooks_;
   GtkWindow* window_ = nullptr;
   GtkWidget* box_ = nullptr;
+  GtkWidget* scroller_ = nullptr;
   GtkWidget* overlay_ = nullptr;
-  GtkWidget* area_ = nullptr;
-  GtkIMContext* im_ = nullptr;
-  GSimpleActionGroup* actions_ = nullptr;
-  GtkWidget* menu_ = nullptr;
-  ControlRef menuPopup_ = nullptr;
-  cairo_surface_t* frame_ = nullptr;  // a copy of the port, so that painting never calls the extension
-  platform::driver::PressTracker tracker_;
-  ControlRef dragField_ = nullptr;
-  Point dragFrom_{};
+  GtkWidget* body_ = nullptr;
+  GtkWidget* footer_ = nullptr;
+  std::unique_ptr<ControlWidgets> widgets_;
   std::function<void()> firstFrame_;
-  bool painted_ = false;
+  bool presented_ = false;
+  bool portChanged_ = true;
   bool stale_ = false;
 };
 

@@ -111,12 +111,12 @@ click_control() {  # click_control X Y, in the port's coordinates of the dialog
   local scale=${GDK_SCALE:-1}
   click_at "$dialog" $(($1 * scale)) $((($2 + $(area_top)) * scale))
 }
-# Chooses item N (from 1) of the popup whose port bounds' bottom is BOTTOM and left LEFT: the menu opens
-# under the popup, one item a row.
+# Chooses item N (from 1) of the popup whose port bounds' bottom is BOTTOM and left LEFT: the popup's
+# list opens under it, one item a row (35 pixels in the Adwaita theme that the tests set).
 choose_item() {  # choose_item LEFT BOTTOM N
   click_control $(($1 + 40)) $(($2 - 8))
   settle
-  click_control $(($1 + 60)) $(($2 + 21 + 30 * ($3 - 1)))
+  click_control $(($1 + 60)) $(($2 + 32 + 35 * ($3 - 1)))
   settle
 }
 # The pane popup at the bar's right end: 1 the Accounting panel, 2 the Summary.
@@ -127,6 +127,11 @@ choose_pane() {
   settle
 }
 prompt_window() { xdotool search --sync --onlyvisible --name "^Accounting$" | head -n 1; }
+# The pointer off every control, so that none is drawn hovered in a screenshot.
+away() {
+  xdotool mousemove --window "$dialog" 545 300
+  settle
+}
 # The dialog's whole window as the screen shows it.
 shoot() { import -window "$dialog" "$1" 2>/dev/null || fail "no screenshot of the dialog"; }
 pixel() {  # pixel FILE X Y -> srgb(r,g,b)
@@ -274,22 +279,23 @@ close_is_cancel)
   tail -n 2 out.txt | diff <(printf 'dialog: cancelled\nclose: 0\n') - || fail "closing was not a cancel"
   ;;
 no_stale_pixels)
-  # Extended accounting moves the identifier controls and back: the window then shows exactly what the
-  # offline rendering of the same state shows, in the moved state and after the move back.
-  "$program" -e open -e "select 100 3" -e "screenshot moved.png" -e "select 100 2" -e "screenshot back.png" \
-    >offline.txt 2>&1 || fail "the offline rendering did not run"
+  # Extended accounting moves the account-ID controls and back: the window then shows the moved state,
+  # and after the move back exactly what it showed before the move, with nothing left where the moved
+  # controls stood.
   start_dialog
+  choose_item 166 121 2
+  away
+  shoot window-before.png
   choose_item 166 121 3
-  sleep 0.5
+  away
   shoot window-moved.png
   choose_item 166 121 2
-  sleep 0.5
+  away
   shoot window-back.png
-  for state in moved back; do
-    convert window-$state.png -crop "560x480+0+$(area_top)" +repage area-$state.png
-    differing=$(compare -metric AE area-$state.png $state.png diff-$state.png 2>&1)
-    [[ "$differing" == "0" ]] || fail "$differing pixels differ from the offline rendering ($state): see $work/diff-$state.png"
-  done
+  differing=$(compare -metric AE window-before.png window-moved.png null: 2>&1)
+  [[ "$differing" != "0" ]] || fail "the window does not show the move"
+  differing=$(compare -metric AE window-before.png window-back.png diff-back.png 2>&1)
+  [[ "$differing" == "0" ]] || fail "$differing pixels differ after the move back: see $work/diff-back.png"
   click_control 410 450
   finish_cleanly
   ;;
@@ -360,15 +366,18 @@ printer_switch)
   click_at "$dialog" 100 105
   wait_for 20 has_line "open: -50" || fail "the Kestrel printer's dialog did not start"
   settle
+  away
   shoot kestrel.png
-  [[ "$(pixel kestrel.png 376 160)" == "srgb(255,255,255)" ]] || fail "a panel shows for the Kestrel printer"
+  # Where the panel's accounting popup stands for the Orvan printer, the window's own background shows.
+  [[ "$(pixel kestrel.png 376 160)" == "$(pixel kestrel.png 545 300)" ]] || fail "a panel shows for the Kestrel printer"
   click_at "$dialog" 240 25
   settle
   click_at "$dialog" 100 73
   wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the Orvan printer's panel did not open again"
   settle
+  away
   shoot orvan.png
-  [[ "$(pixel orvan.png 376 160)" != "srgb(255,255,255)" ]] || fail "no panel for the Orvan printer"
+  [[ "$(pixel orvan.png 376 160)" != "$(pixel orvan.png 545 300)" ]] || fail "no panel for the Orvan printer"
   click_control 410 450
   finish_cleanly
   diff <(printf '%s\n' 'initialize: 0' 'open: 0' 'sync save: 0' 'close: 0' 'initialize: 0' 'open: -50' 'sync save: 0' \
@@ -406,22 +415,23 @@ picture)
   ;;
 german)
   # The dialog around the German panel speaks German: its title, the pane popup's items (the panel's title
-  # as the extension gives it, then the Summary) and its own Print and Cancel buttons, drawn in the port as
-  # the offline rendering in German draws them, where the English rendering has other pixels.
-  "$program" --language de -e open -e "screenshot de.png" >/dev/null 2>&1 || fail "the German rendering did not run"
-  "$program" -e open -e "screenshot en.png" >/dev/null 2>&1 || fail "the English rendering did not run"
+  # as the extension gives it, then the Summary) and its own Print and Cancel buttons, which the window
+  # shows otherwise than the English window does.
+  start_dialog
+  away
+  shoot window-en.png
+  xdotool key Escape
+  finish_cleanly
   start_dialog --language de
   title=$(xdotool getwindowname "$dialog")
   [[ "$title" == "Auf orvan drucken — print-dialog" ]] || fail "the window's title is \"$title\""
+  away
   shoot window.png
-  convert window.png -crop "560x480+0+$(area_top)" +repage area.png
-  differing=$(compare -metric AE area.png de.png diff.png 2>&1)
-  [[ "$differing" == "0" ]] || fail "$differing pixels differ from the German rendering: see $work/diff.png"
-  # The buttons' row: 370..540 across, 440..460 down.
-  convert de.png -crop 170x20+370+440 +repage buttons-de.png
-  convert en.png -crop 170x20+370+440 +repage buttons-en.png
+  # The buttons' row: 370..540 across, 440..460 down in the port, below the bar.
+  convert window.png -crop "170x20+370+$((440 + $(area_top)))" +repage buttons-de.png
+  convert window-en.png -crop "170x20+370+$((440 + $(area_top)))" +repage buttons-en.png
   differing=$(compare -metric AE buttons-de.png buttons-en.png null: 2>&1)
-  [[ "$differing" != "0" ]] || fail "the German buttons are drawn as the English ones"
+  [[ "$differing" != "0" ]] || fail "the German buttons are shown as the English ones"
   choose_pane 2
   wait_for 20 has_line 'summary: "Abrechnung" = "Ausgeschaltet"' || fail "no summary from the German pane popup"
   choose_pane 1
@@ -431,23 +441,31 @@ german)
   has_line "dialog: cancelled" || fail "Abbrechen did not cancel the dialog"
   ;;
 hidpi)
-  # On a screen of two pixels a point the port is drawn with twice the pixels, not enlarged: the
+  # On a screen of two pixels a point the window is drawn with twice the pixels, not enlarged: the
   # text's ink keeps solid pixels (an enlarged 1x picture is smoothed into greys, keeping almost none).
-  "$program" -e open -e "screenshot offline.png" >/dev/null 2>&1 || fail "the offline rendering did not run"
+  start_dialog
+  away
+  shoot window-1x.png
+  xdotool key Escape
+  finish_cleanly
   export GDK_SCALE=2
   start_dialog
+  xdotool mousemove --window "$dialog" 1090 600
+  settle
   shoot window.png
   [[ $(convert window.png -format "%w" info:) -eq 1120 ]] || fail "the window is not drawn at twice the pixels"
-  convert window.png -crop "1120x960+0+$((2 * $(area_top)))" +repage area.png
   ink() { convert "$1" -colorspace gray -threshold 25% -negate -format "%[fx:round(mean*w*h)]" info:; }
-  ink1=$(ink offline.png)
-  ink2=$(ink area.png)
+  ink1=$(ink window-1x.png)
+  ink2=$(ink window.png)
   [[ $ink2 -ge $((3 * ink1)) ]] || fail "the text is blurred: $ink2 solid ink pixels at 2x for $ink1 at 1x"
-  # And it is the same picture: shrunk back, it is close to the 1x rendering.
-  convert area.png -filter box -resize 50% shrunk.png
-  close=$(compare -metric RMSE shrunk.png offline.png null: 2>&1 | sed 's/.*(\(.*\))/\1/')
-  awk -v e="$close" 'BEGIN { exit !(e < 0.08) }' || fail "the 2x port is not the panel (RMSE $close)"
-  click_control 410 450
+  # And it is the same window: shrunk back, it is close to the 1x one, in the part that a screen of
+  # 560 points shows without scrolling (the rest scrolls, the buttons' row stays below).
+  convert window.png -filter box -resize 50% -crop 560x400+0+0 +repage shrunk.png
+  convert window-1x.png -crop 560x400+0+0 +repage top-1x.png
+  close=$(compare -metric RMSE shrunk.png top-1x.png null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+  [[ "$close" =~ ^[0-9.e-]+$ ]] || fail "the windows cannot be compared: $close"
+  awk -v e="$close" 'BEGIN { exit !(e < 0.08) }' || fail "the 2x window is not the 1x one (RMSE $close)"
+  xdotool key Escape
   finish_cleanly
   ;;
 clipboard)
@@ -502,6 +520,29 @@ dead_key)
   finish_cleanly
   ticket_has com.orvan.Act.UID '"ab"'
   [[ $(count_lines beep) -eq 1 ]] || fail "$(count_lines beep) beeps for one composed character"
+  ;;
+paste_after_prompt_gone)
+  # A clipboard that answers only after the prompt it was asked in has gone: the read goes with the
+  # prompt, and its text, when it comes, lands nowhere; the dialog goes on.
+  start_dialog
+  open_extended_prompt
+  python3 "$here/slow_clipboard.py" pasted "$(awk -v p="$patience" 'BEGIN { print 2 * p }')" >owner.txt 2>&1 &
+  owner_pid=$!
+  wait_for 20 grep -qx owned owner.txt || fail "the clipboard was not taken: $(cat owner.txt)"
+  click_at "$prompt" 250 71
+  xdotool key ctrl+v
+  xdotool key Escape
+  wait_for 20 grep -q "^alert: " out.txt || fail "no alert"
+  alert=$(xdotool search --sync --onlyvisible --name "^Alert$" | head -n 1)
+  xdotool key --window "$alert" Return
+  wait_for 20 has_line "print: held" || fail "the job was not held"
+  # The clipboard answers now.
+  sleep "$(awk -v p="$patience" 'BEGIN { print 3 * p }')"
+  exited && fail "the dialog ended when the clipboard answered"
+  kill "$owner_pid"
+  click_control 410 450
+  finish_cleanly
+  has_line "dialog: cancelled" || fail "Cancel did not cancel the dialog"
   ;;
 display_gone)
   # The display goes away while the dialog is open: one line saying so, exit status 7.

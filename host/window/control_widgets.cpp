@@ -1,0 +1,629 @@
+#include "control_widgets.h"
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <vector>
+
+#include "dialog/text_encoding.h"
+#include "driver/cf_ref.h"
+#include "driver/port_changes.h"
+
+using platform::driver::CFRef;
+using platform::driver::ControlState;
+
+namespace host::window {
+namespace {
+
+// The platform's character codes for the keys that move and erase in a field, sent as keys so that the
+// field's key filter judges them as it judges characters.
+struct EditingKey {
+  guint keyval;
+  SInt16 charCode;
+};
+constexpr EditingKey kEditingKeys[] = {
+    {GDK_KEY_BackSpace, kBackspaceCharCode}, {GDK_KEY_Delete, kDeleteCharCode},
+    {GDK_KEY_KP_Delete, kDeleteCharCode},    {GDK_KEY_Left, kLeftArrowCharCode},
+    {GDK_KEY_KP_Left, kLeftArrowCharCode},   {GDK_KEY_Right, kRightArrowCharCode},
+    {GDK_KEY_KP_Right, kRightArrowCharCode}, {GDK_KEY_Up, kUpArrowCharCode},
+    {GDK_KEY_KP_Up, kUpArrowCharCode},       {GDK_KEY_Down, kDownArrowCharCode},
+    {GDK_KEY_KP_Down, kDownArrowCharCode},   {GDK_KEY_Home, kHomeCharCode},
+    {GDK_KEY_KP_Home, kHomeCharCode},        {GDK_KEY_End, kEndCharCode},
+    {GDK_KEY_KP_End, kEndCharCode},
+};
+
+Action onControl(Action::Kind kind, const ControlTarget& target) {
+  Action action;
+  action.kind = kind;
+  action.control = target;
+  return action;
+}
+
+Action selection(const ControlTarget& field, SInt16 start, SInt16 end) {
+  Action action = onControl(Action::Kind::Selection, field);
+  action.start = std::min(start, end);
+  action.end = std::max(start, end);
+  return action;
+}
+
+// The field's offsets are bytes of the system encoding, the toolkit's are characters.
+SInt16 bytesBefore(const std::string& utf8, int characters) {
+  const char* at = utf8.c_str();
+  size_t bytes = 0;
+  for (int i = 0; i < characters && *at; ++i) {
+    const char* next = g_utf8_next_char(at);
+    std::optional<std::string> system = toSystemEncoding(std::string(at, next - at));
+    bytes += system ? system->size() : 1;
+    at = next;
+  }
+  return static_cast<SInt16>(std::min<size_t>(bytes, SHRT_MAX));
+}
+
+int charactersBefore(const std::string& utf8, SInt16 bytes) {
+  const char* at = utf8.c_str();
+  int characters = 0;
+  size_t counted = 0;
+  while (*at && counted < static_cast<size_t>(std::max<SInt16>(bytes, 0))) {
+    const char* next = g_utf8_next_char(at);
+    std::optional<std::string> system = toSystemEncoding(std::string(at, next - at));
+    counted += system ? system->size() : 1;
+    at = next;
+    ++characters;
+  }
+  return characters;
+}
+
+bool sameRect(const Rect& a, const Rect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+bool isField(OSType kind) { return kind == kControlKindEditText || kind == kControlKindPopupButton; }
+
+// The platform's controls are laid out in its own units, closer together than the theme's widgets stand
+// by default: the widgets drop the theme's extra height, keeping its font, colours and borders.
+constexpr const char* kCompactStyle =
+    ".platform-controls button, .platform-controls entry, .platform-controls dropdown > button {"
+    " min-height: 0; padding-top: 0; padding-bottom: 0; }"
+    ".platform-controls checkbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }";
+
+// The layer the widgets stand on: each at its control's bounds (kept on the widget), as wide as them and as
+// tall as its text needs; the layer as large as the part of the window it shows, whatever its widgets'
+// natural sizes (a wrapping text's natural size is its text on one line).
+constexpr const char* kBoundsKey = "platform-bounds";
+constexpr const char* kSizeKey = "platform-size";
+
+void measureLayer(GtkWidget* layer, GtkOrientation orientation, int, int* minimum, int* natural, int*, int*) {
+  auto* size = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(layer), kSizeKey));
+  const int extent = !size ? 0 : orientation == GTK_ORIENTATION_HORIZONTAL ? size->width : size->height;
+  *minimum = *natural = extent;
+}
+
+void allocateLayer(GtkWidget* layer, int, int, int) {
+  for (GtkWidget* child = gtk_widget_get_first_child(layer); child; child = gtk_widget_get_next_sibling(child)) {
+    auto* bounds = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(child), kBoundsKey));
+    if (!bounds || !gtk_widget_should_layout(child)) continue;
+    int width = bounds->width;
+    int least = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &least, nullptr, nullptr, nullptr);
+    width = std::max(width, least);
+    int height = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &height, nullptr, nullptr, nullptr);
+    int top = bounds->y;
+    // A widget that the theme's text makes taller than its bounds stands centred on them; a text
+    // keeps its first line where the platform puts it.
+    if (!GTK_IS_LABEL(child) && height > bounds->height) top -= (height - bounds->height) / 2;
+    height = std::max(height, bounds->height);
+    GtkAllocation at = {bounds->x, std::max(top, 0), width, height};
+    gtk_widget_size_allocate(child, &at, -1);
+  }
+}
+
+}  // namespace
+
+GtkWidget* ControlWidgets::newLayer() {
+  GtkWidget* layer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_layout_manager(layer, gtk_custom_layout_new(nullptr, measureLayer, allocateLayer));
+  g_object_set_data_full(G_OBJECT(layer), kSizeKey, g_new0(GdkRectangle, 1), g_free);
+  return layer;
+}
+
+ControlWidgets::ControlWidgets(GtkWidget* body, GtkWidget* footer, Hooks hooks)
+    : body_(body), footer_(footer), hooks_(std::move(hooks)) {
+  reads_ = g_cancellable_new();
+  GtkCssProvider* style = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(style, kCompactStyle, -1);
+  // For the display, as a style's rules reach a widget's descendants only so; the rules name the
+  // layers' class, so no other widget is touched.
+  gtk_style_context_add_provider_for_display(gtk_widget_get_display(body_), GTK_STYLE_PROVIDER(style),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  for (GtkWidget* part : {body_, footer_}) gtk_widget_add_css_class(part, "platform-controls");
+  style_ = style;
+}
+
+ControlWidgets::~ControlWidgets() {
+  // A clipboard read still on its way finds its window gone and pastes nowhere.
+  g_cancellable_cancel(reads_);
+  g_object_unref(reads_);
+  while (!shown_.empty()) remove(shown_.begin()->first);
+  gtk_style_context_remove_provider_for_display(gtk_widget_get_display(body_), GTK_STYLE_PROVIDER(style_));
+  g_object_unref(style_);
+}
+
+void ControlWidgets::bind(WindowRef window) {
+  while (!shown_.empty()) remove(shown_.begin()->first);
+  window_ = window;
+  focused_ = nullptr;
+}
+
+void ControlWidgets::remove(ControlRef control) {
+  auto found = shown_.find(control);
+  if (found == shown_.end()) return;
+  Shown& shown = *found->second;
+  g_signal_handlers_disconnect_by_data(shown.widget, &shown);
+  if (shown.text) g_signal_handlers_disconnect_by_data(shown.text, &shown);
+  gtk_widget_unparent(shown.widget);
+  shown_.erase(found);
+}
+
+std::optional<ControlTarget> ControlWidgets::targetFor(const Shown& shown) const {
+  return window_ ? targetOf(window_, shown.control) : std::nullopt;
+}
+
+bool ControlWidgets::takesInput(const Shown& shown) const {
+  return !syncing_ && hooks_.acceptsInput() && targetFor(shown).has_value();
+}
+
+ControlWidgets::Shown& ControlWidgets::widgetFor(ControlRef control, const ControlState& state) {
+  auto found = shown_.find(control);
+  if (found != shown_.end() && found->second->kind == state.kind &&
+      found->second->state.password == state.password) {
+    return *found->second;
+  }
+  remove(control);
+  auto made = std::make_unique<Shown>();
+  Shown& shown = *made;
+  shown.kind = state.kind;
+  shown.control = control;
+  shown.owner = this;
+  ControlRef button = nullptr;
+  Rect row{};
+  // The row of the window's default and cancel buttons stays in sight below the part that scrolls.
+  if (GetWindowDefaultButton(window_, &button) == noErr && button) {
+    GetControlBounds(button, &row);
+    shown.inFooter = (state.bounds.top + state.bounds.bottom) / 2 >= row.top;
+  }
+  if (GetWindowCancelButton(window_, &button) == noErr && button) {
+    GetControlBounds(button, &row);
+    shown.inFooter = shown.inFooter || (state.bounds.top + state.bounds.bottom) / 2 >= row.top;
+  }
+  switch (state.kind) {
+    case kControlKindPopupButton: {
+      shown.widget = gtk_drop_down_new(nullptr, nullptr);
+      g_signal_connect(shown.widget, "notify::selected", G_CALLBACK(selected), &shown);
+      break;
+    }
+    case kControlKindCheckBox:
+    case kControlKindRadioButton:
+      shown.widget = gtk_check_button_new();
+      g_signal_connect(shown.widget, "toggled", G_CALLBACK(toggled), &shown);
+      break;
+    case kControlKindPushButton:
+      shown.widget = gtk_button_new();
+      g_signal_connect(shown.widget, "clicked", G_CALLBACK(clicked), &shown);
+      break;
+    case kControlKindHelpButton:
+      shown.widget = gtk_button_new_with_label("?");
+      gtk_widget_add_css_class(shown.widget, "circular");
+      gtk_accessible_update_property(GTK_ACCESSIBLE(shown.widget), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                     hooks_.text("Help").c_str(), -1);
+      g_signal_connect(shown.widget, "clicked", G_CALLBACK(clicked), &shown);
+      break;
+    case kControlKindEditText: {
+      shown.widget = state.password ? gtk_password_entry_new() : gtk_entry_new();
+      shown.text = GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(shown.widget)));
+      g_signal_connect(shown.text, "insert-text", G_CALLBACK(insertText), &shown);
+      g_signal_connect(shown.text, "delete-text", G_CALLBACK(deleteText), &shown);
+      g_signal_connect(shown.text, "notify::cursor-position", G_CALLBACK(selectionMoved), &shown);
+      g_signal_connect(shown.text, "notify::selection-bound", G_CALLBACK(selectionMoved), &shown);
+      GtkEventController* focus = gtk_event_controller_focus_new();
+      g_signal_connect(focus, "enter", G_CALLBACK(focusEntered), &shown);
+      gtk_widget_add_controller(shown.text, focus);
+      GtkEventController* keys = gtk_event_controller_key_new();
+      gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+      g_signal_connect(keys, "key-pressed", G_CALLBACK(fieldKey), &shown);
+      gtk_widget_add_controller(shown.text, keys);
+      break;
+    }
+    case kControlKindImageWell:
+      shown.widget = gtk_picture_new();
+      gtk_picture_set_can_shrink(GTK_PICTURE(shown.widget), true);
+      gtk_picture_set_content_fit(GTK_PICTURE(shown.widget), GTK_CONTENT_FIT_SCALE_DOWN);
+      break;
+    case kControlKindStaticText:
+    default:
+      shown.widget = gtk_label_new("");
+      gtk_label_set_wrap(GTK_LABEL(shown.widget), true);
+      gtk_label_set_wrap_mode(GTK_LABEL(shown.widget), PANGO_WRAP_WORD_CHAR);
+      gtk_label_set_xalign(GTK_LABEL(shown.widget), 0);
+      gtk_label_set_yalign(GTK_LABEL(shown.widget), 0);
+      break;
+  }
+  g_object_set_data_full(G_OBJECT(shown.widget), kBoundsKey, g_new0(GdkRectangle, 1), g_free);
+  gtk_widget_set_parent(shown.widget, shown.inFooter ? footer_ : body_);
+  if (state.kind == kControlKindRadioButton) {
+    // Radio buttons in one container are one group, as the platform keeps them.
+    ControlRef embedder = nullptr;
+    GetSuperControl(control, &embedder);
+    for (const auto& [other, each] : shown_) {
+      ControlRef otherEmbedder = nullptr;
+      GetSuperControl(other, &otherEmbedder);
+      if (each->kind == kControlKindRadioButton && otherEmbedder == embedder) {
+        gtk_check_button_set_group(GTK_CHECK_BUTTON(shown.widget), GTK_CHECK_BUTTON(each->widget));
+        break;
+      }
+    }
+  }
+  return *shown_.emplace(control, std::move(made)).first->second;
+}
+
+void ControlWidgets::sync(bool portChanged) {
+  if (!window_) return;
+  syncing_ = true;
+  Rect port{};
+  GetWindowPortBounds(window_, &port);
+  std::set<ControlRef> present;
+  for (ControlRef control : platform::driver::allControls(window_)) {
+    ControlState state = platform::driver::readControl(control);
+    if (state.kind == kControlKindUserPane) continue;
+    present.insert(control);
+    Shown& shown = widgetFor(control, state);
+    show(shown, state, state.visible, portChanged);
+  }
+  std::vector<ControlRef> gone;
+  for (const auto& [control, shown] : shown_) {
+    if (!present.count(control)) gone.push_back(control);
+  }
+  for (ControlRef control : gone) remove(control);
+
+  // The body ends where the row of buttons begins; both are as wide as the window.
+  int split = port.bottom;
+  for (const auto& [control, shown] : shown_) {
+    if (shown->inFooter) split = std::min<int>(split, shown->state.bounds.top - 4);
+  }
+  footerTop_ = split;
+  *static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(body_), kSizeKey)) = {0, 0, port.right - port.left,
+                                                                                split - port.top};
+  *static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(footer_), kSizeKey)) = {0, 0, port.right - port.left,
+                                                                                  port.bottom - split};
+  gtk_widget_queue_resize(body_);
+  gtk_widget_queue_resize(footer_);
+  for (auto& [control, shown] : shown_) place(*shown, shown->state.bounds);
+  relateLabels();
+
+  // A field the platform focuses has the toolkit's focus too, so that the keys go where the platform sends them.
+  ControlRef focus = nullptr;
+  GetKeyboardFocus(window_, &focus);
+  if (focus != focused_) {
+    focused_ = focus;
+    auto found = shown_.find(focus);
+    if (found != shown_.end() && found->second->text && !gtk_widget_has_focus(found->second->text)) {
+      gtk_widget_grab_focus(found->second->widget);
+      show(*found->second, found->second->state, found->second->state.visible, false);
+    }
+  }
+  syncing_ = false;
+}
+
+void ControlWidgets::show(Shown& shown, const ControlState& state, bool visible, bool portChanged) {
+  GtkWidget* widget = shown.widget;
+  const bool first = !shown.shownOnce;
+  shown.shownOnce = true;
+  if (first || shown.state.visible != visible) gtk_widget_set_visible(widget, visible);
+  if (first || shown.state.enabled != state.enabled) gtk_widget_set_sensitive(widget, state.enabled);
+  switch (state.kind) {
+    case kControlKindPopupButton: {
+      if (first || shown.state.items != state.items) {
+        std::vector<const char*> items;
+        for (const std::string& item : state.items) items.push_back(item.c_str());
+        items.push_back(nullptr);
+        GtkStringList* list = gtk_string_list_new(items.data());
+        gtk_drop_down_set_model(GTK_DROP_DOWN(widget), G_LIST_MODEL(list));
+        g_object_unref(list);
+      }
+      guint item = state.value >= 1 && static_cast<size_t>(state.value) <= state.items.size()
+                       ? static_cast<guint>(state.value - 1)
+                       : GTK_INVALID_LIST_POSITION;
+      if (gtk_drop_down_get_selected(GTK_DROP_DOWN(widget)) != item) {
+        gtk_drop_down_set_selected(GTK_DROP_DOWN(widget), item);
+      }
+      break;
+    }
+    case kControlKindCheckBox:
+    case kControlKindRadioButton:
+      if (first || shown.state.title != state.title) gtk_check_button_set_label(GTK_CHECK_BUTTON(widget), state.title.c_str());
+      if (gtk_check_button_get_active(GTK_CHECK_BUTTON(widget)) != (state.value != 0)) {
+        gtk_check_button_set_active(GTK_CHECK_BUTTON(widget), state.value != 0);
+      }
+      break;
+    case kControlKindPushButton: {
+      if (first || shown.state.title != state.title) gtk_button_set_label(GTK_BUTTON(widget), state.title.c_str());
+      ControlRef button = nullptr;
+      if (first && GetWindowDefaultButton(window_, &button) == noErr && button == shown.control) {
+        gtk_widget_add_css_class(widget, "suggested-action");
+      }
+      break;
+    }
+    case kControlKindEditText: {
+      // A password field holds one mark a character, never the clear text.
+      if (first || std::string(gtk_editable_get_text(GTK_EDITABLE(widget))) != state.text) {
+        gtk_editable_set_text(GTK_EDITABLE(widget), state.text.c_str());
+      }
+      int start = charactersBefore(state.text, state.selectionStart);
+      int end = charactersBefore(state.text, state.selectionEnd);
+      int shownStart = 0, shownEnd = 0;
+      bool any = gtk_editable_get_selection_bounds(GTK_EDITABLE(shown.text), &shownStart, &shownEnd);
+      if (!any) shownStart = shownEnd = gtk_editable_get_position(GTK_EDITABLE(shown.text));
+      if (shownStart != start || shownEnd != end) {
+        gtk_editable_select_region(GTK_EDITABLE(shown.text), start, end);
+      }
+      break;
+    }
+    case kControlKindImageWell:
+      if (first || portChanged || !sameRect(shown.state.bounds, state.bounds)) showImage(shown, state.bounds);
+      break;
+    case kControlKindHelpButton:
+      break;
+    case kControlKindStaticText:
+    default:
+      if (first || shown.state.title != state.title) gtk_label_set_text(GTK_LABEL(widget), state.title.c_str());
+      break;
+  }
+  shown.state = state;
+  shown.state.visible = visible;
+}
+
+void ControlWidgets::place(Shown& shown, const Rect& bounds) {
+  GdkRectangle at = {bounds.left, bounds.top - (shown.inFooter ? footerTop_ : 0),
+                     std::max(bounds.right - bounds.left, 1), std::max(bounds.bottom - bounds.top, 1)};
+  auto* placed = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(shown.widget), kBoundsKey));
+  if (placed->x == at.x && placed->y == at.y && placed->width == at.width && placed->height == at.height) return;
+  *placed = at;
+  gtk_widget_queue_resize(shown.widget);
+}
+
+void ControlWidgets::showImage(Shown& shown, const Rect& bounds) {
+  // The image is the platform's drawing of the control: its pixels in the port, at the port's scale.
+  cairo_surface_t* port = platform::driver::drawnWindowSurface(window_);
+  if (!port) return;
+  double scale = 1;
+  cairo_surface_get_device_scale(port, &scale, nullptr);
+  Rect portBounds{};
+  GetWindowPortBounds(window_, &portBounds);
+  const int x = static_cast<int>((bounds.left - portBounds.left) * scale);
+  const int y = static_cast<int>((bounds.top - portBounds.top) * scale);
+  const int width = std::min(static_cast<int>((bounds.right - bounds.left) * scale),
+                             cairo_image_surface_get_width(port) - x);
+  const int height = std::min(static_cast<int>((bounds.bottom - bounds.top) * scale),
+                              cairo_image_surface_get_height(port) - y);
+  if (x < 0 || y < 0 || width <= 0 || height <= 0) return;
+  cairo_surface_flush(port);
+  const int stride = cairo_image_surface_get_stride(port);
+  const unsigned char* data = cairo_image_surface_get_data(port) + y * stride + x * 4;
+  GBytes* bytes = g_bytes_new(data, static_cast<gsize>(stride) * (height - 1) + width * 4);
+  GdkTexture* texture = gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, stride);
+  g_bytes_unref(bytes);
+  gtk_picture_set_paintable(GTK_PICTURE(shown.widget), GDK_PAINTABLE(texture));
+  g_object_unref(texture);
+}
+
+void ControlWidgets::relateLabels() {
+  // A static text names the field or popup that stands beside it on its right, on the same row: its
+  // accessible name, and the widget its mnemonic reaches.
+  for (auto& [control, label] : shown_) {
+    if (label->kind != kControlKindStaticText) continue;
+    const Rect& text = label->state.bounds;
+    Shown* named = nullptr;
+    if (label->state.visible) {
+      for (auto& [other, field] : shown_) {
+        if (!isField(field->kind) || !field->state.visible) continue;
+        const Rect& at = field->state.bounds;
+        const int middle = (text.top + text.bottom) / 2;
+        if (middle < at.top || middle > at.bottom || at.left < text.right - 4) continue;
+        if (!named || at.left < named->state.bounds.left) named = field.get();
+      }
+    }
+    GtkWidget* target = named ? named->widget : nullptr;
+    if (target == label->label) continue;
+    label->label = target;
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label->widget), target);
+    if (target) {
+      gtk_accessible_update_relation(GTK_ACCESSIBLE(target), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label->widget,
+                                     nullptr, -1);
+    }
+  }
+}
+
+void ControlWidgets::setBodyShown(bool shown) {
+  for (auto& [control, each] : shown_) {
+    if (!each->inFooter) gtk_widget_set_child_visible(each->widget, shown);
+  }
+}
+
+void ControlWidgets::clicked(GtkButton*, gpointer data) {
+  Shown& shown = *static_cast<Shown*>(data);
+  ControlWidgets& self = *shown.owner;
+  if (!self.takesInput(shown)) return;
+  self.perform(onControl(Action::Kind::Click, *self.targetFor(shown)));
+}
+
+void ControlWidgets::toggled(GtkCheckButton* button, gpointer data) {
+  Shown& shown = *static_cast<Shown*>(data);
+  ControlWidgets& self = *shown.owner;
+  if (!self.takesInput(shown)) return;
+  // The radio button the toolkit turns off in turning another on is the platform's to turn off.
+  if (shown.kind == kControlKindRadioButton && !gtk_check_button_get_active(button)) return;
+  // The click is the platform's: the widget shows its value once the platform has changed it.
+  self.perform(onControl(Action::Kind::Click, *self.targetFor(shown)));
+}
+
+void ControlWidgets::selected(GObject* popup, GParamSpec*, gpointer data) {
+  Shown& shown = *static_cast<Shown*>(data);
+  ControlWidgets& self = *shown.owner;
+  guint item = gtk_drop_down_get_selected(GTK_DROP_DOWN(popup));
+  if (!self.takesInput(shown) || item == GTK_INVALID_LIST_POSITION) return;
+  if (static_cast<SInt32>(item + 1) == shown.state.value) return;
+  Action action = onControl(Action::Kind::Select, *self.targetFor(shown));
+  action.number = static_cast<SInt32>(item + 1);
+  self.perform(action);
+}
+
+void ControlWidgets::insertText(GtkEditable* editable, const char* text, int length, int*, gpointer data) {
+  Shown& shown = *static_cast<Shown*>(data);
+  ControlWidgets& self = *shown.owner;
+  if (self.syncing_) return;
+  // The field's text is the platform's: what the toolkit would insert is typed into it instead.
+  g_signal_stop_emission_by_name(editable, "insert-text");
+  if (!self.takesInput(shown)) return;
+  ControlTarget field = *self.targetFor(shown);
+  std::string inserted = length < 0 ? std::string(text) : std::string(text, length);
+  // Each character is its own key, so that the key filter judges every one.
+  for (const char* at = inserted.c_str(); *at; at = g_utf8_next_char(at)) {
+    std::optional<std::string> system = toSystemEncoding(std::string(at, g_utf8_next_char(at) - at));
+    if (!system || system->empty()) {
+      self.hooks_.beep();  // no key of the platform's makes this character
+      continue;
+    }
+    Action action = onControl(Action::Kind::Type, field);
+    action.text = *system;
+    self.perform(action);
+  }
+}
+
+void ControlWidgets::deleteText(GtkEditable* editable, int start, int end, gpointer data) {
+  Shown& shown = *static_cast<Shown*>(data);
+  ControlWidgets& self = *shown.owner;
+  if (self.syncing_) return;
+  g_signal_stop_emission_by_name(editable, "delete-text");
+  if (!self.takesInput(shown)) return;
+  // What the toolkit would erase is selected and erased with the delete key.
+  ControlTarget field = *self.targetFor(shown);
+  const std::string& text = shown.state.text;
+  if (end < 0) end = static_cast<int>(g_utf8_strlen(text.c_str(), -1));
+  self.perform(selection(field, bytesBefore(text, start), bytesBefore(text, end)));
+  Action erase = onControl(Action::Kind::Key, field);
+  erase.charCode = kDeleteCharCode;
+  self.perform(erase);
+}
+
+void ControlWidgets::selectionMoved(GObject* editable, GParamSpec*, gpointer data) {
+  Shown& shown = *static_cast<Shown*>(data);
+  ControlWidgets& self = *shown.owner;
+  if (!self.takesInput(shown)) return;
+  int start = 0, end = 0;
+  if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(editable), &start, &end)) {
+    start = end = gtk_editable_get_position(GTK_EDITABLE(editable));
+  }
+  const std::string& text = shown.state.text;
+  SInt16 from = bytesBefore(text, start), to = bytesBefore(text, end);
+  if (from == shown.state.selectionStart && to == shown.state.selectionEnd) return;
+  shown.state.selectionStart = from;
+  shown.state.selectionEnd = to;
+  self.perform(selection(*self.targetFor(shown), from, to));
+}
+
+void ControlWidgets::focusEntered(GtkEventControllerFocus*, gpointer data) {
+  Shown& shown = *static_cast<Shown*>(data);
+  ControlWidgets& self = *shown.owner;
+  if (!self.takesInput(shown)) return;
+  ControlRef focus = nullptr;
+  GetKeyboardFocus(self.window_, &focus);
+  if (focus == shown.control) return;
+  // The field the user moved to is focused as a click in it focuses it.
+  self.focused_ = shown.control;
+  self.perform(onControl(Action::Kind::Click, *self.targetFor(shown)));
+}
+
+gboolean ControlWidgets::fieldKey(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {
+  Shown& shown = *static_cast<Shown*>(data);
+  ControlWidgets& self = *shown.owner;
+  if (!self.takesInput(shown)) return false;
+  if (state & GDK_CONTROL_MASK) {
+    if (keyval == GDK_KEY_v || keyval == GDK_KEY_c || keyval == GDK_KEY_x || keyval == GDK_KEY_a) {
+      self.clipboardKey(keyval, shown);
+      return true;
+    }
+    return false;
+  }
+  if (state & (GDK_SHIFT_MASK | GDK_ALT_MASK)) return false;
+  for (const EditingKey& key : kEditingKeys) {
+    if (key.keyval != keyval) continue;
+    Action action = onControl(Action::Kind::Key, *self.targetFor(shown));
+    action.charCode = key.charCode;
+    self.perform(action);
+    return true;
+  }
+  return false;
+}
+
+void ControlWidgets::clipboardKey(guint keyval, Shown& shown) {
+  ControlTarget field = *targetFor(shown);
+  ControlState state = platform::driver::readControl(shown.control);
+  GdkClipboard* clipboard = gtk_widget_get_clipboard(shown.widget);
+  if (keyval == GDK_KEY_a) {
+    std::optional<std::string> system = toSystemEncoding(state.text);
+    perform(selection(field, 0, static_cast<SInt16>(system ? system->size() : state.text.size())));
+    return;
+  }
+  if (keyval == GDK_KEY_v) {
+    // The clipboard answers later; its text is pasted as the paste action does, unless the window has
+    // gone by then (the read is cancelled with it).
+    struct Paste {
+      ControlWidgets* widgets;
+      ControlTarget field;
+    };
+    gdk_clipboard_read_text_async(
+        clipboard, reads_,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Paste> paste(static_cast<Paste*>(data));
+          GError* error = nullptr;
+          char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error);
+          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+          if (error) g_error_free(error);
+          if (!cancelled && text) paste->widgets->paste(paste->field, text);
+          g_free(text);
+        },
+        new Paste{this, field});
+    return;
+  }
+  // Copy and cut take the selection, never out of a password field.
+  if (state.password || state.selectionStart >= state.selectionEnd) {
+    hooks_.beep();
+    return;
+  }
+  std::optional<std::string> system = toSystemEncoding(state.text);
+  if (!system) return;
+  std::string selected = system->substr(state.selectionStart, state.selectionEnd - state.selectionStart);
+  CFRef<CFStringRef> string(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(selected.data()),
+                                                    static_cast<CFIndex>(selected.size()), CFStringGetSystemEncoding(),
+                                                    false));
+  gdk_clipboard_set_text(clipboard, utf8FromCFString(string.get()).c_str());
+  if (keyval == GDK_KEY_x) {
+    Action action = onControl(Action::Kind::Key, field);
+    action.charCode = kDeleteCharCode;
+    perform(action);
+  }
+}
+
+void ControlWidgets::paste(const ControlTarget& field, const char* text) {
+  if (!hooks_.acceptsInput()) return;
+  std::optional<std::string> system = toSystemEncoding(text);
+  if (!system) {
+    hooks_.beep();
+    return;
+  }
+  Action action = onControl(Action::Kind::Paste, field);
+  action.text = *system;
+  perform(action);
+}
+
+}  // namespace host::window
