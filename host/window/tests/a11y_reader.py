@@ -239,13 +239,44 @@ def parse_expectations(path):
     return expected, ignored, partial
 
 
+def judge(node, item, where):
+    """What of the control is not as the list's line says."""
+    failures = []
+    states = states_of(node)
+    for word in item["states"]:
+        wanted = not word.startswith("!")
+        key = word.lstrip("!")
+        if key not in STATE_WORDS:
+            failures.append("%s: unknown state %r" % (where, word))
+            continue
+        if key == "focused":
+            # A popup has the focus when its button has it.
+            has = any("focused" in states_of(inner) for inner in walk(node))
+        else:
+            has = bool(states & set(STATE_WORDS[key]))
+        if has != wanted:
+            failures.append("%s: %s%s (states: %s)" % (where, "not " if wanted else "", key, " ".join(sorted(states))))
+    text = item["text"]
+    if text[:1] in ("=", "~"):
+        got = (chosen_item(node) if item["role"] == "combo box" else text_of(node)) or ""
+        if (got != text[1:]) if text[0] == "=" else not re.search(text[1:], got):
+            failures.append("%s: shows %r, not %r" % (where, got, text[1:]))
+    elif text.startswith("!"):
+        if any(text[1:] in exposed for exposed in exposed_texts(node)):
+            failures.append("%s: exposes %r" % (where, text[1:]))
+    return failures
+
+
 def check_window(top, title, expectations):
     expected, ignored, partial = parse_expectations(expectations)
     failures = []
     if role_of(top) != "dialog":
         failures.append("the window %r is a %s, not a dialog" % (title, role_of(top)))
     matched = []
-    for item in expected:
+    # Lines that name a control by its text take theirs before lines that name one by a pattern.
+    by_pattern = [item["name"].startswith("/") for item in expected]
+    for item in [item for item, pattern in zip(expected, by_pattern) if not pattern] + \
+            [item for item, pattern in zip(expected, by_pattern) if pattern]:
         where = "line %d (%s %r)" % (item["line"], item["role"], item["name"])
         if "hidden" in item["states"]:
             for node in find_shown(top, item["role"], item["name"]):
@@ -253,33 +284,16 @@ def check_window(top, title, expectations):
             continue
         nodes = [node for node in find_shown(top, item["role"], item["name"]) if not any(node == m for m in matched)]
         if not nodes:
-            alike = [describe(node) for node in walk(top) if name_matches(item["name"], node.name) and shown(node)]
+            # What there is instead: controls of that name, or for a pattern, of that role.
+            alike = [describe(node) for node in walk(top) if shown(node) and (
+                role_of(node) == item["role"] if item["name"].startswith("/") else name_matches(item["name"], node.name))]
             failures.append("%s: no such control%s" % (where, " (only: %s)" % ", ".join(alike) if alike else ""))
             continue
-        node = nodes[0]
+        # Of the controls the line could mean, the one that is as it says; else the first.
+        judged = [(node, judge(node, item, where)) for node in nodes]
+        node, wrong = next((pair for pair in judged if not pair[1]), judged[0])
         matched.append(node)
-        states = states_of(node)
-        for word in item["states"]:
-            wanted = not word.startswith("!")
-            key = word.lstrip("!")
-            if key not in STATE_WORDS:
-                failures.append("%s: unknown state %r" % (where, word))
-                continue
-            if key == "focused":
-                # A popup has the focus when its button has it.
-                has = any("focused" in states_of(inner) for inner in walk(node))
-            else:
-                has = bool(states & set(STATE_WORDS[key]))
-            if has != wanted:
-                failures.append("%s: %s%s (states: %s)" % (where, "not " if wanted else "", key, " ".join(sorted(states))))
-        text = item["text"]
-        if text[:1] in ("=", "~"):
-            got = (chosen_item(node) if item["role"] == "combo box" else text_of(node)) or ""
-            if (got != text[1:]) if text[0] == "=" else not re.search(text[1:], got):
-                failures.append("%s: shows %r, not %r" % (where, got, text[1:]))
-        elif text.startswith("!"):
-            if any(text[1:] in exposed for exposed in exposed_texts(node)):
-                failures.append("%s: exposes %r" % (where, text[1:]))
+        failures.extend(wrong)
     # No other control shows that the list does not name, apart from what is inside a listed control.
     for node in walk(top) if not partial else []:
         role = role_of(node)
