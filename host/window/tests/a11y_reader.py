@@ -50,6 +50,7 @@ STATE_WORDS = {
     "selected": ("selected",),
 }
 ACTIONS = ("click", "press", "activate", "toggle")
+RADIO_ROLES = ("radio button",)
 
 
 def role_of(node):
@@ -328,7 +329,7 @@ def has_focus(top, target):
     return focused is not None and within(focused, [target])
 
 
-def focus(top, role, name, tries=40):
+def focus(top, role, name, tries=40, arrows=True):
     nodes = find_shown(top, role, name)
     if not nodes:
         return "no control %s %r" % (role, name)
@@ -343,16 +344,17 @@ def focus(top, role, name, tries=40):
             return None
         key("Tab")
         settle()
-    if role == "radio button":
+    if arrows and role in RADIO_ROLES:
         # Tab stops at a group's chosen radio button; the arrows go to the others.
-        for sibling in find_shown(top, "radio button", "/./"):
-            if sibling != target and focus(top, "radio button", "/^%s$/" % re.escape(sibling.name)) is None:
-                for direction in ("Down", "Up"):
-                    for _ in range(4):
-                        if has_focus(top, target):
-                            return None
-                        key(direction)
-                        settle()
+        for sibling in find_shown(top, role, "/./"):
+            if sibling == target or focus(top, role, "/^%s$/" % re.escape(sibling.name), tries, False) is not None:
+                continue
+            for direction in ("Down", "Up"):
+                for _ in range(4):
+                    if has_focus(top, target):
+                        return None
+                    key(direction)
+                    settle()
     return "%s %r never had the focus after %d Tabs" % (role, name, tries)
 
 
