@@ -29,6 +29,7 @@ Failures go to standard output, one a line; the exit status is 1 when there is a
 """
 
 import json
+import os
 import re
 import subprocess
 import sys
@@ -320,8 +321,12 @@ def key(name):
     subprocess.run(["xdotool", "key", name], check=True)
 
 
+# Slower builds (the sanitizers) get more time after each key, as window_test.sh gives them.
+PATIENCE = min(float(os.environ.get("WINDOW_TEST_PATIENCE", "1")), 2.0)
+
+
 def settle():
-    time.sleep(0.25)
+    time.sleep(0.25 * PATIENCE)
 
 
 def has_focus(top, target):
