@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -77,6 +78,21 @@ bool sameRect(const Rect& a, const Rect& b) {
   return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 
+// A picture's file named in words, for assistive technologies: "Accounting-On.gif" is "Accounting on".
+std::string pictureWords(const std::string& file) {
+  std::string words = file.substr(0, file.find_last_of('.'));
+  bool first = true;
+  for (char& character : words) {
+    if (character == '-' || character == '_') {
+      character = ' ';
+      first = false;
+    } else if (!first) {
+      character = static_cast<char>(g_ascii_tolower(character));
+    }
+  }
+  return words;
+}
+
 bool isField(OSType kind) { return kind == kControlKindEditText || kind == kControlKindPopupButton; }
 
 // The platform's controls are laid out in its own units, closer together than the theme's widgets stand
@@ -84,7 +100,8 @@ bool isField(OSType kind) { return kind == kControlKindEditText || kind == kCont
 constexpr const char* kCompactStyle =
     ".platform-controls button, .platform-controls entry, .platform-controls dropdown > button {"
     " min-height: 0; padding-top: 0; padding-bottom: 0; }"
-    ".platform-controls checkbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }";
+    ".platform-controls checkbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }"
+    ".platform-controls button.circular { min-width: 0; }";
 
 // The layer the widgets stand on: each at its control's bounds (kept on the widget), as wide as them and as
 // tall as its text needs; the layer as large as the part of the window it shows, whatever its widgets'
@@ -98,24 +115,52 @@ void measureLayer(GtkWidget* layer, GtkOrientation orientation, int, int* minimu
   *minimum = *natural = extent;
 }
 
+// The platform's rows of one line of text (a label, a field, a button) are at most this tall; a taller
+// static text holds lines that start at its top.
+constexpr int kOneLineRow = 24;
+
+struct Placed {
+  GtkWidget* child;
+  GdkRectangle bounds;
+  GtkAllocation at;
+};
+
+bool sameRow(const GdkRectangle& a, const GdkRectangle& b) {
+  return std::abs((a.y + a.height / 2) - (b.y + b.height / 2)) <= 4;
+}
+
 void allocateLayer(GtkWidget* layer, int, int, int) {
+  std::vector<Placed> placed;
   for (GtkWidget* child = gtk_widget_get_first_child(layer); child; child = gtk_widget_get_next_sibling(child)) {
     auto* bounds = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(child), kBoundsKey));
     if (!bounds || !gtk_widget_should_layout(child)) continue;
-    int width = bounds->width;
     int least = 0;
     gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &least, nullptr, nullptr, nullptr);
-    width = std::max(width, least);
+    const int width = std::max(bounds->width, least);
     int height = 0;
     gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &height, nullptr, nullptr, nullptr);
     int top = bounds->y;
-    // A widget that the theme's text makes taller than its bounds stands centred on them; a text
-    // keeps its first line where the platform puts it.
-    if (!GTK_IS_LABEL(child) && height > bounds->height) top -= (height - bounds->height) / 2;
-    height = std::max(height, bounds->height);
-    GtkAllocation at = {bounds->x, std::max(top, 0), width, height};
-    gtk_widget_size_allocate(child, &at, -1);
+    // A widget that the desktop's text makes taller than its bounds stands centred on them, as its row's
+    // others do; the lines of a taller text start at its top.
+    const bool centred = !GTK_IS_LABEL(child) || bounds->height <= kOneLineRow;
+    if (centred && height > bounds->height) top -= (height - bounds->height) / 2;
+    placed.push_back({child, *bounds, {bounds->x, std::max(top, 0), width, std::max(height, bounds->height)}});
   }
+  // A widget that the text makes wider than its bounds keeps its gap to the one beside it on its right
+  // (Cancel beside Print), standing further left rather than over it.
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.bounds.x > b.bounds.x; });
+  for (size_t i = 0; i < placed.size(); ++i) {
+    Placed& widget = placed[i];
+    for (size_t j = 0; j < i; ++j) {
+      const Placed& right = placed[j];
+      const int gap = right.bounds.x - (widget.bounds.x + widget.bounds.width);
+      if (gap < 0 || !sameRow(widget.bounds, right.bounds)) continue;
+      if (widget.at.x + widget.at.width + gap > right.at.x) {
+        widget.at.x = std::max(0, right.at.x - gap - widget.at.width);
+      }
+    }
+  }
+  for (Placed& widget : placed) gtk_widget_size_allocate(widget.child, &widget.at, -1);
 }
 
 }  // namespace
@@ -175,8 +220,7 @@ bool ControlWidgets::takesInput(const Shown& shown) const {
 
 ControlWidgets::Shown& ControlWidgets::widgetFor(ControlRef control, const ControlState& state) {
   auto found = shown_.find(control);
-  if (found != shown_.end() && found->second->kind == state.kind &&
-      found->second->state.password == state.password) {
+  if (found != shown_.end() && found->second->kind == state.kind && found->second->state.password == state.password) {
     return *found->second;
   }
   remove(control);
@@ -204,7 +248,10 @@ ControlWidgets::Shown& ControlWidgets::widgetFor(ControlRef control, const Contr
     }
     case kControlKindCheckBox:
     case kControlKindRadioButton:
-      shown.widget = gtk_check_button_new();
+      // A radio button says so to assistive technologies, as a check button in a group does not by itself.
+      shown.widget = GTK_WIDGET(g_object_new(
+          GTK_TYPE_CHECK_BUTTON, "accessible-role",
+          state.kind == kControlKindRadioButton ? GTK_ACCESSIBLE_ROLE_RADIO : GTK_ACCESSIBLE_ROLE_CHECKBOX, nullptr));
       g_signal_connect(shown.widget, "toggled", G_CALLBACK(toggled), &shown);
       break;
     case kControlKindPushButton:
@@ -242,7 +289,8 @@ ControlWidgets::Shown& ControlWidgets::widgetFor(ControlRef control, const Contr
     case kControlKindStaticText:
     default:
       shown.widget = gtk_label_new("");
-      gtk_label_set_wrap(GTK_LABEL(shown.widget), true);
+      // A label of one line stays one, wider when the text is larger; a taller one wraps in its bounds.
+      gtk_label_set_wrap(GTK_LABEL(shown.widget), state.bounds.bottom - state.bounds.top > kOneLineRow);
       gtk_label_set_wrap_mode(GTK_LABEL(shown.widget), PANGO_WRAP_WORD_CHAR);
       gtk_label_set_xalign(GTK_LABEL(shown.widget), 0);
       gtk_label_set_yalign(GTK_LABEL(shown.widget), 0);
@@ -292,13 +340,15 @@ void ControlWidgets::sync(bool portChanged) {
   }
   footerTop_ = split;
   *static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(body_), kSizeKey)) = {0, 0, port.right - port.left,
-                                                                                split - port.top};
+                                                                               split - port.top};
   *static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(footer_), kSizeKey)) = {0, 0, port.right - port.left,
-                                                                                  port.bottom - split};
+                                                                                 port.bottom - split};
   gtk_widget_queue_resize(body_);
   gtk_widget_queue_resize(footer_);
   for (auto& [control, shown] : shown_) place(*shown, shown->state.bounds);
   relateLabels();
+  assignMnemonics();
+  orderByReading();
 
   // A field the platform focuses has the toolkit's focus too, so that the keys go where the platform sends them.
   ControlRef focus = nullptr;
@@ -340,13 +390,11 @@ void ControlWidgets::show(Shown& shown, const ControlState& state, bool visible,
     }
     case kControlKindCheckBox:
     case kControlKindRadioButton:
-      if (first || shown.state.title != state.title) gtk_check_button_set_label(GTK_CHECK_BUTTON(widget), state.title.c_str());
       if (gtk_check_button_get_active(GTK_CHECK_BUTTON(widget)) != (state.value != 0)) {
         gtk_check_button_set_active(GTK_CHECK_BUTTON(widget), state.value != 0);
       }
       break;
     case kControlKindPushButton: {
-      if (first || shown.state.title != state.title) gtk_button_set_label(GTK_BUTTON(widget), state.title.c_str());
       ControlRef button = nullptr;
       if (first && GetWindowDefaultButton(window_, &button) == noErr && button == shown.control) {
         gtk_widget_add_css_class(widget, "suggested-action");
@@ -375,8 +423,7 @@ void ControlWidgets::show(Shown& shown, const ControlState& state, bool visible,
       break;
     case kControlKindStaticText:
     default:
-      if (first || shown.state.title != state.title) gtk_label_set_text(GTK_LABEL(widget), state.title.c_str());
-      break;
+      break;  // its text comes with its mnemonic
   }
   shown.state = state;
   shown.state.visible = visible;
@@ -392,53 +439,157 @@ void ControlWidgets::place(Shown& shown, const Rect& bounds) {
 }
 
 void ControlWidgets::showImage(Shown& shown, const Rect& bounds) {
-  // The image is the platform's drawing of the control: its pixels in the port, at the port's scale.
+  // The image is the picture the platform drew there, from its file, so that what is transparent in it
+  // shows the desktop's background; else the platform's drawing of the control, its pixels in the port
+  // at the port's scale.
   cairo_surface_t* port = platform::driver::drawnWindowSurface(window_);
   if (!port) return;
+  const std::string picture = platform::driver::readControl(shown.control).picture;
+  GdkTexture* texture = picture.empty() ? nullptr : gdk_texture_new_from_filename(picture.c_str(), nullptr);
+  if (!texture) texture = portPixels(port, bounds);
+  if (!texture) return;
+  gtk_picture_set_paintable(GTK_PICTURE(shown.widget), GDK_PAINTABLE(texture));
+  g_object_unref(texture);
+  // Named by what it shows (the status image: on or off), in the dialog's language.
+  std::string file = picture.substr(picture.find_last_of('/') + 1);
+  std::string name = file.empty() ? std::string() : hooks_.text(pictureWords(file));
+  gtk_accessible_update_property(GTK_ACCESSIBLE(shown.widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
+GdkTexture* ControlWidgets::portPixels(cairo_surface_t* port, const Rect& bounds) const {
   double scale = 1;
   cairo_surface_get_device_scale(port, &scale, nullptr);
   Rect portBounds{};
   GetWindowPortBounds(window_, &portBounds);
   const int x = static_cast<int>((bounds.left - portBounds.left) * scale);
   const int y = static_cast<int>((bounds.top - portBounds.top) * scale);
-  const int width = std::min(static_cast<int>((bounds.right - bounds.left) * scale),
-                             cairo_image_surface_get_width(port) - x);
-  const int height = std::min(static_cast<int>((bounds.bottom - bounds.top) * scale),
-                              cairo_image_surface_get_height(port) - y);
-  if (x < 0 || y < 0 || width <= 0 || height <= 0) return;
+  const int width =
+      std::min(static_cast<int>((bounds.right - bounds.left) * scale), cairo_image_surface_get_width(port) - x);
+  const int height =
+      std::min(static_cast<int>((bounds.bottom - bounds.top) * scale), cairo_image_surface_get_height(port) - y);
+  if (x < 0 || y < 0 || width <= 0 || height <= 0) return nullptr;
   cairo_surface_flush(port);
   const int stride = cairo_image_surface_get_stride(port);
   const unsigned char* data = cairo_image_surface_get_data(port) + y * stride + x * 4;
   GBytes* bytes = g_bytes_new(data, static_cast<gsize>(stride) * (height - 1) + width * 4);
   GdkTexture* texture = gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, stride);
   g_bytes_unref(bytes);
-  gtk_picture_set_paintable(GTK_PICTURE(shown.widget), GDK_PAINTABLE(texture));
-  g_object_unref(texture);
+  return texture;
 }
 
 void ControlWidgets::relateLabels() {
-  // A static text names the field or popup that stands beside it on its right, on the same row: its
+  // A static text names the field or popup that stands beside it on its right, on the same row, or
+  // else the one just below it (the extended layout puts the account ID's label over its field): its
   // accessible name, and the widget its mnemonic reaches.
+  constexpr int kBelowGap = 12;
   for (auto& [control, label] : shown_) {
     if (label->kind != kControlKindStaticText) continue;
     const Rect& text = label->state.bounds;
-    Shown* named = nullptr;
+    const int middle = (text.top + text.bottom) / 2;
+    Shown* beside = nullptr;
+    Shown* below = nullptr;
     if (label->state.visible) {
       for (auto& [other, field] : shown_) {
         if (!isField(field->kind) || !field->state.visible) continue;
         const Rect& at = field->state.bounds;
-        const int middle = (text.top + text.bottom) / 2;
-        if (middle < at.top || middle > at.bottom || at.left < text.right - 4) continue;
-        if (!named || at.left < named->state.bounds.left) named = field.get();
+        if (middle >= at.top && middle <= at.bottom && at.left >= text.right - 4) {
+          if (!beside || at.left < beside->state.bounds.left) beside = field.get();
+        } else if (at.top >= text.bottom && at.top - text.bottom <= kBelowGap && at.left >= text.left - 8 &&
+                   at.left <= text.right + 16) {
+          below = field.get();
+        }
       }
     }
+    Shown* named = beside ? beside : below;
     GtkWidget* target = named ? named->widget : nullptr;
     if (target == label->label) continue;
+    if (label->label) {
+      gtk_accessible_reset_relation(GTK_ACCESSIBLE(label->label), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+    }
     label->label = target;
     gtk_label_set_mnemonic_widget(GTK_LABEL(label->widget), target);
     if (target) {
       gtk_accessible_update_relation(GTK_ACCESSIBLE(target), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label->widget,
                                      nullptr, -1);
+    }
+  }
+}
+
+void ControlWidgets::orderByReading() {
+  // The widgets stand in reading order among their siblings, as assistive technologies read them out.
+  std::vector<Shown*> order;
+  for (auto& [control, shown] : shown_) order.push_back(shown.get());
+  std::sort(order.begin(), order.end(), [](const Shown* a, const Shown* b) { return readsBefore(*a, *b); });
+  GtkWidget* previous[2] = {nullptr, nullptr};  // in the body, in the footer
+  for (Shown* shown : order) {
+    GtkWidget*& before = previous[shown->inFooter ? 1 : 0];
+    if (gtk_widget_get_prev_sibling(shown->widget) != before) {
+      gtk_widget_insert_after(shown->widget, shown->inFooter ? footer_ : body_, before);
+    }
+    before = shown->widget;
+  }
+}
+
+bool ControlWidgets::readsBefore(const Shown& a, const Shown& b) {
+  // By rows, a row's controls centred on one line (a label is shorter than its field), then from the left.
+  const int middleA = (a.state.bounds.top + a.state.bounds.bottom) / 2;
+  const int middleB = (b.state.bounds.top + b.state.bounds.bottom) / 2;
+  if (std::abs(middleA - middleB) > 4) return middleA < middleB;
+  return a.state.bounds.left < b.state.bounds.left;
+}
+
+bool ControlWidgets::hasText(const Shown& shown) {
+  return shown.kind == kControlKindStaticText || shown.kind == kControlKindCheckBox ||
+         shown.kind == kControlKindRadioButton || shown.kind == kControlKindPushButton;
+}
+
+void ControlWidgets::assignMnemonics() {
+  // The platform's texts mark no mnemonics, so each control that the user reaches by its text (a field by
+  // the label naming it, a check box, a radio button, a push button) gets the first letter or digit of
+  // its text that no control before it in reading order has taken; a text that names nothing gets none.
+  std::vector<Shown*> order;
+  for (auto& [control, shown] : shown_) {
+    if (hasText(*shown)) order.push_back(shown.get());
+  }
+  std::sort(order.begin(), order.end(), [](const Shown* a, const Shown* b) {
+    if (a->inFooter != b->inFooter) return b->inFooter;
+    return readsBefore(*a, *b);
+  });
+  std::set<gunichar> taken;
+  for (Shown* shown : order) {
+    const bool reachable = shown->state.visible && (shown->kind != kControlKindStaticText || shown->label);
+    std::string marked;
+    bool placed = !reachable;
+    const std::string& title = shown->state.title;
+    for (const char* at = title.c_str(); *at; at = g_utf8_next_char(at)) {
+      gunichar character = g_utf8_get_char(at);
+      if (!placed && g_unichar_isalnum(character) && taken.insert(g_unichar_tolower(character)).second) {
+        marked += '_';
+        placed = true;
+      }
+      if (character == '_') marked += '_';  // a text's own underscore stays one
+      marked.append(at, g_utf8_next_char(at) - at);
+    }
+    if (marked == shown->mnemonic) continue;
+    shown->mnemonic = marked;
+    switch (shown->kind) {
+      case kControlKindStaticText:
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(shown->widget), marked.c_str());
+        break;
+      case kControlKindCheckBox:
+      case kControlKindRadioButton:
+        gtk_check_button_set_use_underline(GTK_CHECK_BUTTON(shown->widget), true);
+        gtk_check_button_set_label(GTK_CHECK_BUTTON(shown->widget), marked.c_str());
+        break;
+      default:
+        gtk_button_set_use_underline(GTK_BUTTON(shown->widget), true);
+        gtk_button_set_label(GTK_BUTTON(shown->widget), marked.c_str());
+        // Named by its text as it reads, not by its label's markup as well.
+        gtk_accessible_reset_relation(GTK_ACCESSIBLE(shown->widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+        break;
+    }
+    if (shown->kind != kControlKindStaticText) {
+      gtk_accessible_update_property(GTK_ACCESSIBLE(shown->widget), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(), -1);
     }
   }
 }

@@ -47,11 +47,12 @@ class ControlWidgets {
   struct Shown {
     OSType kind = 0;
     GtkWidget* widget = nullptr;
-    GtkWidget* text = nullptr;  // the editable of a field
-    GtkWidget* label = nullptr; // the control that this static text names, as last set
+    GtkWidget* text = nullptr;   // the editable of a field
+    GtkWidget* label = nullptr;  // the control that this static text names, as last set
     ControlRef control = nullptr;
     ControlWidgets* owner = nullptr;
     bool inFooter = false;
+    std::string mnemonic;                  // its text as last shown, its mnemonic marked
     platform::driver::ControlState state;  // as last shown
     bool shownOnce = false;
   };
@@ -60,7 +61,13 @@ class ControlWidgets {
   void show(Shown& shown, const platform::driver::ControlState& state, bool visible, bool portChanged);
   void place(Shown& shown, const Rect& bounds);
   void showImage(Shown& shown, const Rect& bounds);
+  // The port's pixels within bounds, or nullptr.
+  GdkTexture* portPixels(cairo_surface_t* port, const Rect& bounds) const;
   void relateLabels();
+  void assignMnemonics();
+  void orderByReading();
+  static bool hasText(const Shown& shown);
+  static bool readsBefore(const Shown& a, const Shown& b);
   void groupRadios();
   void remove(ControlRef control);
   bool takesInput(const Shown& shown) const;

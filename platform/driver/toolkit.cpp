@@ -51,6 +51,9 @@ ControlState readControl(ControlRef ref) {
     state.selectionEnd = control->selectionEnd;
   }
   state.focused = control->window && control->window->focus == control;
+  if (control->kind == kControlKindImageWell && control->window) {
+    state.picture = drawing::pictureInPort(control->window->port, Point{control->bounds.top, control->bounds.left});
+  }
   return state;
 }
 

@@ -38,6 +38,9 @@ struct ControlState {
   SInt16 selectionStart = 0;
   SInt16 selectionEnd = 0;
   bool focused = false;
+  // For an image control: the picture file (its path) last drawn at its top-left corner into its
+  // window's port (as the window was last drawn), or empty.
+  std::string picture;
 };
 ControlState readControl(ControlRef control);
 // Every control of the window, depth first from the root, the root itself excluded.

@@ -544,6 +544,45 @@ paste_after_prompt_gone)
   finish_cleanly
   has_line "dialog: cancelled" || fail "Cancel did not cancel the dialog"
   ;;
+keyboard)
+  # The keys alone: the window opens with the focus on its first control, the printer popup; Tab
+  # reaches the panel's popup past the pane popup, Space opens it and Return takes the item the arrows
+  # went to; an arrow moves within the radio group; a label's mnemonic (Alt and
+  # the letter underlined in it: E in "User ID:", whose U "Use these identifiers" has) focuses its
+  # field; Return in the field prints.
+  start_dialog
+  xdotool key Tab Tab
+  settle
+  xdotool key space
+  settle
+  xdotool key Down Return
+  settle
+  xdotool key Tab
+  settle
+  xdotool key Down
+  settle
+  xdotool key alt+e
+  settle
+  xdotool type --delay 20 jsmith
+  settle
+  xdotool key Return
+  finish_cleanly
+  has_line "print: sent" || fail "Return did not print"
+  ticket_has com.orvan.Act.On 2
+  ticket_has com.orvan.Act.UID '"jsmith"'
+  ;;
+return_after_popup)
+  # The printer popup chosen with the mouse keeps the focus, and Return then prints rather than
+  # opening it again.
+  start_dialog
+  click_at "$dialog" 240 25
+  settle
+  click_at "$dialog" 100 73
+  settle
+  xdotool key Return
+  finish_cleanly
+  has_line "print: sent" || fail "Return did not print"
+  ;;
 display_gone)
   # The display goes away while the dialog is open: one line saying so, exit status 7.
   start_dialog

@@ -40,6 +40,10 @@ bool drawPixelsInPort(GrafPtr port, const std::vector<uint32_t>& pixels, int wid
 // scale.
 constexpr int kMaxPortScale = 4;
 bool setPortScale(GrafPtr port, int scale);
+// The picture file (its path) last drawn into the port with its top-left corner at topLeft, as the
+// image importers note it; erasing a rectangle that holds the corner forgets it. Empty when none is.
+void notePictureInPort(GrafPtr port, Point topLeft, const std::string& path);
+std::string pictureInPort(GrafPtr port, Point topLeft);
 // Whether the port is one that exists, without making its surface.
 bool portIsLive(GrafPtr port);
 

@@ -28,6 +28,8 @@ struct OpaqueGrafPtr {
   cairo_surface_t* surface = nullptr;
   std::vector<PendingDrawing> pending;  // drawn into the port while it has no surface, oldest first
   int scale = 1;                        // device pixels per coordinate unit
+  // The pictures drawn by their top-left corner, so that what a port shows can be told in words.
+  std::vector<std::pair<Point, std::string>> pictures;
 };
 
 namespace platform::drawing {
@@ -78,6 +80,22 @@ bool drawOrKeep(GrafPtr port, PendingDrawing drawing) {
 
 bool portIsLive(GrafPtr port) { return isLive(port); }
 
+void notePictureInPort(GrafPtr port, Point topLeft, const std::string& path) {
+  if (!isLive(port)) return;
+  std::erase_if(port->pictures, [topLeft](const auto& picture) {
+    return picture.first.h == topLeft.h && picture.first.v == topLeft.v;
+  });
+  port->pictures.emplace_back(topLeft, path);
+}
+
+std::string pictureInPort(GrafPtr port, Point topLeft) {
+  if (!isLive(port)) return std::string();
+  for (const auto& [at, path] : port->pictures) {
+    if (at.h == topLeft.h && at.v == topLeft.v) return path;
+  }
+  return std::string();
+}
+
 cairo_surface_t* portSurface(GrafPtr port, std::string* error) {
   if (!isLive(port)) {
     if (error) *error = "no such port";
@@ -101,6 +119,10 @@ cairo_surface_t* portSurface(GrafPtr port, std::string* error) {
 
 void fillWhiteInPort(GrafPtr port, const Rect& r) {
   if (!isLive(port) || EmptyRect(&r)) return;
+  std::erase_if(port->pictures, [&r](const auto& picture) {
+    const Point& at = picture.first;
+    return at.h >= r.left && at.h < r.right && at.v >= r.top && at.v < r.bottom;
+  });
   if (!port->surface) {
     // A port with nothing drawn into it is white all over already, and one made white all over again
     // forgets what was drawn before.

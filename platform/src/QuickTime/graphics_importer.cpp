@@ -9,6 +9,7 @@ struct ComponentInstanceRecord {
   platform::images::DecodedImage image;
   CGrafPtr port = nullptr;
   Rect destination{};
+  std::string path;  // the file it was opened on
 };
 
 namespace {
@@ -52,6 +53,7 @@ OSErr GetGraphicsImporterForFileWithFlags(const FSSpec* theFile, ComponentInstan
 
   auto* importer = new ComponentInstanceRecord;
   importer->image = std::move(image);
+  importer->path = *path;
   importer->destination = naturalBounds(importer->image);
   *gi = gImporters.add(importer);
   return noErr;
@@ -101,6 +103,10 @@ ComponentResult GraphicsImportDraw(GraphicsImportComponent ci) {
   const platform::images::DecodedImage& image = importer->image;
   const bool ok = platform::drawing::drawPixelsInPort(importer->port, image.pixels, image.width, image.height,
                                                       importer->destination.left, importer->destination.top);
+  if (ok) {
+    Point corner{importer->destination.top, importer->destination.left};
+    platform::drawing::notePictureInPort(importer->port, corner, importer->path);
+  }
   return ok ? noErr : codecBadDataErr;
 }
 

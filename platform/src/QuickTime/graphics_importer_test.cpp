@@ -86,6 +86,24 @@ TEST_F(ImporterTest, DrawPutsThePixelsAtTheDestinationAtNaturalSize) {
   EXPECT_EQ(pixel(port, 20, 13), kWhite);
 }
 
+// What a port shows can be told: the picture's file by the corner it was drawn at, until that corner is
+// erased or another picture is drawn there.
+TEST_F(ImporterTest, APortTellsWhichPictureWasDrawnAtACorner) {
+  ASSERT_EQ(open(fourByThree()), noErr);
+  ASSERT_EQ(GraphicsImportSetGWorld(importer, port, nullptr), noErr);
+  const Rect destination{10, 20, 13, 24};
+  ASSERT_EQ(GraphicsImportSetDestRect(importer, &destination), noErr);
+  EXPECT_EQ(platform::drawing::pictureInPort(port, Point{10, 20}), "");
+  ASSERT_EQ(GraphicsImportDraw(importer), noErr);
+  EXPECT_EQ(platform::drawing::pictureInPort(port, Point{10, 20}), dir.file("image.gif"));
+  EXPECT_EQ(platform::drawing::pictureInPort(port, Point{10, 21}), "");
+  // Erasing beside it keeps it; erasing over its corner forgets it.
+  platform::drawing::fillWhiteInPort(port, Rect{0, 0, 10, 64});
+  EXPECT_EQ(platform::drawing::pictureInPort(port, Point{10, 20}), dir.file("image.gif"));
+  platform::drawing::fillWhiteInPort(port, Rect{8, 18, 12, 22});
+  EXPECT_EQ(platform::drawing::pictureInPort(port, Point{10, 20}), "");
+}
+
 TEST_F(ImporterTest, ALargerDestinationDoesNotScaleTheImage) {
   ASSERT_EQ(open(fourByThree()), noErr);
   ASSERT_EQ(GraphicsImportSetGWorld(importer, port, nullptr), noErr);
