@@ -40,14 +40,19 @@ $(cat failures.txt)
 expect_cycle() {  # expect_cycle TITLE LIST
   reader cycle "$1" "$expected/$2" >failures.txt || fail "$(cat failures.txt)"
 }
+# What went wrong, with the window's tree as it stood kept beside the case's output.
+reader_failed() {  # reader_failed TITLE
+  reader dump "$1" >tree-failed.json
+  fail "$(cat failures.txt) (the tree: $work/tree-failed.json)"
+}
 focus_on() {  # focus_on TITLE ROLE NAME
-  reader focus "$@" >failures.txt || fail "$(cat failures.txt)"
+  reader focus "$@" >failures.txt || reader_failed "$1"
 }
 press() {  # press TITLE ROLE NAME
-  reader press "$@" >failures.txt || fail "$(cat failures.txt)"
+  reader press "$@" >failures.txt || reader_failed "$1"
 }
 choose() {  # choose TITLE POPUP ITEM
-  reader choose "$@" >failures.txt || fail "$(cat failures.txt)"
+  reader choose "$@" >failures.txt || reader_failed "$1"
   settle
 }
 focused_is() {  # focused_is TITLE "ROLE|NAME"
