@@ -164,10 +164,10 @@ keyboard_*)
   mode=${mode%_*}
   if [[ $language == de ]]; then
     export LC_ALL=de_DE.UTF-8
-    accounting="Abrechnung:" off="Keine Abrechnung" tallydex="Tallydex-Abrechnung" extended="Erweiterte Abrechnung"
+    accounting="Abrechnung:" tallydex="Tallydex-Abrechnung" extended="Erweiterte Abrechnung"
     print="Drucken" type="Kontotyp:" department="Abteilung"
   else
-    accounting="Accounting:" off="Accounting off" tallydex="Tallydex accounting" extended="Extended accounting"
+    accounting="Accounting:" tallydex="Tallydex accounting" extended="Extended accounting"
     print="Print" type="Account type:" department="Department"
   fi
   start_read_dialog
@@ -194,24 +194,17 @@ keyboard_*)
     finish_cleanly
     ticket_has com.orvan.Act.On 1
     ;;
-  tallydex)
-    popup_down 1
+  tallydex | extended)
+    if [[ $mode == tallydex ]]; then steps=1 chosen=$tallydex nib=Tallydex; else steps=2 chosen=$extended nib=Accounting; fi
+    popup_down "$steps"
     reader expect "$title" /dev/stdin >failures.txt <<<"partial
-combo box | $accounting | focused | =$tallydex" ||
-      fail "the popup did not choose $tallydex: $(cat failures.txt)"
+combo box | $accounting | focused | =$chosen" ||
+      fail "the popup did not choose $chosen: $(cat failures.txt)"
     [[ $language == en ]] && expect_cycle "$title" order_panel_prompt.txt
     tab_to "$title" "combo box" "${accounting%:}"
     xdotool key Return
-    wait_prompt Tallydex
-    [[ $language == en ]] && expect_cycle "$prompt_title" order_prompt_tallydex.txt
-    ;;
-  extended)
-    popup_down 2
-    [[ $language == en ]] && expect_cycle "$title" order_panel_prompt.txt
-    tab_to "$title" "combo box" "${accounting%:}"
-    xdotool key Return
-    wait_prompt Accounting
-    [[ $language == en ]] && expect_cycle "$prompt_title" order_prompt_extended.txt
+    wait_prompt "$nib"
+    [[ $language == en ]] && expect_cycle "$prompt_title" "order_prompt_$mode.txt"
     ;;
   *) fail "no such case" ;;
   esac
