@@ -64,9 +64,13 @@ CONF
   # kept in memory), and the toolkit's accessibility is on; the buses and what they start inherit it.
   export XDG_RUNTIME_DIR=$dir/runtime GSETTINGS_BACKEND=memory
   unset AT_SPI_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS GTK_A11Y NO_AT_BRIDGE
-  # setsid: the bus leads a process group of its own, which everything it starts joins.
+  # setsid: a process group of its own, which everything the bus starts joins; its leader ends the
+  # group when the test that started it is gone, even a test killed before its clean-up could run.
   exec 4<> <(:)
-  setsid dbus-daemon --config-file="$dir/session.conf" --nofork --print-address=4 >"$dir/bus.log" 2>&1 &
+  setsid bash -c 'dbus-daemon --config-file="$1" --nofork --print-address=4 &
+    while kill -0 "$2" 2>/dev/null; do sleep 1; done
+    rm -rf "$3"
+    kill -TERM 0' a11y-bus "$dir/session.conf" "$$" "$dir" >"$dir/bus.log" 2>&1 &
   a11y_bus_pid=$!
   address=""
   read -r -t 10 address <&4
