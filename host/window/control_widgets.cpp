@@ -445,7 +445,7 @@ void ControlWidgets::showImage(Shown& shown, const Rect& bounds) {
   cairo_surface_t* port = platform::driver::drawnWindowSurface(window_);
   if (!port) return;
   const std::string picture = platform::driver::readControl(shown.control).picture;
-  GdkTexture* texture = picture.empty() ? nullptr : gdk_texture_new_from_filename(picture.c_str(), nullptr);
+  GdkTexture* texture = picture.empty() ? nullptr : pictureTexture(picture);
   if (!texture) texture = portPixels(port, bounds);
   if (!texture) return;
   gtk_picture_set_paintable(GTK_PICTURE(shown.widget), GDK_PAINTABLE(texture));
@@ -454,6 +454,16 @@ void ControlWidgets::showImage(Shown& shown, const Rect& bounds) {
   std::string file = picture.substr(picture.find_last_of('/') + 1);
   std::string name = file.empty() ? std::string() : hooks_.text(pictureWords(file));
   gtk_accessible_update_property(GTK_ACCESSIBLE(shown.widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
+GdkTexture* ControlWidgets::pictureTexture(const std::string& path) {
+  std::optional<platform::driver::Picture> picture = platform::driver::readPicture(path);
+  if (!picture || picture->width <= 0 || picture->height <= 0) return nullptr;
+  GBytes* bytes = g_bytes_new(picture->pixels.data(), picture->pixels.size() * sizeof(uint32_t));
+  GdkTexture* texture = gdk_memory_texture_new(picture->width, picture->height, GDK_MEMORY_DEFAULT, bytes,
+                                               static_cast<gsize>(picture->width) * sizeof(uint32_t));
+  g_bytes_unref(bytes);
+  return texture;
 }
 
 GdkTexture* ControlWidgets::portPixels(cairo_surface_t* port, const Rect& bounds) const {

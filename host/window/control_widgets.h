@@ -61,6 +61,8 @@ class ControlWidgets {
   void show(Shown& shown, const platform::driver::ControlState& state, bool visible, bool portChanged);
   void place(Shown& shown, const Rect& bounds);
   void showImage(Shown& shown, const Rect& bounds);
+  // The picture file's pixels as the platform decodes them, or nullptr.
+  static GdkTexture* pictureTexture(const std::string& path);
   // The port's pixels within bounds, or nullptr.
   GdkTexture* portPixels(cairo_surface_t* port, const Rect& bounds) const;
   void relateLabels();

@@ -89,6 +89,7 @@ void DialogWindows::show(PrintDialog& dialog) {
   if (!dialogView_) {
     dialogView_ = std::make_unique<WindowView>(dialog.window(), nullptr, hooksFor(nullptr));
     buildBar(dialog.texts());
+    nameBar(dialog.texts());
     // For the benchmarks (scripts/bench): the moment the dialog is first on screen, then Cancel.
     if (g_getenv("PRINT_DIALOG_BENCH_FIRST_FRAME")) {
       dialogView_->onFirstFrame([this] {
@@ -224,6 +225,17 @@ void DialogWindows::buildBar(const HostTexts& texts) {
   gtk_widget_set_size_request(summary_, pane.right - pane.left, pane.bottom - pane.top);
   gtk_widget_set_visible(summary_, false);
   dialogView_->addOver(summary_);
+}
+
+void DialogWindows::nameBar(const HostTexts& texts) {
+  // For assistive technologies: the printer popup is named by the label before it, the pane popup by
+  // what it chooses.
+  if (GtkWidget* label = gtk_widget_get_prev_sibling(printerPopup_); label && GTK_IS_LABEL(label)) {
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(printerPopup_), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label, nullptr,
+                                   -1);
+  }
+  gtk_accessible_update_property(GTK_ACCESSIBLE(panePopup_), GTK_ACCESSIBLE_PROPERTY_LABEL, texts.text("Pane").c_str(),
+                                 -1);
 }
 
 void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {

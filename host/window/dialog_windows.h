@@ -54,6 +54,7 @@ class DialogWindows : public WindowActions {
   // The bar above the dialog's port: the printer and the pane popups; and the Summary pane over the
   // extension's user pane.
   void buildBar(const HostTexts& texts);
+  void nameBar(const HostTexts& texts);
   static void paneChosen(GObject* popup, GParamSpec* property, gpointer self);
   static void printerChosen(GObject* popup, GParamSpec* property, gpointer self);
   // Whether the user may work in the dialog now: no prompt or message over it.

@@ -1,5 +1,6 @@
 #include "toolkit.h"
 
+#include "CoreGraphics/gif_decoder.h"
 #include "HIToolbox/toolkit_internal.h"
 #include "QuickDraw/port_internal.h"
 #include "internal/atomic_file.h"
@@ -55,6 +56,12 @@ ControlState readControl(ControlRef ref) {
     state.picture = drawing::pictureInPort(control->window->port, Point{control->bounds.top, control->bounds.left});
   }
   return state;
+}
+
+std::optional<Picture> readPicture(const std::string& path) {
+  images::DecodedImage image;
+  if (images::decodeGifFile(path, &image) != images::GifDecodeStatus::ok) return std::nullopt;
+  return Picture{image.width, image.height, std::move(image.pixels)};
 }
 
 std::vector<ControlRef> allControls(WindowRef ref) {

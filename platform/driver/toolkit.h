@@ -2,6 +2,7 @@
 // reading state, rendering.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,15 @@ struct ControlState {
   std::string picture;
 };
 ControlState readControl(ControlRef control);
+// A picture file's pixels as the platform's image importers decode it (an image control's picture):
+// width x height premultiplied ARGB32 values (cairo's, in native order), row after row; nothing for a
+// file that is no readable picture.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+std::optional<Picture> readPicture(const std::string& path);
 // Every control of the window, depth first from the root, the root itself excluded.
 std::vector<ControlRef> allControls(WindowRef window);
 // The 'ORVa' (or other signature) control by number, found in window.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CoreGraphics/test_gif.h"
 #include "test_support/test_files.h"
 
 namespace {
@@ -94,6 +95,26 @@ TEST_F(DriverWindow, AScreenshotThatFailsSaysWhyAndLeavesTheEarlierOneWhole) {
     EXPECT_EQ(error, "the file would pass the file-size limit");
   }
   EXPECT_EQ(bytesOf(path), earlier);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture is read as the importers decode it, transparency kept; what is no picture gives nothing.
+TEST(DriverPicture, IsReadAsTheImportersDecodeIt) {
+  platform::testing::TempDir dir;
+  const platform::testing::GifColor red{255, 0, 0};
+  platform::testing::GifPicture gif = platform::testing::fullFrameGif(2, 1, {red, {0, 0, 255}}, {0, 1});
+  gif.transparentIndex = 1;
+  ASSERT_TRUE(platform::testing::writeGif(dir.file("two.gif"), gif));
+  std::optional<platform::driver::Picture> picture = platform::driver::readPicture(dir.file("two.gif"));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 2);
+  EXPECT_EQ(picture->height, 1);
+  EXPECT_EQ(picture->pixels, (std::vector<uint32_t>{platform::testing::opaque(red), 0u}));
+  EXPECT_FALSE(platform::driver::readPicture(dir.write("text.gif", "not a picture")));
+  EXPECT_FALSE(platform::driver::readPicture(dir.file("missing.gif")));
 }
 
 }  // namespace
