@@ -3,10 +3,12 @@
 // prints them as a table and writes them as JSON.
 //
 //   accounting_bench [--out FILE]... [--tree-parent DIR] [--sizes 1000,10000,100000]
-//                    [--dialogs FIRST,LAST] [--spooler-figures FILE] [Google Benchmark options]
+//                    [--dialogs FIRST,LAST] [--spooler-figures FILE]... [Google Benchmark options]
 //
 // The spooler's figures are measured by bench/spooler.sh against a private cupsd, whole processes
-// against lp, and read here from its lines, so that they are reported with the rest.
+// against lp, the agent's by bench/agent.sh, and the window's against GTK's own print dialog by
+// bench/window/first_frame.py, and read here from their lines (each file given with
+// --spooler-figures), so that they are reported with the rest.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -92,9 +94,9 @@ struct Measured {
   std::optional<std::pair<double, double>> spread;
 };
 
-// The "NAME VALUE" and "NAME MEDIAN MIN MAX" lines of bench/spooler.sh; none when it measured nothing.
-std::map<std::string, Measured> readFigures(const std::string& path) {
-  std::map<std::string, Measured> figures;
+// The "NAME VALUE" and "NAME MEDIAN MIN MAX" lines of a script's figures, added to `figures`; none when
+// it measured nothing.
+void readFigures(const std::string& path, std::map<std::string, Measured>& figures) {
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
@@ -107,7 +109,6 @@ std::map<std::string, Measured> readFigures(const std::string& path) {
     if (fields >> least >> greatest) measured.spread = std::make_pair(least, greatest);
     figures[name] = measured;
   }
-  return figures;
 }
 
 std::optional<double> found(const std::map<std::string, Measured>& figures, const std::string& name) {
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--dialogs" && hasValue) {
       dialogs = parseList(argv[++i]);
     } else if (argument == "--spooler-figures" && hasValue) {
-      spooler = readFigures(argv[++i]);
+      readFigures(argv[++i], spooler);
     } else {
       passed.push_back(argv[i]);
     }
@@ -220,8 +221,18 @@ int main(int argc, char** argv) {
   figures.push_back({"help_ms", found(spooler, "help_ms"), "", 0});
   figures.push_back({"lp_help_ms", found(spooler, "lp_help_ms"), "", 0});
   figures.push_back({"send_rss_growth_kib", found(spooler, "send_rss_growth_kib"), "<=", 1024});
+  // The agent's: a held job's dialog on screen, and what the agent costs while it waits. The wake's
+  // spread is its runs' least and greatest.
+  figures.push_back({"agent_wake_ms", found(spooler, "agent_wake_ms"), "<=", 300, spreadOf(spooler, "agent_wake_ms")});
+  figures.push_back({"agent_idle_cpu_ms", found(spooler, "agent_idle_cpu_ms"), "<=", 5});
+  figures.push_back({"agent_idle_rss_mib", found(spooler, "agent_idle_rss_mib"), "<=", 30});
+  // The window's first frame against GTK's own print dialog's on the same display, paired run by run.
+  figures.push_back({"window_vs_gtk_print_dialog", found(spooler, "window_vs_gtk_print_dialog"), "<=", 1.0,
+                     spreadOf(spooler, "window_vs_gtk_print_dialog")});
+  figures.push_back({"window_beside_gtk_ms", found(spooler, "window_beside_gtk_ms"), "", 0});
+  figures.push_back({"gtk_print_first_frame_ms", found(spooler, "gtk_print_first_frame_ms"), "", 0});
 
-  std::printf("\n%-22s %12s %10s  %-7s %s\n", "figure", "value", "goal", "", "pairs' spread");
+  std::printf("\n%-26s %12s %10s  %-7s %s\n", "figure", "value", "goal", "", "spread (pairs', or runs')");
   for (const Figure& figure : figures) {
     std::string value = figure.value ? format(*figure.value) : "n/a";
     std::string goal = figure.goal.empty() ? "" : figure.goal + " " + format(figure.limit);
@@ -231,7 +242,7 @@ int main(int argc, char** argv) {
       verdict = met ? "met" : "MISSED";
     }
     std::string spread = figure.spread ? format(figure.spread->first) + " to " + format(figure.spread->second) : "";
-    std::printf("%-22s %12s %10s  %-7s %s\n", figure.name.c_str(), value.c_str(), goal.c_str(), verdict.c_str(),
+    std::printf("%-26s %12s %10s  %-7s %s\n", figure.name.c_str(), value.c_str(), goal.c_str(), verdict.c_str(),
                 spread.c_str());
   }
   std::printf("\nbaselines: parse %s us, find", parse ? format(*parse * 1e6).c_str() : "n/a");

@@ -121,3 +121,12 @@ add_test(NAME host_cups.tls_tickets
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/tls_tickets.sh
     $<TARGET_FILE:print-dialog> ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR})
 set_tests_properties(host_cups.tls_tickets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
+# The accounting agent under load: four users made here, each with an agent, 100 jobs through a real
+# IPP printer, the spooler restarted under them, a dialog killed. 77: not root, or cupsd, ippeveprinter
+# or dbus-daemon is not installed; the script says why.
+add_test(NAME host_cups.agent_load
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/agent_load.sh
+    $<TARGET_FILE:print-dialog> $<TARGET_FILE:cups-jobs>
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR} $<TARGET_FILE_DIR:platform> ${HOST_RESOURCES_DIR})
+set_tests_properties(host_cups.agent_load PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 420)

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <vector>
 
+#include "agent/bus_wake.h"
 #include "agent/dialog_child.h"
 #include "agent/held_job.h"
 #include "agent/held_jobs.h"
@@ -45,6 +48,7 @@ class StopSignals {
     }
   }
   bool pending() const { return wait(0); }
+  const sigset_t& set() const { return set_; }
 
  private:
   sigset_t set_;
@@ -80,8 +84,9 @@ std::string failure(const ChildEnd& end) {
   return "exit status " + std::to_string(end.status);
 }
 
-// The job's dialog, and the line of how it ended.
-void runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log) {
+// The job's dialog, and the line of how it ended; true when the spooler did not take what the dialog
+// sent (the release or the cancel), or could not be reached for the dialog: the job is still held.
+bool runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log) {
   log.line("agent: " + jobName(job) + " held");
   std::vector<std::string> args = setup.childArgs;
   args.insert(args.end(), {"--cups-queue", job.queue, "--held-job", std::to_string(job.id)});
@@ -97,6 +102,7 @@ void runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log) {
     outcome = "dialog failed (" + failure(end) + ")";
   }
   log.line("agent: " + jobName(job) + " " + outcome);
+  return end.error.empty() && end.exited && end.status == kExitSpoolerError;
 }
 
 struct Watching {
@@ -104,10 +110,17 @@ struct Watching {
   Log& log;
   std::ostream& errors;
   const StopSignals& signals;
+  BusWake* bus;           // the spooler's word on the system bus, when there is one
   std::set<int> handled;  // the jobs given a dialog, or passed over, in this run
+  // Of those, the ones the spooler failed: their dialog's release or cancel, or their queue's PPD, did
+  // not get through. They are handled again once the spooler is watched anew (it went away, and came
+  // back), never on the connection that failed them, so that a spooler that refuses is not asked again
+  // and again.
+  std::set<int> unsent;
   int dialogs = 0;
-  int attempts = 0;   // to reach the spooler since it was last watched
-  int abandoned = 0;  // the last subscription made: once its connection is lost, the spooler may keep it
+  int attempts = 0;  // to reach the spooler since it was last watched
+  // The last subscriptions made: once their connection is lost, the spooler may keep them.
+  std::vector<int> abandoned;
 
   bool done() const { return setup.jobs && dialogs >= *setup.jobs; }
 
@@ -125,10 +138,11 @@ struct Watching {
         std::optional<bool> serves = served(setup, job.queue, &why);
         if (!serves) {
           tellError(errors, "agent: the job " + jobName(job) + " stays held: its queue's PPD: " + why);
+          unsent.insert(job.id);
           continue;
         }
         if (!*serves) continue;
-        runDialogFor(setup, job, log);
+        if (runDialogFor(setup, job, log)) unsent.insert(job.id);
         ++dialogs;
         if (done() || signals.pending()) return true;
         // The list is asked again: the dialog took its time, and jobs may have come or gone.
@@ -143,8 +157,11 @@ struct Watching {
   bool watch(HeldJobWatch& watch, std::string* error) {
     if (!watch.subscribe(error)) return false;
     attempts = 0;
-    if (abandoned != 0) watch.unsubscribe(abandoned);
-    abandoned = watch.subscription();
+    for (int job : unsent) handled.erase(job);
+    unsent.clear();
+    if (bus) watch.subscribeOnBus();
+    for (int subscription : abandoned) watch.unsubscribe(subscription);
+    abandoned = watch.subscriptions();
     log.line("agent: watching the spooler at " + spoolerName(resolvedDestination(setup.spooler)));
     bool stopped = false;
     bool ok = handleHeldJobs(watch, error);
@@ -160,7 +177,10 @@ struct Watching {
         break;
       }
       if (setup.waitSeconds && *setup.waitSeconds < waitSeconds) waitSeconds = *setup.waitSeconds;
-      if (signals.wait(std::max(waitSeconds, 1))) stopped = true;
+      waitSeconds = std::max(waitSeconds, 1);
+      // Woken by the bus, the events are asked for at once; the spooler's interval stays the longest
+      // wait, for events the bus did not tell.
+      if (bus ? bus->wait(waitSeconds) == BusWake::Woken::Stop : signals.wait(waitSeconds)) stopped = true;
     }
     if (ok) watch.unsubscribe();
     return ok;
@@ -171,7 +191,8 @@ struct Watching {
 
 int runAgent(const AgentSetup& setup, Log& log, std::ostream& errors) {
   StopSignals signals;
-  Watching watching{setup, log, errors, signals, {}, 0, 0, 0};
+  std::unique_ptr<BusWake> bus = BusWake::open(signals.set());
+  Watching watching{setup, log, errors, signals, bus.get(), {}, {}, 0, 0, {}};
   const std::string spooler = spoolerName(resolvedDestination(setup.spooler));
   int& attempts = watching.attempts;
   while (true) {

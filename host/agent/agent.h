@@ -3,7 +3,9 @@
 // the agent runs the Print dialog, in a process of its own, and the job leaves the spooler's hold with
 // the identifiers chosen there, or is cancelled, or stays held. One line a job on standard output:
 //   agent: QUEUE-ID held | released | cancelled | left held | dialog failed (WHY)
-// A job is given one dialog in a run of the agent: one left held waits for the next run.
+// A job is given one dialog in a run of the agent: one left held waits for the next run. One whose
+// dialog the spooler failed (its release not taken, its PPD not fetched) is given another once the
+// spooler has gone away and is watched again.
 #pragma once
 
 #include <optional>

@@ -139,6 +139,29 @@ bool HeldJobWatch::subscribe(std::string* error) {
   return true;
 }
 
+bool HeldJobWatch::subscribeOnBus() {
+  const std::string& host = resolved_.host;
+  if (host.empty() || (host[0] != '/' && host != "localhost" && !isLoopbackAddress(host))) return false;
+  Message request = spoolerRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS, resolved_);
+  ippAddString(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_URI, "notify-recipient-uri", nullptr, "dbus://");
+  ippAddStrings(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
+                static_cast<int>(sizeof kEvents / sizeof kEvents[0]), nullptr, kEvents);
+  Exchange exchange(http_.get(), spoolerName(resolved_), timeoutSeconds_);
+  Message response(cupsDoRequest(http_.get(), request.release(), "/"));
+  ipp_attribute_t* id =
+      response ? ippFindAttribute(response.get(), "notify-subscription-id", IPP_TAG_INTEGER) : nullptr;
+  if (!response || failed() || !id) return false;
+  busSubscription_ = ippGetInteger(id, 0);
+  return true;
+}
+
+std::vector<int> HeldJobWatch::subscriptions() const {
+  std::vector<int> made;
+  for (int subscription : {subscription_, busSubscription_})
+    if (subscription != 0) made.push_back(subscription);
+  return made;
+}
+
 bool HeldJobWatch::waitForEvents(int* waitSeconds, std::string* error) {
   error->clear();
   *waitSeconds = kDefaultWaitSeconds;
@@ -170,9 +193,9 @@ bool HeldJobWatch::waitForEvents(int* waitSeconds, std::string* error) {
 }
 
 void HeldJobWatch::unsubscribe() {
-  if (subscription_ == 0) return;
-  unsubscribe(subscription_);
+  for (int subscription : subscriptions()) unsubscribe(subscription);
   subscription_ = 0;
+  busSubscription_ = 0;
 }
 
 void HeldJobWatch::unsubscribe(int subscription) {

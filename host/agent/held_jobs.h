@@ -33,17 +33,23 @@ class HeldJobWatch {
 
   // Subscribes to the events; false with *error when the spooler refuses.
   bool subscribe(std::string* error);
+  // Subscribes to the same events told on the system bus (notify-recipient-uri dbus://), when the
+  // spooler is on this machine (a local socket or the loopback), so that a BusWake hears of them as
+  // they happen; false when it is not, or the spooler has no such notifier, which is no error.
+  bool subscribeOnBus();
   // Waits for events after the last ones seen, asking the spooler to hold its answer until there are
   // some (notify-wait). A spooler that answers at once names the seconds to wait before asking again:
   // *waitSeconds. True when events came; false with *error set when the spooler could not be asked or
   // the subscription is gone, false with *error empty when there were none.
   bool waitForEvents(int* waitSeconds, std::string* error);
-  // Ends the subscription, when there is one; the spooler would otherwise keep it until its lease ends.
+  // Ends the subscriptions, when there are some; the spooler would otherwise keep them until their
+  // lease ends.
   void unsubscribe();
   // Ends a subscription made on an earlier connection (one the spooler kept through a restart), by its
   // number; a number the spooler no longer knows is no error.
   void unsubscribe(int subscription);
-  int subscription() const { return subscription_; }
+  // The subscriptions made on this connection, by number.
+  std::vector<int> subscriptions() const;
 
  private:
   HeldJobWatch(Connection http, SpoolerDestination resolved, int timeoutSeconds);
@@ -53,6 +59,7 @@ class HeldJobWatch {
   SpoolerDestination resolved_;
   int timeoutSeconds_;
   int subscription_ = 0;
+  int busSubscription_ = 0;
   int nextSequence_ = 1;
 };
 

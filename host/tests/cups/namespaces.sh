@@ -10,8 +10,10 @@
 #   user_view PRINT_DIALOG LIBRARY_DIR EXAMPLES_DIR RESOURCES_DIR
 #                                                   shows the user what print-dialog reads (below)
 #   as_user [NAME=VALUE...] COMMAND...              runs COMMAND as that user in the client's
-#                                                   namespace; with $user_hosts set, that file is
-#                                                   the user's /etc/hosts
+#                                                   namespace (on this machine's network when no
+#                                                   $client_ns was made); with $user_hosts set, that
+#                                                   file is the user's /etc/hosts; as_nobody names
+#                                                   the user
 [[ $(id -u) -eq 0 ]] || skip "network namespaces of the test's own need root"
 command -v ip >/dev/null || skip "ip is not installed (package iproute2; scripts/setup installs it)"
 command -v setpriv >/dev/null || skip "setpriv is not installed (package util-linux)"
@@ -73,7 +75,7 @@ user_view() {
 }
 
 as_user() {
-  ip netns exec "$client_ns" unshare --mount --propagation private bash -c '
+  ${client_ns:+ip netns exec "$client_ns"} unshare --mount --propagation private bash -c '
     set -e
     umask 022
     view=$1

@@ -26,9 +26,7 @@ cases=$3
 examples=$4
 
 source "$cases/spooler_test.sh"
-ippeveprinter=$(command -v ippeveprinter || echo /usr/sbin/ippeveprinter)
-[[ -x $ippeveprinter ]] || skip "ippeveprinter is not installed (package cups-ipp-utils; scripts/setup installs it)"
-command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed (package dbus-daemon; scripts/setup installs it)"
+source "$cases/ipp_printer.sh"
 [[ $(id -u) -eq 0 ]] || skip "another user to read the jobs as can be made only by root"
 command -v useradd >/dev/null && command -v userdel >/dev/null && command -v setpriv >/dev/null ||
   skip "useradd, userdel or setpriv is missing"
@@ -36,89 +34,18 @@ command -v useradd >/dev/null && command -v userdel >/dev/null && command -v set
 spooler_test_begin ipp
 other=acctrd$$
 made_user=
-bus_pid=
-printer_pid=
-stop_pid() {
-  [[ -n $1 ]] || return 0
-  kill "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 cleanup_test() {
-  stop_pid "$printer_pid"
-  stop_pid "$bus_pid"
+  ipp_printer_stop
   [[ -z $made_user ]] || userdel "$other" 2>/dev/null
 }
 unset CUPS_USER
 owner=$(id -un)
 
-# The printer's own bus: ippeveprinter asks the system bus for DNS-SD even with -r off. A bus of the
-# test's own, on a socket here, that lets the printer do what it asks.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$work/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_type="method_return"/>
-    <allow send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-    <allow receive_type="signal"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/bus.log" 2>&1 &
-bus_pid=$!
-for _ in $(seq 100); do [[ -S $work/bus ]] && break; sleep 0.1; done
-[[ -S $work/bus ]] || fail "the printer's bus did not start: $(cat "$work/bus.log")"
-
-# The printer's print command: the job's attributes, sorted, and the document, each job in a folder of
-# its own under received/, named once it is whole.
-mkdir -p "$work/received" "$work/printer"
-cat >"$work/print-command" <<COMMAND
-#!/bin/sh
-set -e
-into=$work/received/.\$IPP_JOB_ID
-mkdir -p "\$into"
-env | grep '^IPP_' | sort >"\$into/attributes"
-cat "\$1" >"\$into/document"
-mv "\$into" $work/received/\$IPP_JOB_ID
-COMMAND
-chmod 755 "$work/print-command"
-
-# The printer: on localhost alone (127.0.0.1 and ::1), at a port that is free.
-port=
-for _ in 1 2 3 4 5; do
-  candidate=$((20000 + RANDOM % 40000))
-  (: </dev/tcp/127.0.0.1/$candidate) 2>/dev/null && continue
-  DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/bus "$ippeveprinter" -n localhost -p "$candidate" -r off \
-    -d "$work/printer" -c "$work/print-command" -f text/plain,application/pdf "Accounting printer" \
-    >"$work/printer.log" 2>&1 &
-  printer_pid=$!
-  for _ in $(seq 50); do
-    (: </dev/tcp/127.0.0.1/$candidate) 2>/dev/null && { port=$candidate; break; }
-    kill -0 "$printer_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [[ -n $port ]] && break
-  stop_pid "$printer_pid"
-  printer_pid=
-done
-[[ -n $port ]] || skip "the printer cannot listen on the loopback here: $(tail -n 3 "$work/printer.log")"
-device=ipp://127.0.0.1:$port/ipp/print
+ipp_printer_start
 
 # The queues, all to that printer: office with the test PPD as it stands (both keywords), plain
-# without the keywords, billing that demands both identifiers. The backend sends the document as the
-# type it is (cupsFilter2), so that the printer takes text.
-filters='s|^\*cupsFilter: "\([a-z/]*\) 0 -"|*cupsFilter2: "\1 \1 0 -"|'
-sed "$filters" "$cases/queue.ppd" >"$work/office.ppd"
+# without the keywords, billing that demands both identifiers.
+ipp_printer_ppd "$cases/queue.ppd" >"$work/office.ppd"
 grep -v -e '^\*cupsJobAccountId:' -e '^\*cupsJobAccountingUserId:' "$work/office.ppd" >"$work/plain.ppd"
 {
   cat "$work/office.ppd"
