@@ -165,6 +165,19 @@ void allocateLayer(GtkWidget* layer, int, int, int) {
 
 }  // namespace
 
+void nameDropDown(GtkWidget* dropDown, GtkWidget* label, const std::string& text) {
+  GtkWidget* button = gtk_widget_get_first_child(dropDown);
+  for (GtkWidget* named : {dropDown, button}) {
+    if (!named) continue;
+    if (label) {
+      gtk_accessible_update_relation(GTK_ACCESSIBLE(named), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label, nullptr, -1);
+    } else {
+      gtk_accessible_reset_relation(GTK_ACCESSIBLE(named), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+      gtk_accessible_update_property(GTK_ACCESSIBLE(named), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+    }
+  }
+}
+
 GtkWidget* ControlWidgets::newLayer() {
   GtkWidget* layer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_layout_manager(layer, gtk_custom_layout_new(nullptr, measureLayer, allocateLayer));
@@ -515,10 +528,13 @@ void ControlWidgets::relateLabels() {
     if (target == label->label) continue;
     if (label->label) {
       gtk_accessible_reset_relation(GTK_ACCESSIBLE(label->label), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+      if (GTK_IS_DROP_DOWN(label->label)) nameDropDown(label->label, nullptr, "");
     }
     label->label = target;
     gtk_label_set_mnemonic_widget(GTK_LABEL(label->widget), target);
-    if (target) {
+    if (target && GTK_IS_DROP_DOWN(target)) {
+      nameDropDown(target, label->widget, "");
+    } else if (target) {
       gtk_accessible_update_relation(GTK_ACCESSIBLE(target), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label->widget,
                                      nullptr, -1);
     }

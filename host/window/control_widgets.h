@@ -16,6 +16,10 @@
 
 namespace host::window {
 
+// Names a drop-down for assistive technologies, by a label widget or else by a text, and the button in
+// it that takes the focus too, so that what is said of the focused button is the drop-down's name.
+void nameDropDown(GtkWidget* dropDown, GtkWidget* label, const std::string& text);
+
 class ControlWidgets {
  public:
   struct Hooks {

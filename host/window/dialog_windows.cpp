@@ -230,12 +230,9 @@ void DialogWindows::buildBar(const HostTexts& texts) {
 void DialogWindows::nameBar(const HostTexts& texts) {
   // For assistive technologies: the printer popup is named by the label before it, the pane popup by
   // what it chooses.
-  if (GtkWidget* label = gtk_widget_get_prev_sibling(printerPopup_); label && GTK_IS_LABEL(label)) {
-    gtk_accessible_update_relation(GTK_ACCESSIBLE(printerPopup_), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label, nullptr,
-                                   -1);
-  }
-  gtk_accessible_update_property(GTK_ACCESSIBLE(panePopup_), GTK_ACCESSIBLE_PROPERTY_LABEL, texts.text("Pane").c_str(),
-                                 -1);
+  GtkWidget* label = gtk_widget_get_prev_sibling(printerPopup_);
+  nameDropDown(printerPopup_, label && GTK_IS_LABEL(label) ? label : nullptr, texts.text("Printer:"));
+  nameDropDown(panePopup_, nullptr, texts.text("Pane"));
 }
 
 void DialogWindows::paneChosen(GObject* popup, GParamSpec*, gpointer data) {
