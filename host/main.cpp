@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   // The window's module, built with the program: build/lib/print-dialog-window.so.
   defaults.openWindow = host::windowOpenerFromModule((folder / HOST_WINDOW_MODULE).lexically_normal().string());
   defaults.textsBundlePath = HOST_RESOURCES_DIR "/PrintDialog.bundle";
+  // The agent's notifications of released jobs: build/lib/print-dialog-notify.so.
+  defaults.notificationModulePath = (folder / HOST_NOTIFICATION_MODULE).lexically_normal().string();
   std::vector<std::string> args(argv + 1, argv + argc);
   host::DescriptorOutput descriptor(STDOUT_FILENO);
   host::occupyClosedStandardDescriptors();

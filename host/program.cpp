@@ -166,6 +166,7 @@ int runAgentOf(const Options& options, const Defaults& defaults, Streams streams
   setup.waitSeconds = options.agentWaitSeconds;
   setup.helpBundlePath = defaults.helpBundlePath;
   setup.textsBundlePath = defaults.textsBundlePath;
+  setup.notificationModulePath = defaults.notificationModulePath;
   Log log(streams.out);
   return runAgent(setup, log, streams.err);
 }

@@ -33,11 +33,12 @@ using WindowOpener = std::function<std::unique_ptr<WindowActions>(const std::vec
                                                                   std::ostream& errors, std::string* error)>;
 
 struct Defaults {
-  std::string bundlePath;       // the extension built beside the program
-  std::string ppdPath;          // the sample Orvan printer
-  std::string helpBundlePath;   // the printing system's help bundle
-  WindowOpener openWindow;      // empty in a program built without windows
-  std::string textsBundlePath;  // the dialog's own texts in each language; empty: English only
+  std::string bundlePath;              // the extension built beside the program
+  std::string ppdPath;                 // the sample Orvan printer
+  std::string helpBundlePath;          // the printing system's help bundle
+  WindowOpener openWindow;             // empty in a program built without windows
+  std::string textsBundlePath;         // the dialog's own texts in each language; empty: English only
+  std::string notificationModulePath;  // the agent's notifications of released jobs; empty: none
 };
 
 struct Streams {

@@ -27,8 +27,12 @@ struct DialogRun {
 
 DialogRun runReading(const std::vector<std::string>& args, std::istream& in, bool terminal = false,
                      const std::string& textsBundle = HOST_RESOURCES_DIR "/PrintDialog.bundle") {
-  Defaults defaults{
-      ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle", {}, textsBundle};
+  Defaults defaults{ACCOUNTING_BUNDLE_DIR,
+                    HOST_EXAMPLES_DIR "/orvan.ppd",
+                    HOST_EXAMPLES_DIR "/PrinterHelp.bundle",
+                    {},
+                    textsBundle,
+                    {}};
   std::ostringstream out;
   std::ostringstream err;
   DialogRun run;
@@ -336,7 +340,7 @@ TEST(PrintDialog, TextsOfTheDialogsAndTheHelpBundleStayOnTheirLines) {
   write(texts + "/Contents/Resources/de.lproj/Localizable.strings", "Print", "Drucken");
   write(help + "/Contents/Resources/de.lproj/InfoPlist.strings", "CFBundleHelpBookName", "Hilfe");
 
-  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", help, {}, texts};
+  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", help, {}, texts, {}};
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;

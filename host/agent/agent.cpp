@@ -13,6 +13,8 @@
 #include "agent/dialog_child.h"
 #include "agent/held_job.h"
 #include "agent/held_jobs.h"
+#include "agent/job_name.h"
+#include "agent/release_notification.h"
 #include "dialog/print_dialog.h"
 #include "output.h"
 #include "program.h"
@@ -84,9 +86,20 @@ std::string failure(const ChildEnd& end) {
   return "exit status " + std::to_string(end.status);
 }
 
-// The job's dialog, and the line of how it ended; true when the spooler did not take what the dialog
-// sent (the release or the cancel), or could not be reached for the dialog: the job is still held.
-bool runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log) {
+// The desktop told of a released job; one line on errors when it cannot be, and the agent goes on.
+void notifyReleased(ReleaseNotifications* notifications, const HeldJob& job, std::ostream& errors) {
+  if (!notifications) return;
+  std::string error;
+  if (!notifications->released(shownJobName(job.name, jobName(job)), job.queue, &error))
+    tellNote(errors,
+             "agent: the job " + jobName(job) + " was released, but the notification could not be shown: " + error);
+}
+
+// The job's dialog, and the line of how it ended (a release told to the desktop too); true when the
+// spooler did not take what the dialog sent (the release or the cancel), or could not be reached for the
+// dialog: the job is still held.
+bool runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log, ReleaseNotifications* notifications,
+                  std::ostream& errors) {
   log.line("agent: " + jobName(job) + " held");
   std::vector<std::string> args = setup.childArgs;
   args.insert(args.end(), {"--cups-queue", job.queue, "--held-job", std::to_string(job.id)});
@@ -102,6 +115,7 @@ bool runDialogFor(const AgentSetup& setup, const HeldJob& job, Log& log) {
     outcome = "dialog failed (" + failure(end) + ")";
   }
   log.line("agent: " + jobName(job) + " " + outcome);
+  if (outcome == "released") notifyReleased(notifications, job, errors);
   return end.error.empty() && end.exited && end.status == kExitSpoolerError;
 }
 
@@ -110,8 +124,9 @@ struct Watching {
   Log& log;
   std::ostream& errors;
   const StopSignals& signals;
-  BusWake* bus;           // the spooler's word on the system bus, when there is one
-  std::set<int> handled;  // the jobs given a dialog, or passed over, in this run
+  BusWake* bus;                         // the spooler's word on the system bus, when there is one
+  ReleaseNotifications* notifications;  // none: the desktop is not told
+  std::set<int> handled;                // the jobs given a dialog, or passed over, in this run
   // Of those, the ones the spooler failed: their dialog's release or cancel, or their queue's PPD, did
   // not get through. They are handled again once the spooler is watched anew (it went away, and came
   // back), never on the connection that failed them, so that a spooler that refuses is not asked again
@@ -142,7 +157,7 @@ struct Watching {
           continue;
         }
         if (!*serves) continue;
-        if (runDialogFor(setup, job, log)) unsent.insert(job.id);
+        if (runDialogFor(setup, job, log, notifications, errors)) unsent.insert(job.id);
         ++dialogs;
         if (done() || signals.pending()) return true;
         // The list is asked again: the dialog took its time, and jobs may have come or gone.
@@ -192,7 +207,10 @@ struct Watching {
 int runAgent(const AgentSetup& setup, Log& log, std::ostream& errors) {
   StopSignals signals;
   std::unique_ptr<BusWake> bus = BusWake::open(signals.set());
-  Watching watching{setup, log, errors, signals, bus.get(), {}, {}, 0, 0, {}};
+  std::optional<ReleaseNotifications> notifications;
+  if (!setup.notificationModulePath.empty()) notifications.emplace(setup.notificationModulePath, setup.textsBundlePath);
+  Watching watching{setup, log, errors, signals, bus.get(), notifications ? &*notifications : nullptr,
+                    {},    {},  0,      0,       {}};
   const std::string spooler = spoolerName(resolvedDestination(setup.spooler));
   int& attempts = watching.attempts;
   while (true) {

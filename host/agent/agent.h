@@ -31,6 +31,7 @@ struct AgentSetup {
                                        // does not hold its answer until an event; none: the spooler's
   std::string helpBundlePath;          // for the dialog that reads a queue's maker
   std::string textsBundlePath;
+  std::string notificationModulePath;  // the desktop notification of a released job; empty: none
 };
 
 // Runs until setup.jobs dialogs ended, or SIGTERM, SIGINT or SIGHUP comes (the subscription is

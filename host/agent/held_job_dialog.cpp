@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "agent/held_job.h"
+#include "agent/held_jobs.h"
+#include "agent/job_name.h"
 #include "output.h"
 #include "scenario/window_actions.h"
 
@@ -24,6 +26,28 @@ OwnedTicket savedQueueSettings(const std::string& queue, std::ostream& errors) {
   return OwnedTicket(*loaded);
 }
 
+namespace {
+
+// The job's name as the window shows it: its job-name as the spooler lists it among this user's held
+// jobs, or its QUEUE-ID when it has none or the spooler cannot say (told on errors; the dialog goes on).
+std::string jobNameForWindow(const SpoolerDestination& destination, int jobID, std::ostream& errors) {
+  const std::string fallback = destination.queue + "-" + std::to_string(jobID);
+  std::string error;
+  std::optional<HeldJobWatch> watch = HeldJobWatch::open(destination, kSpoolerTimeoutSeconds, &error);
+  std::optional<std::vector<HeldJob>> jobs;
+  if (watch) jobs = watch->heldJobs(&error);
+  if (!jobs) {
+    tellNote(errors, "the window names the job " + fallback + " by its number: " + error);
+    return fallback;
+  }
+  for (const HeldJob& job : *jobs) {
+    if (job.id == jobID) return shownJobName(job.name, fallback);
+  }
+  return fallback;
+}
+
+}  // namespace
+
 int runHeldJobDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings, QueuePPD fetched,
                      ActionSource* actions, const WindowOpener* openWindow, int jobID) {
   std::unique_ptr<WindowActions> window;
@@ -35,6 +59,7 @@ int runHeldJobDialog(const DialogSession& session, const Printer& printer, Owned
       return kExitNoWindow;
     }
     actions = window.get();
+    window->nameJob(jobNameForWindow(*printer.destination, jobID, session.errors));
   }
   PrinterDialog dialog(session, printer, std::move(printSettings), std::move(fetched));
   if (window) window->show(dialog.dialog());

@@ -71,7 +71,8 @@ std::optional<std::vector<HeldJob>> HeldJobWatch::heldJobs(std::string* error) {
   Message request = spoolerRequest(IPP_OP_GET_JOBS, resolved_);
   ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
   ippAddBoolean(request.get(), IPP_TAG_OPERATION, "my-jobs", 1);
-  const char* wanted[] = {"job-id", "job-printer-uri", "job-state", "job-state-reasons", "job-originating-user-name"};
+  const char* wanted[] = {"job-id",  "job-printer-uri", "job-state", "job-state-reasons", "job-originating-user-name",
+                          "job-name"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(sizeof wanted / sizeof wanted[0]), nullptr, wanted);
   Exchange exchange(http_.get(), spoolerName(resolved_), timeoutSeconds_);
@@ -108,6 +109,10 @@ std::optional<std::vector<HeldJob>> HeldJobWatch::heldJobs(std::string* error) {
       job.queue = uri ? queueOfPrinterURI(uri) : "";
     }
     if (std::strcmp(name, "job-state") == 0) state = ippGetInteger(attribute, 0);
+    if (std::strcmp(name, "job-name") == 0) {
+      const char* title = ippGetString(attribute, 0, nullptr);
+      job.name = title ? title : "";
+    }
     if (std::strcmp(name, "job-state-reasons") == 0) holdSpecified = hasKeyword(attribute, "job-hold-until-specified");
     if (std::strcmp(name, "job-originating-user-name") == 0) {
       const char* value = ippGetString(attribute, 0, nullptr);

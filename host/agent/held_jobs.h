@@ -15,6 +15,7 @@ namespace host {
 struct HeldJob {
   std::string queue;
   int id = 0;
+  std::string name;  // the job's job-name as the application gave it, an outside text; empty without one
 };
 
 // One connection to the spooler, for the agent's subscription and its questions. Every call that can

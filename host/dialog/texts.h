@@ -18,6 +18,9 @@ class HostTexts {
   // The text whose English is `english`, in the bundle's localization; the English itself when no table
   // has it. A key may hold "%@", which stands for `argument`.
   std::string text(const std::string& english, const std::string& argument = "") const;
+  // The same for a key with two arguments, "%1$@" and "%2$@", so that a language may put them in its
+  // own order.
+  std::string text(const std::string& english, const std::string& first, const std::string& second) const;
 
  private:
   platform::driver::CFRef<CFBundleRef> bundle_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "dialog/print_dialog.h"
 #include "scenario/action_source.h"
@@ -16,6 +17,9 @@ class WindowActions : public ActionSource {
   // The printer (its index in the list the window was opened with) that the user chose, which ended
   // the shown dialog's actions; nothing when the dialog ended otherwise. Asking clears it.
   virtual std::optional<size_t> takeChosenPrinter() = 0;
+  // The held job of another application that the dialogs are for, by its name as shown to the user:
+  // the window's title then names the job and the printer. Given before the first dialog is shown.
+  virtual void nameJob(const std::string& shownName) = 0;
 };
 
 }  // namespace host

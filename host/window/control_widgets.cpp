@@ -218,7 +218,11 @@ void ControlWidgets::remove(ControlRef control) {
   if (found == shown_.end()) return;
   Shown& shown = *found->second;
   g_signal_handlers_disconnect_by_data(shown.widget, &shown);
-  if (shown.text) g_signal_handlers_disconnect_by_data(shown.text, &shown);
+  // Nothing that outlives the widget's removal (the accessibility bus may hold it a while) reaches back.
+  for (gpointer object :
+       {static_cast<gpointer>(shown.text), static_cast<gpointer>(shown.focus), static_cast<gpointer>(shown.keys)}) {
+    if (object) g_signal_handlers_disconnect_by_data(object, &shown);
+  }
   gtk_widget_unparent(shown.widget);
   shown_.erase(found);
 }
@@ -285,13 +289,13 @@ ControlWidgets::Shown& ControlWidgets::widgetFor(ControlRef control, const Contr
       g_signal_connect(shown.text, "delete-text", G_CALLBACK(deleteText), &shown);
       g_signal_connect(shown.text, "notify::cursor-position", G_CALLBACK(selectionMoved), &shown);
       g_signal_connect(shown.text, "notify::selection-bound", G_CALLBACK(selectionMoved), &shown);
-      GtkEventController* focus = gtk_event_controller_focus_new();
-      g_signal_connect(focus, "enter", G_CALLBACK(focusEntered), &shown);
-      gtk_widget_add_controller(shown.text, focus);
-      GtkEventController* keys = gtk_event_controller_key_new();
-      gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-      g_signal_connect(keys, "key-pressed", G_CALLBACK(fieldKey), &shown);
-      gtk_widget_add_controller(shown.text, keys);
+      shown.focus = gtk_event_controller_focus_new();
+      g_signal_connect(shown.focus, "enter", G_CALLBACK(focusEntered), &shown);
+      gtk_widget_add_controller(shown.text, shown.focus);
+      shown.keys = gtk_event_controller_key_new();
+      gtk_event_controller_set_propagation_phase(shown.keys, GTK_PHASE_CAPTURE);
+      g_signal_connect(shown.keys, "key-pressed", G_CALLBACK(fieldKey), &shown);
+      gtk_widget_add_controller(shown.text, shown.keys);
       break;
     }
     case kControlKindImageWell:

@@ -51,7 +51,9 @@ class ControlWidgets {
   struct Shown {
     OSType kind = 0;
     GtkWidget* widget = nullptr;
-    GtkWidget* text = nullptr;   // the editable of a field
+    GtkWidget* text = nullptr;            // the editable of a field
+    GtkEventController* focus = nullptr;  // the field's: its focus coming, its keys
+    GtkEventController* keys = nullptr;
     GtkWidget* label = nullptr;  // the control that this static text names, as last set
     ControlRef control = nullptr;
     ControlWidgets* owner = nullptr;

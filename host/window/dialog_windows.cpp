@@ -24,6 +24,11 @@ std::string dialogTitle(const HostTexts& texts, const std::string& name) {
   return texts.text("Print to %@", name) + " \u2014 print-dialog";
 }
 
+// For a held job of another application: the job and the printer.
+std::string heldJobTitle(const HostTexts& texts, const std::string& job, const std::string& name) {
+  return texts.text("Print \u201C%1$@\u201D on %2$@", job, name) + " \u2014 print-dialog";
+}
+
 // When the connection to an X display breaks, Xlib calls this and then ends the process; the
 // toolkit's own handler would end it silently with status 1. Said here in the user's terms, with the
 // window's own status.
@@ -100,7 +105,9 @@ void DialogWindows::show(PrintDialog& dialog) {
   } else {
     dialogView_->rebind(dialog.window());
   }
-  dialogView_->setTitle(dialogTitle(dialog.texts(), printers_[shownPrinter_].name));
+  const std::string& printer = printers_[shownPrinter_].name;
+  dialogView_->setTitle(jobName_ ? heldJobTitle(dialog.texts(), *jobName_, printer)
+                                 : dialogTitle(dialog.texts(), printer));
   if (shownPane_ != 0) {
     // A new printer's dialog opens on its panel.
     shownPane_ = 0;
@@ -119,9 +126,14 @@ WindowView::Hooks DialogWindows::hooksFor(WindowRef window) {
   hooks.acceptsInput = [this, target] { return !busy_ && platform::driver::frontWindow() == target(); };
   hooks.perform = [this, target](Action action) { queue(target(), std::move(action)); };
   hooks.text = [this](const std::string& english) { return text(english); };
-  // Closing a window from the window manager is its Cancel.
-  hooks.closeRequested = [this, target] {
+  // Closing a prompt from the window manager is its Cancel; closing the dialog's window ends its actions,
+  // as a user walking away does: a dialog of its own cancels then, a held job's stays held.
+  hooks.closeRequested = [this, window, target] {
     if (busy_ || platform::driver::frontWindow() != target()) return;
+    if (!window) {
+      closed_ = true;
+      return;
+    }
     Action cancel;
     cancel.kind = Action::Kind::Click;
     cancel.control.kind = ControlTarget::Kind::Cancel;
@@ -148,7 +160,7 @@ std::optional<ScriptLine> DialogWindows::next(const std::string&) {
       if (item.window == platform::driver::frontWindow()) return item.line;
     }
     if (switching_) chosenPrinter_ = std::exchange(switching_, std::nullopt);
-    if (displayGone_ || chosenPrinter_) return std::nullopt;
+    if (displayGone_ || chosenPrinter_ || closed_) return std::nullopt;
     g_main_context_iteration(nullptr, true);
   }
 }

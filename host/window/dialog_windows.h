@@ -34,6 +34,7 @@ class DialogWindows : public WindowActions {
   bool endIsCancel() const override { return !chosenPrinter_; }
   void show(PrintDialog& dialog) override;
   std::optional<size_t> takeChosenPrinter() override { return std::exchange(chosenPrinter_, std::nullopt); }
+  void nameJob(const std::string& shownName) override { jobName_ = shownName; }
 
  private:
   DialogWindows(std::vector<Printer> printers, std::ostream& errors);
@@ -79,6 +80,8 @@ class DialogWindows : public WindowActions {
   bool opened_ = false;
   bool busy_ = false;  // a message window waits: the windows beneath take no input
   bool displayGone_ = false;
+  bool closed_ = false;                 // the dialog's window was closed: its actions have ended
+  std::optional<std::string> jobName_;  // the held job the dialog is for, as nameJob gave it
   int actions_ = 0;
 };
 

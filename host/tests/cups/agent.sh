@@ -30,6 +30,9 @@ sed 's/^\*Manufacturer: "Orvan"/*Manufacturer: "Kestrel"/' "$cases/queue.ppd" >"
 cupsd_queue "$work" kestrel "$work/kestrel.ppd" "file:///dev/null"
 cupsd_start "$work" || fail "the spooler did not start"
 export CUPS_SERVER=$socket XDG_CONFIG_HOME=$work/config
+# No session bus: a released job's notification cannot be shown, which is told and changes nothing else
+# (agent_desktop.sh shows it on a bus of its own). Nor does a run here reach the desktop of whoever runs it.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 for queue in office kestrel; do
   lpadmin -p "$queue" -o job-hold-until-default=indefinite || fail "the queue $queue cannot be made to hold its jobs"
 done
@@ -166,6 +169,14 @@ expect_released held_second "$second" mtaylor PRJ-2024-17
 expect_state unserved_queue "$unserved" "pending-held - -"
 expect_state other_user "$foreign" "pending-held - -"
 no_identifiers held "$work/held.out" "$work/held.err"
+for job in "$first" "$second"; do
+  grep -qx "print-dialog: note: agent: the job office-$job was released, but the notification could not be shown: there is no session bus: .*" \
+    "$work/held.err" || {
+    echo "FAIL no_session_bus: the notification of office-$job that could not be shown is not told in its line"
+    cat "$work/held.err"
+    status=1
+  }
+done
 
 # A job that comes while the agent watches, woken by the spooler's event; its dialog starts from the
 # settings the last released job of the queue had, so that Print alone bills the same account.

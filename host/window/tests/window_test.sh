@@ -468,6 +468,29 @@ hidpi)
   xdotool key Escape
   finish_cleanly
   ;;
+small_screen)
+  # At scale 2 on a screen of 1280x1024 pixels (512 points down, fewer than the dialog's 530 and its
+  # frame): the window fits the screen, the panel scrolls, and Print stays in sight at the window's
+  # foot, 30 points up. The case's own server, of that size, replaces the shared one.
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  exec 4<> <(:)
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >xvfb-small.log 2>&1 &
+  xvfb_pid=$!
+  display=""
+  for _ in $(seq 100); do
+    read -r -t 0.1 display <&4 && break
+  done
+  [[ -n "$display" ]] || fail "the small screen's server did not start: $(tail -n 3 xvfb-small.log)"
+  export DISPLAY=":$display" GDK_SCALE=2
+  start_dialog
+  shoot window.png
+  height=$(convert window.png -format "%h" info:)
+  [[ $height -le 1024 ]] || fail "the window is $height pixels high, higher than the screen"
+  click_at "$dialog" 998 $((height - 60))
+  finish_cleanly
+  has_line "print: sent" || fail "Print is not where the window's foot shows it"
+  ;;
 clipboard)
   # Ctrl-A and Ctrl-X cut the user ID, which is typed again shorter; Ctrl-V pastes what was cut into
   # the account ID.
@@ -593,6 +616,37 @@ display_gone)
   [[ $status -eq 7 ]] || fail "exit status $status, not 7"
   grep -qx "print-dialog: the display went away; the dialog closed without printing" err.txt ||
     fail "no message saying the display went away"
+  ;;
+agent_window)
+  # The agent's window for other applications' held jobs, in German: its title names the job (escaped:
+  # the spooler itself takes no control character in a name) and the queue; closing the window leaves the job held and says so,
+  # Escape cancels the next job.
+  start_spooler office "$here/../../tests/cups/queue.ppd"
+  lpadmin -p office -o job-hold-until-default=indefinite || fail "the queue cannot be made to hold its jobs"
+  echo "A page of another application's." >page.txt
+  submit() { lp -d office -t "$1" page.txt | sed -n 's/^request id is office-\([0-9]*\) .*/\1/p'; }
+  kept=$(submit 'Bericht\März.pdf')
+  dropped=$(submit "Entwurf")
+  [[ -n $kept && -n $dropped ]] || fail "lp did not send the jobs"
+  "$program" --agent --agent-jobs 2 --agent-wait 1 --window --language de >out.txt 2>err.txt &
+  dialog_pid=$!
+  wait_for 20 has_line "open: 0" || fail "the agent's dialog did not open"
+  dialog=$(xdotool search --sync --onlyvisible --name "print-dialog" | head -n 1)
+  settle
+  title=$(xdotool getwindowname "$dialog")
+  [[ $title == '„Bericht\\März.pdf“ auf office drucken — print-dialog' ]] || fail "the window's title is \"$title\""
+  close_window "$dialog"
+  wait_for 20 has_line "agent: office-$kept left held" || fail "closing the window did not leave the job held"
+  dialog=$(xdotool search --sync --onlyvisible --name "„Entwurf“ auf office drucken" | head -n 1)
+  [[ -n $dialog ]] || fail "no window for the next job"
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the next job's dialog did not open"
+  settle
+  xdotool mousemove --window "$dialog" 200 20 key Escape
+  finish_cleanly
+  has_line "agent: office-$dropped cancelled" || fail "Escape did not cancel the job"
+  lpstat -o office | grep -q "^office-$kept " || fail "the job left held is gone: $(lpstat -o office)"
+  lpstat -o office | grep -q "^office-$dropped " && fail "the cancelled job is still there"
+  grep -q '^print-dialog' err.txt && fail "the agent told of a problem"
   ;;
 a11y_* | keyboard_* | look_*)
   # The window as a screen reader and a keyboard user meet it, and under the desktop's looks.
