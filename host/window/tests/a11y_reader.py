@@ -470,12 +470,12 @@ def overlap(a, b):
     return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
-def scrolled(node, top):
-    """Whether node lies in a scrolled pane of the window, where it may be scrolled out of sight."""
+def inside(node, top, roles):
+    """Whether one of node's ancestors below the window has one of the roles."""
     try:
         ancestor = node.parent
         while ancestor is not None and ancestor != top:
-            if role_of(ancestor) in ("scroll pane", "viewport"):
+            if role_of(ancestor) in roles:
                 return True
             ancestor = ancestor.parent
     except Exception:
@@ -491,10 +491,12 @@ def layout(top, geometry, screen):
         role = role_of(node)
         if node == top or (role not in CONTROL_ROLES and role != "scroll pane") or not shown(node):
             continue
+        if inside(node, top, CONTROL_ROLES):
+            continue  # a check box's own label, a popup's button: the control's extents hold them
         box = extents(node)
         if box is None:
             continue
-        if scrolled(node, top):
+        if inside(node, top, ("scroll pane", "viewport")):
             # Reached by scrolling, so it may be out of sight; the outermost pane is not.
             if role != "scroll pane":
                 boxes.append((node, box))
