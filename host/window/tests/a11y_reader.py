@@ -7,7 +7,8 @@ can do there: one command a run, on the application with the process ID given.
   a11y_reader.py PID press TITLE ROLE NAME   the control's own action (click, press, activate)
   a11y_reader.py PID focus TITLE ROLE NAME   gives it the focus: asked of the toolkit, else Tab by Tab
   a11y_reader.py PID focused TITLE           "ROLE|NAME" of the control with the focus
-  a11y_reader.py PID choose TITLE NAME ITEM  opens the popup and picks the item with the keys
+  a11y_reader.py PID choose TITLE NAME ITEM  opens the popup (its chosen item the selected one) and picks
+                                             the item with the keys
   a11y_reader.py PID other TITLE             the title of a window that opens beside this one
   a11y_reader.py PID extents TITLE ROLE NAME "X Y W H" of the control in its window
   a11y_reader.py PID cycle TITLE FILE        Tab from control to control: the order FILE lists
@@ -446,10 +447,19 @@ def choose(top, name, item, tries=12):
     popup = popups[0]
     if normal(chosen_item(popup)) == normal(item):
         return None
+    before = normal(chosen_item(popup))
     failure = press(top, "combo box", name)
     if failure:
         return failure
     settle()
+    # The open popup's items, the chosen one selected, as a screen reader lists them.
+    items = [node for node in walk(popup) if role_of(node) in ("list item", "menu item") and shown(node)]
+    selected = [node for node in items if "selected" in states_of(node) or "checked" in states_of(node)]
+    if not any(normal(inner.name) == before for node in selected for inner in walk(node)):
+        key("Escape")
+        return "popup %r open: its chosen item %r is not the selected one of its items (%s)" % (
+            name, before, ", ".join("%s%s" % (chosen_item(node), " (selected)" if node in selected else "")
+                                    for node in items) or "none exposed")
     for direction in ("Down", "Up"):
         for _ in range(tries):
             focused = focused_in(top)
