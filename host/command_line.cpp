@@ -75,9 +75,9 @@ std::string helpText() {
          "exit status: 0 done; 1 a bad action, or a settings ticket or script that cannot be read;\n"
          "2 a bad command line, or a --document that cannot be used; 3 the bundle could not be loaded; 4 the dialog "
          "left platform objects behind;\n"
-         "5 the spooler could not be reached or did not take the job; 6 standard output could not be written\n"
-         "(when nothing before had failed); 7 --window: no window could be opened (no display), or the display\n"
-         "went away while it was open.\n";
+         "5 the spooler could not be reached or did not take the job (--window: the user cancelled after such a job);\n"
+         "6 standard output could not be written (when nothing before had failed); 7 --window: no window could be\n"
+         "opened (no display), or the display went away while it was open.\n";
 }
 
 namespace {

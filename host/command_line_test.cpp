@@ -50,7 +50,9 @@ TEST(CommandLine, LanguageTakesLanguagesAndTheCLocale) {
   for (const auto& [language, accepted] : cases) {
     CommandLine line = parse({"--language", language});
     EXPECT_EQ(line.options.has_value(), accepted) << language << ": " << line.error;
-    if (accepted) EXPECT_EQ(line.options->language, language);
+    if (accepted) {
+      EXPECT_EQ(line.options->language, language);
+    }
   }
 }
 

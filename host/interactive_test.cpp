@@ -17,7 +17,7 @@ struct Session {
 
 Session atTerminal(const std::string& typed, const std::vector<std::string>& args = {}) {
   Defaults defaults{
-      ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle", {}, {}, {}};
+      ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", HOST_EXAMPLES_DIR "/PrinterHelp.bundle", {}, {}, {}, {}};
   std::istringstream in(typed);
   std::ostringstream out;
   std::ostringstream err;

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
   defaults.textsBundlePath = HOST_RESOURCES_DIR "/PrintDialog.bundle";
   // The agent's notifications of released jobs: build/lib/print-dialog-notify.so.
   defaults.notificationModulePath = (folder / HOST_NOTIFICATION_MODULE).lexically_normal().string();
+  // The agent's ear for the spooler on the system bus: build/lib/print-dialog-wake.so.
+  defaults.busWakeModulePath = (folder / HOST_BUS_WAKE_MODULE).lexically_normal().string();
   std::vector<std::string> args(argv + 1, argv + argc);
   host::DescriptorOutput descriptor(STDOUT_FILENO);
   host::occupyClosedStandardDescriptors();

@@ -1,11 +1,55 @@
 #include "printer_dialog.h"
 
+#include <sstream>
+
 #include "output.h"
 #include "program.h"
 #include "spooler/job.h"
 #include "spooler/queue_check.h"
 
 namespace host {
+namespace {
+
+// What was told on a stream of errors, for a window to show: each line without the program's prefix.
+std::string withoutPrefixes(const std::string& told) {
+  const std::string prefix = "print-dialog: ";
+  std::istringstream lines(told);
+  std::string text;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(prefix)) line.erase(0, prefix.size());
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+// Errors told as they come, and kept too, so that a window can show them once the job has failed.
+class KeptErrors : public std::streambuf {
+ public:
+  explicit KeptErrors(std::ostream& errors) : errors_(errors) {}
+  std::string text() const { return kept_.str(); }
+
+ private:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    errors_.write(data, size);
+    kept_.write(data, size);
+    return size;
+  }
+  int sync() override {
+    errors_.flush();
+    return 0;
+  }
+
+  std::ostream& errors_;
+  std::ostringstream kept_;
+};
+
+}  // namespace
 
 PrinterDialog::PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings,
                              QueuePPD fetched)
@@ -39,8 +83,11 @@ ScenarioRunner::Result PrinterDialog::run(ActionSource& actions) {
   // A queue that would refuse the job, or keep its identifiers from the printer, is told of before it goes.
   if (printer_.destination) {
     runner.checkBeforeSending([this](std::optional<PMTicketRef> printSettings) {
-      return checkQueueBeforeSending(*printer_.destination, &fetched_, printSettings, session_.passwords,
-                                     session_.errors);
+      KeptErrors kept(session_.errors);
+      std::ostream told(&kept);
+      bool goes = checkQueueBeforeSending(*printer_.destination, &fetched_, printSettings, session_.passwords, told);
+      if (!goes) jobFailure_ = withoutPrefixes(kept.text());
+      return goes;
     });
   }
   return runner.run(actions);
@@ -49,10 +96,15 @@ ScenarioRunner::Result PrinterDialog::run(ActionSource& actions) {
 int PrinterDialog::finish(ScenarioRunner::Result result) {
   if (result == ScenarioRunner::Result::Failed) return kExitBadAction;
   if (result == ScenarioRunner::Result::Refused) return kExitSpoolerError;
-  if (result == ScenarioRunner::Result::Sent && printer_.destination &&
-      !spoolPrintedJob(*printer_.destination, session_.documentPath, dialog_.printSettings(), session_.passwords,
-                       session_.log, session_.errors, session_.document, fetched_.connection())) {
-    return kExitSpoolerError;
+  if (result == ScenarioRunner::Result::Sent && printer_.destination) {
+    KeptErrors kept(session_.errors);
+    std::ostream told(&kept);
+    bool taken = spoolPrintedJob(*printer_.destination, session_.documentPath, dialog_.printSettings(),
+                                 session_.passwords, session_.log, told, session_.document, fetched_.connection());
+    if (!taken) {
+      jobFailure_ = withoutPrefixes(kept.text());
+      return kExitSpoolerError;
+    }
   }
   return kExitDone;
 }

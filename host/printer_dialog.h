@@ -49,6 +49,9 @@ class PrinterDialog {
   // The exit status of a run that ended so: a printed job goes to the printer's queue now, and one the
   // spooler did not take is a spooler error (the reason on the session's errors).
   int finish(ScenarioRunner::Result result);
+  // Why the spooler did not take the job (refused at Print, or not taken when sent), as told on the
+  // session's errors without the program's prefix, one line each; empty when it did not fail so.
+  const std::string& jobFailure() const { return jobFailure_; }
 
  private:
   static QueuePPD queuePPD(const DialogSession& session, const Printer& printer, QueuePPD known);
@@ -59,6 +62,7 @@ class PrinterDialog {
   const Printer& printer_;
   QueuePPD fetched_;  // the queue's answer; removed after the dialog, which names it in its printer-info ticket
   PrintDialog dialog_;
+  std::string jobFailure_;
 };
 
 }  // namespace host

@@ -132,11 +132,16 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
     tellNote(session.errors,
              "the window offers the command line's printer alone, without the spooler's other queues: " + listError);
   }
+  // A job the spooler does not take leaves the user in the dialog: the same printer's dialog opens again
+  // from the settings the job had, with the reason over it, to print again or cancel. A document read
+  // for the failed job is opened afresh for the next.
+  DialogSession current = session;
+  bool jobFailed = false;  // and no job has been printed since
   size_t chosen = 0;
   while (true) {
     // The command line's queue was asked for its PPD before the window opened; a printer chosen later,
     // or that queue chosen again, is asked when its dialog opens.
-    PrinterDialog dialog(session, printers[chosen], std::move(printSettings),
+    PrinterDialog dialog(current, printers[chosen], std::move(printSettings),
                          chosen == 0 ? std::move(commandLinePPD) : QueuePPD());
     window->show(dialog.dialog());
     ScenarioRunner::Result result = dialog.run(*window);
@@ -145,7 +150,18 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
       chosen = *next;
       continue;
     }
-    return dialog.finish(result);
+    int status = dialog.finish(result);
+    if (status == kExitSpoolerError && !dialog.jobFailure().empty()) {
+      session.log.line("job: failed");
+      window->jobFailed(dialog.jobFailure());
+      printSettings = dialog.dialog().takePrintSettings();
+      current.document = nullptr;
+      jobFailed = true;
+      continue;
+    }
+    // Cancelled after a job that failed: the job the user printed is not printed, as the status says.
+    if (status == kExitDone && jobFailed && result == ScenarioRunner::Result::Cancelled) return kExitSpoolerError;
+    return status;
   }
 }
 
@@ -167,6 +183,7 @@ int runAgentOf(const Options& options, const Defaults& defaults, Streams streams
   setup.helpBundlePath = defaults.helpBundlePath;
   setup.textsBundlePath = defaults.textsBundlePath;
   setup.notificationModulePath = defaults.notificationModulePath;
+  setup.busWakeModulePath = defaults.busWakeModulePath;
   Log log(streams.out);
   return runAgent(setup, log, streams.err);
 }

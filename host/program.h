@@ -20,7 +20,8 @@ enum ExitStatus {
   kExitBadCommandLine = 2,
   kExitBundleNotLoaded = 3,
   kExitObjectsLeftBehind = 4,
-  kExitSpoolerError = 5,      // --cups-queue: the spooler could not be reached or did not take the job
+  kExitSpoolerError = 5,      // the spooler could not be reached or did not take the job (in the window:
+                              // the user cancelled after such a job, having printed none since)
   kExitOutputNotWritten = 6,  // standard output could not be written, and nothing before had failed
   kExitNoWindow = 7           // --window: no window could be opened, or the display went away
 };
@@ -39,6 +40,7 @@ struct Defaults {
   WindowOpener openWindow;             // empty in a program built without windows
   std::string textsBundlePath;         // the dialog's own texts in each language; empty: English only
   std::string notificationModulePath;  // the agent's notifications of released jobs; empty: none
+  std::string busWakeModulePath;       // the agent's ear for the spooler's notifier; empty: none
 };
 
 struct Streams {

@@ -32,6 +32,7 @@ DialogRun runReading(const std::vector<std::string>& args, std::istream& in, boo
                     HOST_EXAMPLES_DIR "/PrinterHelp.bundle",
                     {},
                     textsBundle,
+                    {},
                     {}};
   std::ostringstream out;
   std::ostringstream err;
@@ -340,7 +341,7 @@ TEST(PrintDialog, TextsOfTheDialogsAndTheHelpBundleStayOnTheirLines) {
   write(texts + "/Contents/Resources/de.lproj/Localizable.strings", "Print", "Drucken");
   write(help + "/Contents/Resources/de.lproj/InfoPlist.strings", "CFBundleHelpBookName", "Hilfe");
 
-  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", help, {}, texts, {}};
+  Defaults defaults{ACCOUNTING_BUNDLE_DIR, HOST_EXAMPLES_DIR "/orvan.ppd", help, {}, texts, {}, {}};
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;

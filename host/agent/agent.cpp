@@ -206,7 +206,13 @@ struct Watching {
 
 int runAgent(const AgentSetup& setup, Log& log, std::ostream& errors) {
   StopSignals signals;
-  std::unique_ptr<BusWake> bus = BusWake::open(signals.set());
+  std::unique_ptr<BusWake> bus;
+  if (!setup.busWakeModulePath.empty()) {
+    std::string unloadable;
+    bus = openBusWake(setup.busWakeModulePath, signals.set(), &unloadable);
+    if (!unloadable.empty())
+      tellWarning(errors, "agent: " + unloadable + "; new jobs are looked for at the spooler's interval");
+  }
   std::optional<ReleaseNotifications> notifications;
   if (!setup.notificationModulePath.empty()) notifications.emplace(setup.notificationModulePath, setup.textsBundlePath);
   Watching watching{setup, log, errors, signals, bus.get(), notifications ? &*notifications : nullptr,

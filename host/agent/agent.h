@@ -32,6 +32,7 @@ struct AgentSetup {
   std::string helpBundlePath;          // for the dialog that reads a queue's maker
   std::string textsBundlePath;
   std::string notificationModulePath;  // the desktop notification of a released job; empty: none
+  std::string busWakeModulePath;       // the spooler's notifier heard on the system bus; empty: none
 };
 
 // Runs until setup.jobs dialogs ended, or SIGTERM, SIGINT or SIGHUP comes (the subscription is

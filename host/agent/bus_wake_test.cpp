@@ -58,10 +58,11 @@ class NotifierBus : public ::testing::Test {
   GTestDBus* bus_ = nullptr;
   GDBusConnection* sender_ = nullptr;
   std::optional<std::string> kept_;
+  std::string error_;
 };
 
 TEST_F(NotifierBus, TheNotifiersSignalWakesItAndNothingElseDoes) {
-  std::unique_ptr<BusWake> wake = BusWake::open(stops_);
+  std::unique_ptr<BusWake> wake = openBusWake(HOST_BUS_WAKE_MODULE_PATH, stops_, &error_);
   ASSERT_NE(wake, nullptr);
   EXPECT_EQ(wake->wait(1), BusWake::Woken::Timeout);
   send("org.example.Other", "JobCreated");
@@ -75,7 +76,7 @@ TEST_F(NotifierBus, TheNotifiersSignalWakesItAndNothingElseDoes) {
 // A stop signal that comes while it waits, or came before, ends the wait and is taken, so that the
 // agent ends by its own hand and not by the signal's.
 TEST_F(NotifierBus, AStopSignalEndsTheWaitAndIsTaken) {
-  std::unique_ptr<BusWake> wake = BusWake::open(stops_);
+  std::unique_ptr<BusWake> wake = openBusWake(HOST_BUS_WAKE_MODULE_PATH, stops_, &error_);
   ASSERT_NE(wake, nullptr);
   kill(getpid(), SIGUSR2);
   EXPECT_EQ(wake->wait(30), BusWake::Woken::Stop);
@@ -90,12 +91,23 @@ TEST(BusWake, NoBusIsNoWake) {
   setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/print-dialog-test-bus", 1);
   sigset_t stops;
   sigemptyset(&stops);
-  EXPECT_EQ(BusWake::open(stops), nullptr);
+  std::string error;
+  EXPECT_EQ(openBusWake(HOST_BUS_WAKE_MODULE_PATH, stops, &error), nullptr);
+  EXPECT_EQ(error, "");
   if (kept) {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", kept->c_str(), 1);
   } else {
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   }
+}
+
+// Without its module the agent still runs, at the spooler's interval, and is told why.
+TEST(BusWake, AMissingModuleIsToldAndIsNoWake) {
+  sigset_t stops;
+  sigemptyset(&stops);
+  std::string error;
+  EXPECT_EQ(openBusWake("/nonexistent/print-dialog-wake.so", stops, &error), nullptr);
+  EXPECT_EQ(error, "the bus wake module /nonexistent/print-dialog-wake.so is missing");
 }
 
 }  // namespace

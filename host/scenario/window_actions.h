@@ -20,6 +20,10 @@ class WindowActions : public ActionSource {
   // The held job of another application that the dialogs are for, by its name as shown to the user:
   // the window's title then names the job and the printer. Given before the first dialog is shown.
   virtual void nameJob(const std::string& shownName) = 0;
+  // The spooler did not take the job printed in the last dialog: `reason` (the host's own message,
+  // its outside texts escaped) is shown over the next dialog shown, the same printer's, in which the
+  // user may print again or cancel.
+  virtual void jobFailed(const std::string& reason) = 0;
 };
 
 }  // namespace host

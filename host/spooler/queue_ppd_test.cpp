@@ -142,12 +142,14 @@ TEST(SpoolerQueuePPD, PPDThatCannotBeKeptIsAWriteError) {
   TempDir dir;
   const std::string socket = dir.path() + "/spooler.sock";
   const std::string ppd = "*PPD-Adobe: \"4.3\"\n" + std::string(4096, '*') + "\n";
-  FakeSpooler spooler(socket, {ippAnswer(0)}, {""}, {{httpAnswer("200 OK", "", ppd)}});
   int report[2];
   ASSERT_EQ(pipe(report), 0);
+  // The spooler's thread starts in the child: a process forked while another of its threads holds a
+  // lock (the allocator's, the sanitizer's) may wait for it for ever.
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    FakeSpooler spooler(socket, {ippAnswer(0)}, {""}, {{httpAnswer("200 OK", "", ppd)}});
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "driver/toolkit.h"
+#include "help_browser.h"
 #include "message_window.h"
 #include "output.h"
 #include "program.h"
+#include "window_placement.h"
 
 namespace host::window {
 namespace {
@@ -70,14 +72,11 @@ std::unique_ptr<WindowActions> DialogWindows::open(const std::vector<Printer>& p
 
 DialogWindows::DialogWindows(std::vector<Printer> printers, std::ostream& errors)
     : printers_(std::move(printers)), errors_(errors) {
-  launches_ = g_cancellable_new();
   g_signal_connect_swapped(gdk_display_get_default(), "closed",
                            G_CALLBACK(+[](DialogWindows* self) { self->displayGone_ = true; }), this);
 }
 
 DialogWindows::~DialogWindows() {
-  g_cancellable_cancel(launches_);
-  g_object_unref(launches_);
   if (GdkDisplay* display = gdk_display_get_default()) g_signal_handlers_disconnect_by_data(display, this);
   views_.clear();
   dialogView_.reset();
@@ -151,6 +150,15 @@ std::optional<ScriptLine> DialogWindows::next(const std::string&) {
     opened_ = true;
     return ScriptLine{Location{"window", ++actions_}, Action{}};  // Action{} is `open`
   }
+  if (failedJob_) {
+    // Over the dialog as it is again, its panel drawn: the user prints again from there, or cancels.
+    sync();
+    std::string reason = *std::exchange(failedJob_, std::nullopt);
+    // The host's message begins in lower case, to follow "print-dialog: "; here it begins the text.
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    tell(text("Not Printed"), text("The job was not printed."),
+         reason + "\n\n" + text("Put the queue or the settings right and print again, or cancel."));
+  }
   while (true) {
     sync();
     while (!queued_.empty()) {
@@ -179,6 +187,7 @@ void DialogWindows::sync() {
       known =
           views_.emplace(changed, std::make_unique<WindowView>(changed, dialogView_->gtkWindow(), hooksFor(changed)))
               .first;
+      placePrompt(*known->second);
     }
     known->second->redraw();
   }
@@ -319,42 +328,48 @@ void DialogWindows::present(const platform::driver::UserFeedback& feedback) {
       gdk_display_beep(gdk_display_get_default());
       break;
     case Kind::Alert:
-    case Kind::Notice: {
-      busy_ = true;
-      showMessage(frontGtkWindow(), text(feedback.kind == Kind::Alert ? "Alert" : "Notice"), feedback.header,
-                  feedback.message, text("OK"));
-      busy_ = false;
+    case Kind::Notice:
+      // A prompt that has gone (cancelled, then alerted of) is not left on the screen under the message.
+      sync();
+      tell(text(feedback.kind == Kind::Alert ? "Alert" : "Notice"), feedback.header, feedback.message);
       break;
-    }
-    case Kind::Help: {
-      if (!dialog_ || dialog_->helpBookFolder().empty()) break;
-      std::string page = feedback.message;
-      std::string anchor;
-      if (size_t hash = page.find('#'); hash != std::string::npos) {
-        anchor = page.substr(hash);
-        page.resize(hash);
-      }
-      std::string path = (std::filesystem::path(dialog_->helpBookFolder()) / page).string();
-      char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-      if (!uri) break;
-      std::string link = uri + anchor;
-      g_free(uri);
-      gtk_show_uri_full(
-          frontGtkWindow(), link.c_str(), GDK_CURRENT_TIME, launches_,
-          +[](GObject* window, GAsyncResult* result, gpointer data) {
-            GError* error = nullptr;
-            if (!gtk_show_uri_full_finish(GTK_WINDOW(window), result, &error)) {
-              if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-                tellError(*static_cast<std::ostream*>(data),
-                          std::string("the help page cannot be shown in a browser: ") + error->message);
-              }
-              g_error_free(error);
-            }
-          },
-          &errors_);
+    case Kind::Help:
+      showHelp(feedback.message);
       break;
-    }
   }
+}
+
+void DialogWindows::tell(const std::string& title, const std::string& header, const std::string& message) {
+  busy_ = true;
+  showMessage(frontGtkWindow(), title, header, message, text("OK"));
+  busy_ = false;
+}
+
+void DialogWindows::showHelp(const std::string& feedbackPage) {
+  if (!dialog_ || dialog_->helpBookFolder().empty()) return;
+  std::string page = feedbackPage;
+  std::string anchor;
+  if (size_t hash = page.find('#'); hash != std::string::npos) {
+    anchor = page.substr(hash);
+    page.resize(hash);
+  }
+  std::string path = (std::filesystem::path(dialog_->helpBookFolder()) / page).string();
+  char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return;
+  std::string link = uri + anchor;
+  g_free(uri);
+  BrowserLaunch launch = openInBrowser(gdk_display_get_default(), link);
+  if (launch.opened) return;
+  tellError(errors_, "the help page cannot be shown in a browser: " + launch.error);
+  std::string why = launch.noBrowser ? text("No web browser is set up to show it.") : launch.error;
+  tell(text("Help"), text("The help page cannot be shown."), why + "\n\n" + escaped(path));
+}
+
+void DialogWindows::placePrompt(WindowView& prompt) {
+  // The nib's title in the user's language, as the window's title bar shows it; its name is internal.
+  std::string title = platform::driver::windowTitle(prompt.ref());
+  if (!title.empty()) prompt.setTitle(title);
+  centreOver(prompt.gtkWindow(), dialogView_->gtkWindow());
 }
 
 }  // namespace host::window

@@ -35,6 +35,7 @@ class DialogWindows : public WindowActions {
   void show(PrintDialog& dialog) override;
   std::optional<size_t> takeChosenPrinter() override { return std::exchange(chosenPrinter_, std::nullopt); }
   void nameJob(const std::string& shownName) override { jobName_ = shownName; }
+  void jobFailed(const std::string& reason) override { failedJob_ = reason; }
 
  private:
   DialogWindows(std::vector<Printer> printers, std::ostream& errors);
@@ -60,6 +61,12 @@ class DialogWindows : public WindowActions {
   static void printerChosen(GObject* popup, GParamSpec* property, gpointer self);
   // Whether the user may work in the dialog now: no prompt or message over it.
   bool dialogTakesInput() const;
+  // A message window over the front window, waited for; the windows beneath take no input meanwhile.
+  void tell(const std::string& title, const std::string& header, const std::string& message);
+  // The help page of feedback in the user's browser; a window says why when it cannot be shown.
+  void showHelp(const std::string& page);
+  // A prompt's window as it opens: titled as its nib titles it, over the dialog.
+  void placePrompt(WindowView& prompt);
 
   std::vector<Printer> printers_;
   PrintDialog* dialog_ = nullptr;  // the dialog shown now
@@ -75,8 +82,8 @@ class DialogWindows : public WindowActions {
   GtkWidget* panePopup_ = nullptr;
   GtkWidget* summary_ = nullptr;  // the Summary pane, shown instead of the extension's panel
   GtkWidget* summaryText_ = nullptr;
-  guint shownPane_ = 0;               // 0 the extension's panel, 1 the Summary
-  GCancellable* launches_ = nullptr;  // help pages being opened, cancelled when the dialog goes
+  guint shownPane_ = 0;                   // 0 the extension's panel, 1 the Summary
+  std::optional<std::string> failedJob_;  // why the last dialog's job failed, told over the next dialog
   bool opened_ = false;
   bool busy_ = false;  // a message window waits: the windows beneath take no input
   bool displayGone_ = false;

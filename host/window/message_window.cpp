@@ -1,5 +1,7 @@
 #include "message_window.h"
 
+#include "window_placement.h"
+
 namespace host::window {
 namespace {
 
@@ -64,13 +66,16 @@ void showMessage(GtkWindow* over, const std::string& title, const std::string& h
       &waiting);
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
   gtk_window_present(window);
+  centreOver(window, over);
   gtk_widget_grab_focus(ok);
   g_main_loop_run(waiting.loop);
   g_signal_handlers_disconnect_by_data(ok, &waiting);
   g_signal_handlers_disconnect_by_data(window, &waiting);
+  gtk_widget_set_visible(GTK_WIDGET(window), false);
   gtk_window_destroy(window);
   g_object_unref(window);
   g_main_loop_unref(waiting.loop);
+  refocus(over);
 }
 
 }  // namespace host::window

@@ -25,6 +25,11 @@ std::string windowName(WindowRef ref) {
   return window->nibName.empty() ? window->title : window->nibName;
 }
 
+std::string windowTitle(WindowRef ref) {
+  Window* window = windowFrom(ref);
+  return window ? window->title : std::string();
+}
+
 WindowRef frontWindow() {
   const std::vector<Window*>& shown = toolbox::shownWindows();
   return shown.empty() ? nullptr : toolbox::refOf(shown.back());

@@ -19,6 +19,9 @@ namespace platform::driver {
 WindowRef makeWindow(const std::string& title, const Rect& bounds);
 // The name a window was created under from a nib ("Tallydex"), or its title for other windows.
 std::string windowName(WindowRef window);
+// The title the window shows, as its nib gives it in the nib's language ("Tallydex Accounting") or as
+// SetWindowTitleWithCFString last set it; empty for no window.
+std::string windowTitle(WindowRef window);
 // Windows shown and not yet disposed, the most recently shown first.
 WindowRef frontWindow();
 

@@ -41,6 +41,8 @@ cleanup() {
   [[ -n "$dialog_pid" ]] && kill "$dialog_pid" 2>/dev/null
   cupsd_stop_all
   [[ -n "$spooler" ]] && rm -rf "$spooler"
+  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null
+  [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
 }
@@ -126,7 +128,6 @@ choose_pane() {
   click_at "$dialog" 480 $((41 + 32 * $1))
   settle
 }
-prompt_window() { xdotool search --sync --onlyvisible --name "^Accounting$" | head -n 1; }
 # The pointer off every control, so that none is drawn hovered in a screenshot.
 away() {
   xdotool mousemove --window "$dialog" 545 300
@@ -170,6 +171,88 @@ tallydex_defaults() {
 }
 ticket_has() {  # ticket_has KEY VALUE: the printed ticket line
   grep -qxF -- "ticket $1 = $2" out.txt || fail "no line: ticket $1 = $2"
+}
+# The one visible window titled exactly TITLE, waited for; "" when none comes.
+shown_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
+titled_window() {  # titled_window TITLE
+  wait_for 20 shown_titled "$1" >/dev/null && shown_titled "$1"
+}
+# The extended prompt's window, titled as its nib titles it.
+prompt_window() { titled_window "Extended Accounting"; }
+# A window manager on the test's display, as the desktop would run one: none, openbox or xfwm4. One that
+# is not installed fails the case: scripts/setup installs them.
+wm_pid=""
+bus_pid=""
+start_window_manager() {  # start_window_manager NAME
+  case $1 in
+  none) return 0 ;;
+  openbox) command -v openbox >/dev/null || fail "openbox is missing (scripts/setup installs it)"
+    openbox --sm-disable >wm.log 2>&1 & ;;
+  xfwm4) command -v xfwm4 >/dev/null || fail "xfwm4 is missing (scripts/setup installs it)"
+    # Its settings come from xfconfd over a session bus of the case's own, which ends with the case and
+    # takes xfconfd with it.
+    exec 4<> <(:)
+    dbus-daemon --session --nofork --print-address=4 >bus.log 2>&1 &
+    bus_pid=$!
+    local bus=""
+    read -r -t 10 bus <&4 || fail "no session bus for xfwm4: $(tail -n 3 bus.log)"
+    DBUS_SESSION_BUS_ADDRESS=$bus NO_AT_BRIDGE=1 xfwm4 --compositor=off --sm-client-disable >wm.log 2>&1 & ;;
+  *) fail "no such window manager: $1" ;;
+  esac
+  wm_pid=$!
+  # It runs once it has put up its check window on the root (EWMH's _NET_SUPPORTING_WM_CHECK).
+  wait_for 20 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    fail "$1 did not start: $(tail -n 3 wm.log)"
+  settle
+}
+# Whether the keyboard goes to WINDOW (a window manager may focus the window itself or its frame's child).
+focused_on() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+# The centre of a window on the screen: "X Y".
+window_centre() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2}
+    END { print int(x + w / 2), int(y + h / 2) }'
+}
+# The window has its centre within TOLERANCE pixels of the other's: a frame a window manager adds is
+# allowed for.
+centred_over() {  # centred_over WINDOW OVER TOLERANCE
+  local a b
+  a=($(window_centre "$1"))
+  b=($(window_centre "$2"))
+  (( ${a[0]} - ${b[0]} <= $3 && ${b[0]} - ${a[0]} <= $3 && ${a[1]} - ${b[1]} <= $3 && ${b[1]} - ${a[1]} <= $3 ))
+}
+# A spooler whose queue billing demands both accounting identifiers (printer-mandatory-job-attributes)
+# and whose queue office takes any job; CUPS_SERVER names it.
+start_billing_spooler() {
+  local ppd=$here/../../tests/cups/queue.ppd
+  find_cupsd || fail "cupsd is missing (scripts/setup installs cups-daemon)"
+  spooler=$(cupsd_directory window) || fail "no directory for the spooler"
+  cupsd_configure "$spooler"
+  { cat "$ppd"; echo '*cupsMandatory: "job-account-id job-accounting-user-id"'; } >billing.ppd
+  cupsd_queue "$spooler" billing billing.ppd "file://$spooler/printed"
+  cupsd_queue "$spooler" office "$ppd" "file://$spooler/printed"
+  cupsd_start "$spooler" || { cupsd_log_tail "$spooler"; fail "the spooler did not start"; }
+  export CUPS_SERVER=$spooler/cups.sock
+}
+# The dialog for a spooler's queue, started and drawn: start_queue_dialog QUEUE ARGS...
+start_queue_dialog() {
+  local queue=$1
+  shift
+  "$program" --window --cups-queue "$queue" "$@" >out.txt 2>err.txt &
+  dialog_pid=$!
+  wait_for 20 has_line "open: 0" || fail "the dialog did not open"
+  dialog=$(xdotool search --sync --onlyvisible --name "print-dialog" | head -n 1)
+  [[ -n "$dialog" ]] || fail "no dialog window"
+  settle
+}
+# Return in the dialog, as the user prints from the keyboard; the pointer rests on the window's bar.
+press_in_dialog() {  # press_in_dialog KEY
+  xdotool mousemove --window "$dialog" 200 20 key "$1"
+}
+# The message that the job was not printed, waited for: its window in $message.
+expect_not_printed() {
+  message=$(titled_window "Not Printed")
+  [[ -n "$message" ]] || fail "no window says that the job was not printed"
+  exited && fail "the dialog closed when the job failed"
 }
 
 case $case_name in
@@ -647,6 +730,188 @@ agent_window)
   lpstat -o office | grep -q "^office-$kept " || fail "the job left held is gone: $(lpstat -o office)"
   lpstat -o office | grep -q "^office-$dropped " && fail "the cancelled job is still there"
   grep -q '^print-dialog' err.txt && fail "the agent told of a problem"
+  ;;
+job_refused)
+  # A queue that demands the identifiers refuses a job without them: a window says why over the dialog,
+  # which stays open; the user dismisses it, turns Tallydex on with both identifiers, and prints again.
+  start_billing_spooler
+  start_queue_dialog billing
+  press_in_dialog Return
+  wait_for 20 has_line "job: failed" || fail "no line for the refused job"
+  expect_not_printed
+  settle
+  import -window "$message" refused.png 2>/dev/null || fail "no screenshot of the message"
+  grep -q "^print-dialog: cannot send the job to queue billing: queue billing demands" err.txt ||
+    fail "the reason is not on standard error"
+  xdotool key Return
+  wait_for 20 eval '! shown_titled "Not Printed" >/dev/null' || fail "the message stayed"
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the dialog did not open again for the queue"
+  settle
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 jsmith
+  click_control 285 345
+  xdotool type --delay 20 4711
+  settle
+  press_in_dialog Return
+  finish_cleanly
+  grep -qx "job: billing-[0-9]*" out.txt || fail "the job printed again did not reach the queue"
+  ticket_has com.orvan.Act.UID '"jsmith"'
+  [[ $(count_lines "job: failed") -eq 1 ]] || fail "not one failed job"
+  ;;
+job_rejected)
+  # A queue that rejects jobs (cupsreject): the job fails when sent, a window says so, and the dialog
+  # stays on the queue with the job's settings; a second Print fails the same way; Cancel then ends the
+  # run with the spooler's status, 5, since the job the user printed is not printed.
+  start_billing_spooler
+  cupsreject -r "paper jam" office || fail "cupsreject failed"
+  start_queue_dialog office
+  tallydex_defaults
+  click_control 285 313
+  xdotool type --delay 20 jsmith
+  click_control 285 345
+  xdotool type --delay 20 4711
+  settle
+  press_in_dialog Return
+  wait_for 20 has_line "job: failed" || fail "no line for the rejected job"
+  expect_not_printed
+  settle
+  import -window "$message" rejected.png 2>/dev/null || fail "no screenshot of the message"
+  xdotool key Return
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the dialog did not open again"
+  settle
+  shoot again.png
+  press_in_dialog Return
+  wait_for 20 [ "$(count_lines "job: failed")" -eq 2 ] || fail "the second Print did not fail as the first"
+  expect_not_printed
+  xdotool key Return
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 3 ] || fail "the dialog did not open the third time"
+  settle
+  press_in_dialog Escape
+  finish
+  [[ $status -eq 5 ]] || fail "exit status $status, not 5"
+  has_line "dialog: cancelled" || fail "no cancel line"
+  grep -q "^job: office-" out.txt && fail "a job reached the queue"
+  [[ $(grep -c "^print-dialog: cannot send the job to queue office" err.txt) -eq 2 ]] ||
+    fail "the two failures are not both on standard error"
+  # The second job had the first's settings: the new dialog opened on them.
+  [[ $(grep -c '^ticket com.orvan.Act.UID = "jsmith"$' out.txt) -eq 2 ]] || fail "the second job lost the settings"
+  # In German the window speaks German.
+  start_queue_dialog office --language de
+  press_in_dialog Return
+  message=$(titled_window "Nicht gedruckt")
+  [[ -n "$message" ]] || fail "no German window says that the job was not printed"
+  settle
+  import -window "$message" rejected-de.png 2>/dev/null || fail "no screenshot of the German message"
+  xdotool key Return
+  wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the German dialog did not open again"
+  settle
+  press_in_dialog Escape
+  finish
+  [[ $status -eq 5 ]] || fail "exit status $status, not 5 (German)"
+  ;;
+help_no_browser)
+  # Help on a desktop where no browser is set up: a window says so; the dialog goes on.
+  export XDG_DATA_DIRS=$work/no-applications
+  start_dialog
+  click_control 480 347
+  wait_for 20 grep -q "^help: " out.txt || fail "no help line"
+  message=$(titled_window "Help")
+  [[ -n "$message" ]] || fail "no window says that the help page cannot be shown"
+  settle
+  import -window "$message" no-browser.png 2>/dev/null || fail "no screenshot of the message"
+  grep -q "^print-dialog: the help page cannot be shown in a browser: no web browser is set up" err.txt ||
+    fail "the reason is not on standard error"
+  xdotool key Return
+  settle
+  press_in_dialog Escape
+  finish_cleanly
+  has_line "dialog: cancelled" || fail "the dialog did not go on after the message"
+  ;;
+help_browser_output)
+  # The browser writes to its standard output and error: none of it lands among the dialog's lines or
+  # on its standard error; it is in the browser's log in the user's cache folder.
+  export XDG_DATA_DIRS=$work/no-applications XDG_CACHE_HOME=$work/cache
+  mkdir -p data/applications config bin
+  cat >bin/noisy-browser <<'BROWSER'
+#!/bin/sh
+echo "browser says: $1"
+echo "browser complains" >&2
+echo "$1" >"$OPENED"
+BROWSER
+  chmod +x bin/noisy-browser
+  export PATH=$work/bin:$PATH OPENED=$work/opened
+  printf '[Desktop Entry]\nType=Application\nName=Noisy browser\nExec=noisy-browser %%u\nMimeType=text/html;\n' \
+    >data/applications/noisy-browser.desktop
+  printf '[Default Applications]\ntext/html=noisy-browser.desktop\n' >config/mimeapps.list
+  start_dialog
+  click_control 480 347
+  wait_for 20 test -s opened || fail "the browser was not started"
+  settle
+  press_in_dialog Escape
+  finish_cleanly
+  grep -q "browser" out.txt && fail "the browser's output is among the dialog's lines"
+  grep -q "browser" err.txt && fail "the browser's output is on the dialog's standard error"
+  grep -q "browser says: .*/m_Accounting.htm" cache/print-dialog/browser.log || fail "the browser's output is not in its log"
+  grep -q "browser complains" cache/print-dialog/browser.log || fail "the browser's errors are not in its log"
+  ;;
+prompt_title)
+  # Each prompt's title bar shows its nib window's title in the dialog's language, not the window's name
+  # (Tallydex, Accounting); its Cancel's alert is titled in that language too. The mode popup's left edge
+  # moves with the length of its label; item 2 is Tallydex, 3 extended accounting.
+  for row in "en|2|Tallydex|Tallydex Accounting|Alert|166" "en|3|Accounting|Extended Accounting|Alert|166" \
+    "de|2|Tallydex|Tallydex-Abrechnung|Warnung|166" "de|3|Accounting|Erweiterte Abrechnung|Warnung|166" \
+    "fr|2|Tallydex|Comptabilité Tallydex|Alerte|202" "fr|3|Accounting|Comptabilité étendue|Alerte|202"; do
+    IFS='|' read -r language mode name title alert_title popup_left <<<"$row"
+    start_dialog --language "$language"
+    choose_item "$popup_left" 121 "$mode"
+    click_control 499 450
+    wait_for 20 has_line "modal: $name" || { shoot no-prompt.png; fail "no prompt ($row)"; }
+    prompt=$(titled_window "$title")
+    [[ -n "$prompt" ]] || fail "no prompt titled $title: $(xdotool search --onlyvisible --name . getwindowname %@ | tr '\n' ' ')"
+    wait_for 5 focused_on "$prompt" || fail "the prompt $title does not have the keyboard"
+    xdotool key Escape
+    alert=$(titled_window "$alert_title")
+    [[ -n "$alert" ]] || fail "no alert titled $alert_title ($row)"
+    wait_for 5 focused_on "$alert" || fail "the alert does not have the keyboard ($row)"
+    xdotool key Return
+    settle
+    press_in_dialog Escape
+    finish_cleanly
+  done
+  ;;
+prompt_focus_none | prompt_focus_openbox | prompt_focus_xfwm4)
+  # Under each window manager (and none): the prompt opens centred over the dialog; its Cancel's alert
+  # shows with the prompt gone from the screen, and once the alert is dismissed the keys reach the
+  # dialog again (Escape cancels it), with no click to give it the focus.
+  start_window_manager "${case_name#prompt_focus_}"
+  start_dialog
+  choose_item 166 121 3
+  click_control 499 450
+  wait_for 20 has_line "modal: Accounting" || fail "no prompt"
+  prompt=$(prompt_window)
+  settle
+  centred_over "$prompt" "$dialog" 40 ||
+    fail "the prompt is not centred over the dialog: $(window_centre "$prompt") against $(window_centre "$dialog")"
+  wait_for 5 focused_on "$prompt" || fail "the prompt does not have the keyboard: focus on $(xdotool getwindowfocus)"
+  xdotool key Escape
+  alert=$(titled_window Alert)
+  [[ -n "$alert" ]] || fail "no alert"
+  settle
+  shown_titled "Extended Accounting" >/dev/null && fail "the cancelled prompt shows under its alert"
+  centred_over "$alert" "$dialog" 60 || fail "the alert is not over the dialog: $(window_centre "$alert") against $(window_centre "$dialog")"
+  shoot under-alert.png
+  wait_for 5 focused_on "$alert" || fail "the alert does not have the keyboard: focus on $(xdotool getwindowfocus)"
+  xdotool key Return
+  wait_for 20 has_line "print: held" || fail "the job was not held"
+  settle
+  # The pointer away from every window: the keys go where the focus is, not where the pointer rests.
+  xdotool mousemove 1275 1115
+  settle
+  xdotool key Escape
+  wait_for 20 exited || fail "Escape after the alert did not reach the dialog: focus on $(xdotool getwindowfocus), the dialog is $dialog"
+  finish_cleanly
+  has_line "dialog: cancelled" || fail "not cancelled"
   ;;
 a11y_* | keyboard_* | look_*)
   # The window as a screen reader and a keyboard user meet it, and under the desktop's looks.

@@ -102,7 +102,9 @@ TEST(WindowPorts, DrawingBeforeThePortIsLookedAtGivesTheSamePicture) {
       ControlRef field = makeControl(w, kControlKindEditText, Rect{40, 10, 62, 200});
       setText(field, "User 42");
       GrafPtr port = GetWindowPort(w);
-      if (lookFirst) ASSERT_NE(platform::drawing::portSurface(port), nullptr);
+      if (lookFirst) {
+        ASSERT_NE(platform::drawing::portSurface(port), nullptr);
+      }
       for (int i = 0; i < redraws; ++i) {
         SetControlValue(check, i % 2);
         Draw1Control(check);

@@ -127,6 +127,8 @@ TEST_F(NibBundle, WindowIsBuiltAsTheNibDescribesIt) {
   WindowRef window = nullptr;
   ASSERT_EQ(build(CFSTR("Panel"), CFSTR("Prompt"), &window), noErr);
   EXPECT_EQ(platform::driver::windowName(window), "Prompt");
+  // What a desktop window is titled: the nib's title, not the name the window is built under.
+  EXPECT_EQ(platform::driver::windowTitle(window), "Identifiers");
   EXPECT_FALSE(IsWindowVisible(window));
   Rect portBounds;
   GetWindowPortBounds(window, &portBounds);
