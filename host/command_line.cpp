@@ -276,8 +276,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::st
 }
 
 Printer commandLinePrinter(const Options& options) {
-  if (options.ppdFromQueue) return {options.destination->queue, std::nullopt, options.destination};
-  return {std::filesystem::path(options.ppdPath).stem().string(), options.ppdPath, options.destination};
+  if (options.ppdFromQueue) return {options.destination->queue, std::nullopt, options.destination, ""};
+  return {std::filesystem::path(options.ppdPath).stem().string(), options.ppdPath, options.destination, ""};
 }
 
 }  // namespace host

@@ -61,8 +61,11 @@ PrinterDialog::PrinterDialog(const DialogSession& session, const Printer& printe
 QueuePPD PrinterDialog::queuePPD(const DialogSession& session, const Printer& printer, QueuePPD known) {
   if (printer.ppdPath || !printer.destination) return QueuePPD();
   if (known.answered()) return known;
-  // A raw queue has no PPD: the extension does not serve it.
-  QueuePPD fetched = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, session.passwords);
+  // A raw queue has no PPD: the extension does not serve it. A fetch that failed already (the window's)
+  // is told as this one would be, not asked again.
+  QueuePPD fetched = known.error().empty()
+                         ? fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, session.passwords)
+                         : std::move(known);
   if (!fetched.error().empty())
     tellError(session.errors, "queue " + printer.destination->queue + ": " + fetched.error());
   return fetched;

@@ -37,8 +37,8 @@ class PrinterDialog {
   // The dialog for printer, starting from printSettings. A printer without a PPD of its own gets its
   // queue's: when that cannot be fetched, the reason is told on the session's errors, and the
   // extension meets a printer without a PPD, as for a --ppd that is missing.
-  // `fetched`: the queue's PPD when it was fetched already (the command line's queue is fetched before
-  // anything opens, so that a spooler that cannot be reached stops the run); otherwise it is fetched here.
+  // `fetched`: the queue's PPD or why it failed, when it was fetched already (the command line's queue is fetched
+  // before anything opens, so that a spooler that cannot be reached stops the run); otherwise it is fetched here.
   PrinterDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings,
                 QueuePPD fetched = QueuePPD());
 

@@ -116,10 +116,25 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
   return true;
 }
 
+// The PPD of the command line's queue, into *ppd; false, said on err, when it cannot be had: asked before
+// the dialog opens, since a dialog for a printer that cannot be printed to would lose the work in it.
+bool fetchCommandLineQueue(const Printer& printer, PasswordSource& passwords, QueuePPD* ppd, std::ostream& err) {
+  *ppd = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, passwords);
+  if (!ppd->error().empty()) {
+    tellError(err, "cannot send the job to queue " + printer.destination->queue + ": " + ppd->error());
+    return false;
+  }
+  if (ppd->raw()) {
+    tellNote(err, "queue " + printer.destination->queue +
+                      " is a raw queue, without a PPD: the printer is not one the extension serves");
+  }
+  return true;
+}
+
 // The dialog as a desktop window: one Print dialog after another, for each printer the user chooses,
 // the print-settings ticket handed on from one to the next. The first printer is the command line's.
 int runWindow(const Defaults& defaults, const DialogSession& session, const Printer& commandLine,
-              OwnedTicket printSettings, QueuePPD commandLinePPD) {
+              OwnedTicket printSettings) {
   std::string listError;
   std::vector<Printer> printers = dialogPrinters(commandLine, spoolerQueues("", kWindowQueueListSeconds, &listError));
   std::string error;
@@ -132,22 +147,30 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
     tellNote(session.errors,
              "the window offers the command line's printer alone, without the spooler's other queues: " + listError);
   }
-  // A job the spooler does not take leaves the user in the dialog: the same printer's dialog opens again
-  // from the settings the job had, with the reason over it, to print again or cancel. A document read
-  // for the failed job is opened afresh for the next.
-  DialogSession current = session;
+  // A password the spooler asks for is asked in the window, for the PPDs and the job alike. A job the
+  // spooler does not take leaves the user in the dialog: the same printer's dialog opens again from the
+  // settings the job had, with the reason over it, to print again or cancel. A document read for the
+  // failed job is opened afresh for the next.
+  PasswordSource* windowPasswords = window->passwords();
+  DialogSession current{
+      session.extension, session.helpBundlePath, session.textsBundlePath,
+      session.ticketOut, session.documentPath,   session.document,
+      session.log,       session.errors,         windowPasswords ? *windowPasswords : session.passwords};
+  // The command line's queue is asked for its PPD once the window is there to ask for a password, before
+  // any dialog shows; a printer chosen later, or that queue chosen again, is asked by the window.
+  QueuePPD ppd;
+  if (!commandLine.ppdPath && !fetchCommandLineQueue(commandLine, current.passwords, &ppd, session.errors))
+    return kExitSpoolerError;
   bool jobFailed = false;  // and no job has been printed since
   size_t chosen = 0;
   while (true) {
-    // The command line's queue was asked for its PPD before the window opened; a printer chosen later,
-    // or that queue chosen again, is asked when its dialog opens.
-    PrinterDialog dialog(current, printers[chosen], std::move(printSettings),
-                         chosen == 0 ? std::move(commandLinePPD) : QueuePPD());
+    PrinterDialog dialog(current, printers[chosen], std::move(printSettings), std::move(ppd));
     window->show(dialog.dialog());
     ScenarioRunner::Result result = dialog.run(*window);
     if (std::optional<size_t> next = window->takeChosenPrinter()) {
       printSettings = dialog.dialog().takePrintSettings();
       chosen = *next;
+      ppd = window->takeFetchedPPD();
       continue;
     }
     int status = dialog.finish(result);
@@ -223,20 +246,12 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     }
   }
   // The printer is the queue: its own PPD decides whether the extension serves it.
+  // The window asks for it once it is open, so that a password the spooler wants is asked in a window.
   QueuePPD queuePPD;
   TerminalPasswordSource passwords;  // one for the PPD and the job, so that the password is asked once
-  if (!printer.ppdPath) {
-    queuePPD = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, passwords);
-    if (!queuePPD.error().empty()) {
-      // Before the dialog opens: a dialog for a printer that cannot be printed to would lose the work in it.
-      tellError(streams.err, "cannot send the job to queue " + printer.destination->queue + ": " + queuePPD.error());
-      return kExitSpoolerError;
-    }
-    if (queuePPD.raw()) {
-      tellNote(streams.err, "queue " + printer.destination->queue +
-                                " is a raw queue, without a PPD: the printer is not one the extension serves");
-    }
-  }
+  const bool fetchedInWindow = options.window && !options.heldJob;
+  if (!printer.ppdPath && !fetchedInWindow && !fetchCommandLineQueue(printer, passwords, &queuePPD, streams.err))
+    return kExitSpoolerError;
   OwnedTicket printSettings;
   if (!makePrintSettings(options, &printSettings, streams.err, &error)) {
     tellError(streams.err, error);
@@ -262,7 +277,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
     return runHeldJobDialog(session, printer, std::move(printSettings), std::move(queuePPD), source.get(),
                             options.window ? &defaults.openWindow : nullptr, *options.heldJob);
   }
-  if (options.window) return runWindow(defaults, session, printer, std::move(printSettings), std::move(queuePPD));
+  if (options.window) return runWindow(defaults, session, printer, std::move(printSettings));
   PrinterDialog dialog(session, printer, std::move(printSettings), std::move(queuePPD));
   return dialog.finish(dialog.run(*source));
 }

@@ -21,18 +21,69 @@ bool sameQueue(const SpoolerDestination& a, const SpoolerDestination& b) {
          first.port == second.port;
 }
 
+// The most of a spooler's text the popup shows: a location is a few words, and a longer one would
+// push the popup past the window.
+constexpr size_t kShownCharacters = 48;
+
+// A spooler's text as one line of the popup: valid UTF-8 (a byte that is not becomes U+FFFD), each
+// control character a space, runs of spaces one, cut after kShownCharacters characters with "…".
+std::string shownText(const std::string& text) {
+  std::string shown;
+  size_t characters = 0;
+  bool space = true;  // no space at the start
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    std::string character = valid ? text.substr(i, length) : "\uFFFD";
+    i += valid ? length : 1;
+    const bool control = valid && (lead < 0x20 || lead == 0x7F ||
+                                   (length == 2 && lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0));
+    if (control || character == " ") {
+      if (!space) shown += ' ';
+      space = true;
+      continue;
+    }
+    if (characters == kShownCharacters) {
+      shown += "\u2026";
+      return shown;
+    }
+    shown += character;
+    ++characters;
+    space = false;
+  }
+  if (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown;
+}
+
+// Whether the spooler is this computer's own: on a local socket or on the loopback.
+bool onThisComputer(const SpoolerDestination& resolved) {
+  return resolved.host.empty() || resolved.host.front() == '/' || sameIgnoringCase(resolved.host, "localhost") ||
+         isLoopbackAddress(resolved.host);
+}
+
 }  // namespace
 
-std::vector<Printer> dialogPrinters(Printer commandLine, const std::vector<std::string>& spoolerQueues) {
+std::vector<Printer> dialogPrinters(Printer commandLine, const std::vector<SpoolerQueue>& spoolerQueues) {
   std::vector<Printer> printers;
   printers.push_back(std::move(commandLine));
-  for (const std::string& queue : spoolerQueues) {
-    SpoolerDestination destination{queue, "", 0};
+  for (const SpoolerQueue& queue : spoolerQueues) {
+    SpoolerDestination destination{queue.name, "", 0};
     const std::optional<SpoolerDestination>& named = printers.front().destination;
     if (named && sameQueue(*named, destination)) continue;
-    printers.push_back({queue, std::nullopt, destination});
+    printers.push_back({queue.name, std::nullopt, destination, queue.location});
   }
   return printers;
+}
+
+std::string printerLabel(const Printer& printer, const HostTexts& texts) {
+  const std::string name = shownText(printer.name);
+  if (!printer.destination) return name + " (" + texts.text("PPD file") + ")";
+  const SpoolerDestination resolved = resolvedDestination(*printer.destination);
+  const std::string server = onThisComputer(resolved) ? texts.text("this computer") : shownText(spoolerName(resolved));
+  const std::string where = shownText(printer.location);
+  return name + (where.empty() ? "" : " \u2014 " + where) + " (" + server + ")";
 }
 
 }  // namespace host

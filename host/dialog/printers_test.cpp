@@ -1,6 +1,9 @@
 #include "dialog/printers.h"
 
 #include "command_line.h"
+#include "driver/cf_ref.h"
+#include "driver/languages.h"
+#include "platform/CoreFoundation.h"
 
 #include <gtest/gtest.h>
 
@@ -54,11 +57,66 @@ TEST(DialogPrinters, TheCommandLinesPrinterFirstAndEachQueueOnce) {
     SCOPED_TRACE(c.what);
     CommandLine line = parseCommandLine(c.args, "/build/Accounting.plugin", "/examples/orvan.ppd");
     ASSERT_TRUE(line.options) << line.error;
+    std::vector<SpoolerQueue> queues;
+    for (const std::string& queue : c.queues) queues.push_back({queue, ""});
     std::vector<std::string> printers;
-    for (const Printer& printer : dialogPrinters(commandLinePrinter(*line.options), c.queues))
+    for (const Printer& printer : dialogPrinters(commandLinePrinter(*line.options), queues))
       printers.push_back(described(printer));
     EXPECT_EQ(printers, c.expected);
   }
+}
+
+// The dialog's own texts from the bundle beside the program, in `language`.
+HostTexts textsIn(const std::string& language) {
+  platform::driver::preferLanguages({language});
+  platform::driver::CFRef<CFStringRef> path(
+      CFStringCreateWithCString(nullptr, HOST_RESOURCES_DIR "/PrintDialog.bundle", kCFStringEncodingUTF8));
+  platform::driver::CFRef<CFURLRef> url(CFURLCreateWithFileSystemPath(nullptr, path.get(), kCFURLPOSIXPathStyle, true));
+  return HostTexts(platform::driver::CFRef<CFBundleRef>(CFBundleCreate(nullptr, url.get())));
+}
+
+// The popup tells the sample printer of a PPD file from a queue of the same name, and queues of the
+// same name on two spoolers from each other, in the user's language; what the spooler says of a
+// queue's place reaches the popup as one short line.
+TEST(DialogPrinters, LabelsTellPrintersOfOneNameApart) {
+  struct Case {
+    const char* language;
+    Printer printer;
+    std::string expected;
+  };
+  const SpoolerDestination remote{"orvan", "print.example.com", 631};
+  const SpoolerDestination local{"orvan", "/run/cups/cups.sock", 0};
+  const SpoolerDestination loopback{"orvan", "127.0.0.1", 8631};
+  const std::string longPlace(200, 'x');
+  const Case cases[] = {
+      {"en", {"orvan", "/examples/orvan.ppd", std::nullopt, ""}, "orvan (PPD file)"},
+      {"de", {"orvan", "/examples/orvan.ppd", std::nullopt, ""}, "orvan (PPD-Datei)"},
+      {"fr", {"orvan", "/examples/orvan.ppd", std::nullopt, ""}, "orvan (fichier PPD)"},
+      {"en", {"orvan", std::nullopt, remote, "Room 2"}, "orvan \u2014 Room 2 (print.example.com:631)"},
+      {"en", {"orvan", std::nullopt, remote, ""}, "orvan (print.example.com:631)"},
+      {"en", {"orvan", std::nullopt, local, "Room 2"}, "orvan \u2014 Room 2 (this computer)"},
+      {"de", {"orvan", std::nullopt, local, ""}, "orvan (dieser Computer)"},
+      {"fr", {"orvan", std::nullopt, loopback, ""}, "orvan (cet ordinateur)"},
+      // A PPD of a file printing to a queue is that queue's printer.
+      {"en", {"orvan", "/examples/orvan.ppd", remote, ""}, "orvan (print.example.com:631)"},
+      {"en",
+       {"orvan", std::nullopt, remote, "  Room\t2\n\x1b[31m  east "},
+       "orvan \u2014 Room 2 [31m east (print.example.com:631)"},
+      {"en",
+       {"orvan", std::nullopt, remote, "Raum \xff\xc3"},
+       "orvan \u2014 Raum \uFFFD\uFFFD (print.example.com:631)"},
+      {"en",
+       {"orvan", std::nullopt, remote, "B\u00fcro \u00e9tage"},
+       "orvan \u2014 B\u00fcro \u00e9tage (print.example.com:631)"},
+      {"en",
+       {"orvan", std::nullopt, remote, longPlace},
+       "orvan \u2014 " + longPlace.substr(0, 48) + "\u2026 (print.example.com:631)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + ": " + c.expected);
+    EXPECT_EQ(printerLabel(c.printer, textsIn(c.language)), c.expected);
+  }
+  platform::driver::preferEnvironmentLanguages();
 }
 
 }  // namespace

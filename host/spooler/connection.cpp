@@ -305,6 +305,7 @@ void Exchange::limitWhole(int seconds) {
 bool Exchange::pastWhole() const { return wholeDeadline_ && Clock::now() >= *wholeDeadline_; }
 
 std::string Exchange::noAnswer(const std::string& what) const {
+  if (stopped_) return "the wait for the spooler at " + server_ + " to answer " + what + " was stopped";
   if (wholeTimedOut_ || pastWhole()) {
     return "the spooler at " + server_ + " did not finish its answer to " + what + " within " + seconds(wholeSeconds_);
   }
@@ -327,6 +328,7 @@ std::string Exchange::noAnswer(const std::string& what) const {
 }
 
 std::string Exchange::brokeOff(const std::string& what) const {
+  if (stopped_) return "the wait for the spooler at " + server_ + " to take " + what + " was stopped";
   if (wholeTimedOut_) {
     return "the spooler at " + server_ + " did not take all of " + what + " within " + seconds(wholeSeconds_);
   }
@@ -360,6 +362,10 @@ int Exchange::keepWaiting(http_t*, void* data) {
   Exchange& exchange = *static_cast<Exchange*>(data);
   const Clock::time_point now = Clock::now();
   if (exchange.timedOut_) return 0;  // once given up, every wait after it ends at once
+  if (exchange.stop_ && exchange.stop_->load()) {
+    exchange.timedOut_ = exchange.stopped_ = true;
+    return 0;
+  }
   if (exchange.pastWhole()) {
     exchange.timedOut_ = exchange.wholeTimedOut_ = true;
     return 0;

@@ -5,6 +5,7 @@
 // named here, never defined.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -71,6 +72,9 @@ class Exchange {
   void limitWhole(int seconds);
   // Whether the whole deadline has passed.
   bool pastWhole() const;
+  // From now, the exchange also ends at the first wait after *stop turns true, which another thread
+  // may set: the user stopped waiting for the spooler. *stop must outlive the exchange.
+  void stopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
   int wholeSeconds() const { return wholeSeconds_; }
 
   // Why the spooler gave no answer (or none that could be read) to what: "the job", "the document".
@@ -91,6 +95,8 @@ class Exchange {
   Clock::time_point lastWake_;
   bool timedOut_ = false;
   bool wholeTimedOut_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
+  bool stopped_ = false;
 };
 
 // Why an answer to what that libcups could not read as IPP was unreadable: cut short, no IPP at all

@@ -80,7 +80,7 @@ TEST(SpoolerRedirect, IsFollowedNowhereAndTheRequestGoesOnce) {
       TempDir dir;
       const std::string socket = dir.path() + "/spooler.sock";
       FakeSpooler spooler(socket, {redirect(status)}, {redirect(status)});
-      EXPECT_EQ(spoolerQueues(socket, 2), std::vector<std::string>{});
+      EXPECT_EQ(spoolerQueues(socket, 2), std::vector<SpoolerQueue>{});
       EXPECT_EQ(requestsStartingWith(spooler.headers(), "POST "), 1);
     }
   }

@@ -25,10 +25,10 @@ TEST(SpoolerQueueList, SpoolerThatGivesNoListGivesNoQueues) {
     TempDir dir;
     const std::string socket = dir.path() + "/spooler.sock";
     FakeSpooler spooler(socket, answer, answer);
-    EXPECT_EQ(spoolerQueues(socket, 1), std::vector<std::string>{});
+    EXPECT_EQ(spoolerQueues(socket, 1), std::vector<SpoolerQueue>{});
   }
   TempDir dir;
-  EXPECT_EQ(spoolerQueues(dir.path() + "/none.sock", 1), std::vector<std::string>{});
+  EXPECT_EQ(spoolerQueues(dir.path() + "/none.sock", 1), std::vector<SpoolerQueue>{});
 }
 
 // Why no queues came is told, for the window's note: a silent spooler within the list's own bound, a
@@ -45,7 +45,7 @@ TEST(SpoolerQueueList, NoListSaysWhy) {
     const std::string socket = dir.path() + "/spooler.sock";
     FakeSpooler spooler(socket, answer, answer);
     std::string why;
-    EXPECT_EQ(spoolerQueues(socket, 1, &why), std::vector<std::string>{});
+    EXPECT_EQ(spoolerQueues(socket, 1, &why), std::vector<SpoolerQueue>{});
     EXPECT_EQ(why, "the spooler at " + socket + " " + error);
   }
   TempDir dir;

@@ -170,7 +170,8 @@ QueuePPD QueuePPD::failed(std::string error) {
   return ppd;
 }
 
-QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds, PasswordSource& passwords) {
+QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds, PasswordSource& passwords,
+                       const std::atomic<bool>* stop) {
   const SpoolerDestination spooler = resolvedDestination(destination);
   const std::string where = "the spooler at " + spoolerName(spooler);
   PasswordPrompting prompting(passwords, spooler);
@@ -180,6 +181,7 @@ QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds
   Exchange exchange(http, spoolerName(spooler), timeoutSeconds);
   // A spooler that trickles its answers, each in time, would hold the dialog back without end.
   exchange.limitWhole(kWholeFetchWaits * timeoutSeconds);
+  exchange.stopWhen(stop);
 
   // Whether the queue is there at all: a queue without a PPD is raw, one that is not there is an error.
   Message request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));

@@ -51,6 +51,9 @@ class QueuePPD {
 // identifiers, so any connection libcups's configuration allows will do; a spooler that asks for
 // encryption (426) gets it, and one that asks who is printing gets the password `passwords` gives,
 // where the rule of connection.h lets it go. A PPD larger than the platform takes is refused here.
-QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds, PasswordSource& passwords);
+// `stop`, when given, ends the fetch at its next wait for the spooler once it turns true (a window's
+// fetch on a thread of its own, which the user stopped); it must outlive the fetch.
+QueuePPD fetchQueuePPD(const SpoolerDestination& destination, int timeoutSeconds, PasswordSource& passwords,
+                       const std::atomic<bool>* stop = nullptr);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -200,6 +201,35 @@ TEST(SpoolerSubmitJob, GoesOnTheConnectionItsQueuesPPDCameOnWhileItIsOpen) {
     SpoolResult result = submitJob(request);
     EXPECT_EQ(result.jobID, 7) << result.error;
     EXPECT_EQ(spooler.accepted(), c.connections);
+  }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// A fetch the user stops (from another thread, as the window's is) ends at the spooler's next wait,
+// long before a silent spooler's time-out, in words that say it was stopped, not that the spooler
+// failed; a stop that comes before the fetch ends it at its first wait.
+TEST(SpoolerQueuePPD, StoppedFetchEndsAtTheNextWait) {
+  for (bool early : {false, true}) {
+    SCOPED_TRACE(early ? "stopped before" : "stopped while waiting");
+    TempDir dir;
+    const std::string socket = dir.path() + "/spooler.sock";
+    FakeSpooler spooler(socket, {"", false}, {"", false});
+    NoPasswordSource none;
+    std::atomic<bool> stop = early;
+    std::thread user([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stop = true;
+    });
+    QueuePPD ppd = fetchQueuePPD({"office", socket, 0}, kSpoolerTimeoutSeconds, none, &stop);
+    user.join();
+    EXPECT_FALSE(ppd.answered());
+    EXPECT_EQ(ppd.error(),
+              "the wait for the spooler at " + socket + " to answer the question for queue office was stopped");
   }
 }
 

@@ -77,6 +77,7 @@ DialogWindows::DialogWindows(std::vector<Printer> printers, std::ostream& errors
 }
 
 DialogWindows::~DialogWindows() {
+  endFetches();
   if (GdkDisplay* display = gdk_display_get_default()) g_signal_handlers_disconnect_by_data(display, this);
   views_.clear();
   dialogView_.reset();
@@ -116,13 +117,13 @@ void DialogWindows::show(PrintDialog& dialog) {
 }
 
 bool DialogWindows::dialogTakesInput() const {
-  return !busy_ && dialog_ && platform::driver::frontWindow() == dialog_->window();
+  return !busy_ && !fetch_ && dialog_ && platform::driver::frontWindow() == dialog_->window();
 }
 
 WindowView::Hooks DialogWindows::hooksFor(WindowRef window) {
   WindowView::Hooks hooks;
   auto target = [this, window] { return window ? window : dialogWindow(); };
-  hooks.acceptsInput = [this, target] { return !busy_ && platform::driver::frontWindow() == target(); };
+  hooks.acceptsInput = [this, target] { return !busy_ && !fetch_ && platform::driver::frontWindow() == target(); };
   hooks.perform = [this, target](Action action) { queue(target(), std::move(action)); };
   hooks.text = [this](const std::string& english) { return text(english); };
   // Closing a prompt from the window manager is its Cancel; closing the dialog's window ends its actions,
@@ -161,7 +162,9 @@ std::optional<ScriptLine> DialogWindows::next(const std::string&) {
   }
   while (true) {
     sync();
-    while (!queued_.empty()) {
+    // A stopped fetch's thread may still use the spooler's client and its passwords: what the user did
+    // meanwhile waits for it (a second at most).
+    while (!queued_.empty() && stoppedFetches_.empty()) {
       Queued item = std::move(queued_.front());
       queued_.pop_front();
       // Input made for a window that is no longer in front (a prompt that has gone) is dropped.
@@ -215,10 +218,12 @@ void DialogWindows::buildBar(const HostTexts& texts) {
   gtk_widget_set_margin_start(bar, 20);
   gtk_widget_set_margin_end(bar, 20);
   gtk_box_append(GTK_BOX(bar), gtk_label_new(texts.text("Printer:").c_str()));
+  for (const Printer& printer : printers_) printerLabels_.push_back(printerLabel(printer, texts));
   std::vector<const char*> names;
-  for (const Printer& printer : printers_) names.push_back(printer.name.c_str());
+  for (const std::string& label : printerLabels_) names.push_back(label.c_str());
   names.push_back(nullptr);
   printerPopup_ = gtk_drop_down_new_from_strings(names.data());
+  nameChoicesShort(printerPopup_);
   gtk_widget_set_hexpand(printerPopup_, true);
   g_signal_connect(printerPopup_, "notify::selected", G_CALLBACK(printerChosen), this);
   gtk_box_append(GTK_BOX(bar), printerPopup_);
@@ -229,7 +234,10 @@ void DialogWindows::buildBar(const HostTexts& texts) {
   panePopup_ = gtk_drop_down_new_from_strings(panes);
   g_signal_connect(panePopup_, "notify::selected", G_CALLBACK(paneChosen), this);
   gtk_box_append(GTK_BOX(bar), panePopup_);
-  dialogView_->addAbove(bar);
+  GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_append(GTK_BOX(rows), bar);
+  gtk_box_append(GTK_BOX(rows), buildFetchRow(texts));
+  dialogView_->addAbove(rows);
 
   Rect pane = PrintDialog::kUserPaneBounds;
   summaryText_ = gtk_label_new("");
@@ -288,13 +296,12 @@ void DialogWindows::printerChosen(GObject* popup, GParamSpec*, gpointer data) {
     gtk_drop_down_set_selected(GTK_DROP_DOWN(popup), self->shownPrinter_);
     return;
   }
-  // The printing system keeps the settings in the ticket (Sync), ends this printer's dialog and makes
-  // the next printer's.
-  self->shownPrinter_ = chosen;
-  Action save;
-  save.kind = Action::Kind::SyncSave;
-  self->queue(self->dialogWindow(), save);
-  self->switching_ = chosen;
+  const Printer& printer = self->printers_[chosen];
+  if (!printer.ppdPath && printer.destination) {
+    self->startFetch(chosen);
+    return;
+  }
+  self->switchTo(chosen, QueuePPD());
 }
 
 void DialogWindows::summarized(const std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -312,8 +319,8 @@ void DialogWindows::panelTitled(const std::string& title) {
   gtk_string_list_splice(items, 0, 1, replacement);
 }
 
-std::string DialogWindows::text(const std::string& english) const {
-  return dialog_ ? dialog_->texts().text(english) : english;
+std::string DialogWindows::text(const std::string& english, const std::string& argument) const {
+  return dialog_ ? dialog_->texts().text(english, argument) : HostTexts().text(english, argument);
 }
 
 GtkWindow* DialogWindows::frontGtkWindow() const {

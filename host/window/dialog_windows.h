@@ -11,6 +11,8 @@
 #include "dialog/print_dialog.h"
 #include "dialog/printers.h"
 #include "driver/port_changes.h"
+#include "password_window.h"
+#include "printer_fetch.h"
 #include "scenario/window_actions.h"
 #include "window_view.h"
 
@@ -34,6 +36,8 @@ class DialogWindows : public WindowActions {
   bool endIsCancel() const override { return !chosenPrinter_; }
   void show(PrintDialog& dialog) override;
   std::optional<size_t> takeChosenPrinter() override { return std::exchange(chosenPrinter_, std::nullopt); }
+  QueuePPD takeFetchedPPD() override { return std::exchange(fetchedPPD_, QueuePPD()); }
+  PasswordSource* passwords() override;
   void nameJob(const std::string& shownName) override { jobName_ = shownName; }
   void jobFailed(const std::string& reason) override { failedJob_ = reason; }
 
@@ -51,14 +55,28 @@ class DialogWindows : public WindowActions {
   WindowRef dialogWindow() const { return dialog_ ? dialog_->window() : nullptr; }
   void queue(WindowRef window, Action action);
   GtkWindow* frontGtkWindow() const;
-  // One of the dialog's own texts, in the language the shown dialog speaks.
-  std::string text(const std::string& english) const;
+  // One of the dialog's own texts, in the language the shown dialog speaks; "%@" in it is argument.
+  std::string text(const std::string& english, const std::string& argument = "") const;
   // The bar above the dialog's port: the printer and the pane popups; and the Summary pane over the
   // extension's user pane.
   void buildBar(const HostTexts& texts);
   void nameBar(const HostTexts& texts);
   static void paneChosen(GObject* popup, GParamSpec* property, gpointer self);
   static void printerChosen(GObject* popup, GParamSpec* property, gpointer self);
+  // The printer popup shows a long name chosen cut short, its menu each name whole.
+  static void nameChoicesShort(GtkWidget* popup);
+  // The row under the bar that tells of a printer's PPD being fetched, with its Cancel, and Escape for it.
+  GtkWidget* buildFetchRow(const HostTexts& texts);
+  // The printer chosen becomes the shown one: its dialog follows once the actions before are done.
+  void switchTo(size_t chosen, QueuePPD ppd);
+  // The chosen printer's PPD is fetched before its dialog opens, while this one stays and draws.
+  void startFetch(size_t chosen);
+  void fetchEnded(PrinterFetch* fetch, QueuePPD ppd);
+  // The user stopped waiting: the printer shown stays, and the row says so.
+  void stopFetch();
+  void showFetchRow(const std::string& message, bool waiting);
+  // Before the window goes: every fetch stopped, its thread ended, no password asked any more.
+  void endFetches();
   // Whether the user may work in the dialog now: no prompt or message over it.
   bool dialogTakesInput() const;
   // A message window over the front window, waited for; the windows beneath take no input meanwhile.
@@ -79,6 +97,17 @@ class DialogWindows : public WindowActions {
   guint shownPrinter_ = 0;
   std::optional<size_t> switching_;  // chosen, once the actions before the switch are done
   std::optional<size_t> chosenPrinter_;
+  std::vector<std::string> printerLabels_;  // as the printer popup shows them
+  std::unique_ptr<WindowPasswordSource> passwords_;
+  std::mutex fetchTurn_;                                       // one fetch at a time talks to the spoolers
+  std::unique_ptr<PrinterFetch> fetch_;                        // the chosen printer's, waited for
+  size_t fetching_ = 0;                                        // the printer it is for
+  std::vector<std::unique_ptr<PrinterFetch>> stoppedFetches_;  // their threads ending
+  QueuePPD fetchedPPD_;                                        // for the chosen printer's dialog
+  GtkWidget* fetchRow_ = nullptr;
+  GtkWidget* fetchSpinner_ = nullptr;
+  GtkWidget* fetchText_ = nullptr;
+  GtkWidget* fetchButton_ = nullptr;
   GtkWidget* panePopup_ = nullptr;
   GtkWidget* summary_ = nullptr;  // the Summary pane, shown instead of the extension's panel
   GtkWidget* summaryText_ = nullptr;

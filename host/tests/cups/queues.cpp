@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
   }
   const std::string server = argc > 1 ? argv[1] : "";
   const int seconds = argc > 2 ? std::stoi(argv[2]) : host::kSpoolerTimeoutSeconds;
-  for (const std::string& queue : host::spoolerQueues(server, seconds)) std::printf("%s\n", queue.c_str());
+  for (const host::SpoolerQueue& queue : host::spoolerQueues(server, seconds)) std::printf("%s\n", queue.name.c_str());
   return 0;
 }

@@ -255,6 +255,72 @@ expect_not_printed() {
   exited && fail "the dialog closed when the job failed"
 }
 
+# The queue's place, as lpadmin -L would give it: set_location DIR QUEUE TEXT, before the spooler starts.
+set_location() {
+  sed -i "/^<Printer $2>\$/a Location $3" "$1/conf/printers.conf"
+}
+# The spooler's pid, for stopping it (SIGSTOP: it keeps its socket and takes connections, answering none).
+spooler_pid() { cat "$spooler/pid"; }
+# The popup of printers in the bar, opened; its rows are 32 pixels apart from 73 down.
+open_printer_popup() {
+  click_at "$dialog" 240 25
+  settle
+}
+fetch_note() { grep -q "stopped waiting for the PPD of" err.txt; }
+# row_shown BEFORE AFTER: the strip under the bar, where the row of a printer's fetch shows, differs
+# between two shots of the dialog.
+row_shown() {
+  convert "$1" -crop 560x40+0+50 +repage "row-$1"
+  convert "$2" -crop 560x40+0+50 +repage "row-$2"
+  [[ "$(compare -metric AE "row-$1" "row-$2" null: 2>&1)" != "0" ]]
+}
+
+# A spooler on loopback whose queue office takes requests only from a user who authenticates (Basic,
+# through the system's accounts), as a user of this machine made for it: $user, $password. Skips (77)
+# where no user can be made (only root can).
+start_password_spooler() {
+  [[ $(id -u) -eq 0 ]] && command -v useradd >/dev/null && command -v chpasswd >/dev/null || {
+    echo "SKIPPED: a user to authenticate as can be made only by root, with useradd and chpasswd"
+    exit 77
+  }
+  find_cupsd || fail "cupsd is missing (scripts/setup installs cups-daemon)"
+  user=acctw$$
+  password="Pw-$RANDOM-$RANDOM-secret"
+  useradd -M -N -s /usr/sbin/nologin "$user" 2>useradd.err || fail "no user can be made: $(cat useradd.err)"
+  trap 'userdel "$user" 2>/dev/null; cleanup' EXIT
+  echo "$user:$password" | chpasswd || fail "the user's password cannot be set"
+  spooler=$(cupsd_directory window) || fail "no directory for the spooler"
+  # On loopback, not the socket: over its socket the spooler would take the peer's credentials instead.
+  local port="" candidate
+  for _ in 1 2 3 4 5; do
+    candidate=$((20000 + RANDOM % 40000))
+    (: </dev/tcp/127.0.0.1/$candidate) 2>/dev/null && continue
+    cupsd_configure "$spooler" "127.0.0.1:$candidate"
+    printf '%s\n' "<Location /printers/office>" "  AuthType Basic" "  Require valid-user" "  Order allow,deny" \
+      "  Allow all" "</Location>" >>"$spooler/conf/cupsd.conf"
+    cupsd_queue "$spooler" office "$here/../../tests/cups/queue.ppd" "file://$spooler/printed"
+    cupsd_start "$spooler" >start.log && { port=$candidate; break; }
+    cupsd_stop "$spooler"
+  done
+  [[ -n $port ]] || fail "the spooler did not start: $(cat start.log)"
+  export CUPS_SERVER=127.0.0.1:$port CUPS_USER=$user
+}
+# Each ANSWER typed into the password window at its turn, then Return; the first window is shot.
+answer_password_windows() {
+  local answer asks=0
+  password_window_shown() { asked=$(xdotool search --onlyvisible --name "^Password$" | head -n 1) && [[ -n "$asked" ]]; }
+  password_window_gone() { [[ -z "$(xdotool search --onlyvisible --name "^Password$")" ]]; }
+  for answer in "$@"; do
+    wait_for 20 password_window_shown || fail "no password window"
+    asks=$((asks + 1))
+    settle
+    [[ $asks -eq 1 ]] && import -window "$asked" password.png 2>/dev/null
+    xdotool type --delay 20 "$answer"
+    xdotool key Return
+    wait_for 10 password_window_gone || fail "the password window stayed"
+  done
+}
+
 case $case_name in
 road)
   # Tallydex from the popup's menu, the defaults radio, Department, both identifiers, Print: the same
@@ -436,6 +502,111 @@ command_line_queue)
   [[ "$(xdotool getwindowname "$dialog")" == *kestrel* ]] || fail "the window is not titled for the queue"
   close_window "$dialog"
   finish_cleanly
+  ;;
+printer_labels)
+  # The sample printer of a PPD file and a spooler queue of the same name read differently in the
+  # printer popup: the queue with where it is and its spooler, the file's printer as that.
+  start_spooler orvan "$here/../../tests/cups/queue.ppd"
+  cupsd_stop "$spooler"
+  set_location "$spooler" orvan "Room 2"
+  cupsd_start "$spooler" >/dev/null || fail "the spooler did not start again"
+  start_dialog
+  open_printer_popup
+  # The popup's menu is a window of its own: the screen is shot, at the dialog's place on it.
+  import -window root screen.png 2>/dev/null || fail "no screenshot of the screen"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  convert screen.png -crop "560x200+$X+$Y" +repage popup.png
+  # The queue's row (the second; the first, chosen, has its mark after its text) says more than the
+  # name both share: there is text after "orvan".
+  convert popup.png -crop 160x24+140+93 +repage beside.png
+  ink=$(convert beside.png -colorspace gray -threshold 50% -negate -format "%[fx:round(mean*w*h)]" info:)
+  [[ $ink -gt 0 ]] || fail "the queue reads as the sample printer does, orvan alone: see $work/popup.png"
+  xdotool key Escape
+  settle
+  click_control 410 450
+  finish_cleanly
+  ;;
+printer_fetch_cancel)
+  # The chosen queue's spooler takes the connection and never answers: the window goes on drawing and
+  # answering while it waits (the row saying so appears, Escape is heard), the wait is stopped, the
+  # printer before stays chosen and prints, and the fetch's thread ends with the dialog at once,
+  # though the spooler still says nothing.
+  start_spooler orvan "$here/../../tests/cups/queue.ppd"
+  start_dialog
+  shoot before.png
+  # A stopped process takes no signal to end: it is let go on every way out.
+  trap 'kill -CONT "$(spooler_pid)" 2>/dev/null; cleanup' EXIT
+  kill -STOP "$(spooler_pid)"
+  open_printer_popup
+  click_at "$dialog" 100 105
+  settle
+  settle
+  shoot waiting.png
+  row_shown before.png waiting.png || fail "nothing was drawn while the spooler was waited for"
+  xdotool key Escape
+  wait_for 10 fetch_note || fail "Escape did not stop the wait"
+  settle
+  shoot stopped.png
+  grep -qxF 'print-dialog: note: stopped waiting for the PPD of "orvan — Accounting test queue orvan (this computer)"; the printer stays "orvan (PPD file)"' err.txt ||
+    fail "the note does not say which printer stays"
+  # The row's OK (it has the focus) puts the dialog back as it was; Print prints with the sample printer.
+  xdotool key Return
+  settle
+  click_control 499 450
+  finish_cleanly
+  [[ $(count_lines "initialize: 0") -eq 1 ]] || fail "another printer's dialog was made"
+  has_line "print: sent" || fail "the sample printer did not print"
+  ! grep -q "^job:" out.txt || fail "a job went to the queue whose wait was stopped"
+  ;;
+printer_fetch_password)
+  # A chosen queue whose spooler asks who is printing: the password is asked in a window over the
+  # dialog (never at the terminal), asked again after a wrong one, and then the queue's PPD arrives, its
+  # dialog opens, and its job goes with the same password, not asked a third time.
+  start_password_spooler
+  start_dialog </dev/null
+  open_printer_popup
+  click_at "$dialog" 100 105
+  answer_password_windows "wrong-$password" "$password"
+  two_panels() { [[ $(count_lines "open: 0") -eq 2 ]]; }
+  wait_for 20 two_panels || fail "the queue's dialog did not open with its PPD"
+  settle
+  # Had the job asked again, its password window would keep the dialog from ending.
+  click_control 499 450
+  finish_cleanly
+  grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
+  ! grep -qF "$password" out.txt err.txt || fail "a password was written out"
+  ;;
+command_line_queue_password)
+  # --cups-queue names a queue whose spooler asks who is printing: its PPD is asked for once the window
+  # can ask for the password, before the dialog shows; the job goes with the same password.
+  start_password_spooler
+  "$program" --window --cups-queue office >out.txt 2>err.txt </dev/null &
+  dialog_pid=$!
+  answer_password_windows "$password"
+  wait_for 20 has_line "open: 0" || fail "the queue's dialog did not open with its PPD"
+  dialog=$(xdotool search --sync --onlyvisible --name "print-dialog" | head -n 1)
+  settle
+  click_control 499 450
+  finish_cleanly
+  grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
+  ;;
+printer_fetch_failed)
+  # The chosen queue's spooler has gone by the time it is asked for the PPD: the queue stays chosen, its
+  # dialog meets a printer without a PPD, and the row under the bar says so in the window, with why.
+  start_spooler orvan "$here/../../tests/cups/queue.ppd"
+  start_dialog
+  shoot before.png
+  cupsd_stop "$spooler"
+  open_printer_popup
+  click_at "$dialog" 100 105
+  fetch_failed() { grep -q "^print-dialog: queue orvan: cannot reach the spooler" err.txt; }
+  wait_for 20 fetch_failed || fail "the failed fetch was not told"
+  settle
+  shoot failed.png
+  row_shown before.png failed.png || fail "the window does not say that the PPD could not be had: see $work/failed.png"
+  close_window "$dialog"
+  finish_cleanly
+  [[ $(count_lines "initialize: -9700") -eq 1 ]] || fail "the queue's dialog did not meet a printer without a PPD"
   ;;
 printer_switch)
   # A spooler queue of another maker in the printer popup: choosing it ends the Orvan printer's
