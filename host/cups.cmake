@@ -131,15 +131,15 @@ add_test(NAME host_cups.agent_load
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups ${HOST_EXAMPLES_DIR} $<TARGET_FILE_DIR:platform> ${HOST_RESOURCES_DIR})
 set_tests_properties(host_cups.agent_load PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 420)
 
-# Another application nobody here wrote: a GTK 4 program printing a page through GTK's own CUPS print
-# backend, built for the tests alone.
-pkg_check_modules(GTK4_UNIX_PRINT REQUIRED IMPORTED_TARGET gtk4-unix-print)
+# Another application nobody here wrote: a GTK 4 program printing a page through GtkPrintOperation,
+# its print dialog and GTK's own CUPS print backend, built for the tests alone.
+pkg_check_modules(GTK4_PRINT_CLIENT REQUIRED IMPORTED_TARGET gtk4)
 add_executable(gtk-print-client ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/gtk_client.c)
-target_link_libraries(gtk-print-client PRIVATE PkgConfig::GTK4_UNIX_PRINT)
+target_link_libraries(gtk-print-client PRIVATE PkgConfig::GTK4_PRINT_CLIENT)
 set_target_properties(gtk-print-client PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-# The agent on a desktop: the GTK program's job and lp's, held, each released from the agent's window
-# under a private X server with the keys, reach an IPP printer with their identifiers and their bytes;
-# each release a notification on a private session bus. 77: cupsd is not installed or no X server
+# The agent on a desktop: the GTK program's job, sent from GTK's print dialog, and lp's, held, each
+# released from the agent's window under a private X server with the keys, reach an IPP printer with
+# their identifiers and their bytes; each release a notification on a private session bus. 77: cupsd is not installed or no X server
 # can start; a missing tool is a failure (scripts/setup installs them).
 add_test(NAME host_cups.agent_desktop
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/cups/agent_desktop.sh

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The accounting agent on a desktop, end to end, with applications nobody here wrote: a GTK 4
-# application (gtk-print-client, through GTK's own CUPS print backend) and lp print to the queue of a
-# private cupsd that holds new jobs and sends them to a real IPP printer (ippeveprinter). The agent
+# application (gtk-print-client: GtkPrintOperation, GTK's own print dialog, answered here with the keys
+# once it has the queue selected, and GTK's CUPS print backend) and lp print to the queue of a private
+# cupsd that holds new jobs and sends them to a real IPP printer (ippeveprinter). The agent
 # (print-dialog --agent --window) opens its window for each job under a private X server, titled with
 # the job and the queue; Return prints, and the printer receives the job with both identifiers and the
 # document byte for byte as the spooler got it from the application. Each release is a desktop
@@ -128,15 +129,42 @@ agent_pid=$!
 wait_for 30 grep -q '^agent: watching' "$work/agent.out" || fail "the agent did not start: $(cat "$work/agent.err")"
 maps_notifier && failed "module: the agent loaded the notification's module before it released any job"
 
-# print_through NAME WINDOW_TITLE COMMAND...: the application's job, held, its window, Return; the
-# spooler's copy of the document is kept before the release for the comparison.
+print_dialog_gone() { ! xdotool search --onlyvisible --name '^Print$' >/dev/null 2>&1; }
+
+# answer_gtk_dialog NAME: GTK's print dialog, answered as a person does: Return presses Print once the
+# dialog has the queue selected, which the application says when the dialog selects it (before that,
+# Print cannot be pressed, or would print elsewhere). The dialog as it was answered is in
+# $work/NAME-dialog.png (CUPS_TEST_KEEP=1 keeps it).
+answer_gtk_dialog() {
+  local name=$1 dialog
+  dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Print$' | head -n 1)
+  if [[ -z $dialog ]]; then
+    failed "$name: GTK's print dialog did not open: $(cat "$work/$name.client")"
+    return 1
+  fi
+  if ! wait_for 30 grep -qxF "gtk-print-client: office selected" "$work/$name.client"; then
+    import -window root "$work/$name-dialog.png"
+    failed "$name: GTK's print dialog did not select office (the screen: $work/$name-dialog.png)"
+    return 1
+  fi
+  import -window "$dialog" "$work/$name-dialog.png" || failed "$name: no picture of GTK's print dialog"
+  xdotool mousemove --window "$dialog" 200 20 key Return
+  wait_for 30 print_dialog_gone || { failed "$name: GTK's print dialog did not close on Return"; return 1; }
+}
+
+# print_through NAME WINDOW_TITLE ANSWER COMMAND...: the application prints, ANSWER (a function given
+# NAME, or - for none) answering its print dialog; its job, held, its window, Return; the spooler's
+# copy of the document is kept before the release for the comparison.
 print_through() {
-  local name=$1 title=$2
-  shift 2
-  local before printed_before
+  local name=$1 title=$2 answer=$3
+  shift 3
+  local before printed_before client
   before=$(spooled)
   printed_before=$(printed)
-  "$@" >"$work/$name.client" 2>&1 || failed "$name: the application did not print: $(cat "$work/$name.client")"
+  timeout 60 "$@" >"$work/$name.client" 2>&1 &
+  client=$!
+  [[ $answer == - ]] || "$answer" "$name"
+  wait "$client" || failed "$name: the application did not print: $(cat "$work/$name.client")"
   wait_for 30 more_than spooled "$before" || failed "$name: the spooler got no job"
   local window
   window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
@@ -160,10 +188,10 @@ print_through() {
   echo "ok $name: office-$job released, the printer got both identifiers and the $(wc -c <"$received/document")-byte document"
 }
 
-print_through gtk "Print “Quarterly report.pdf” on office — print-dialog" \
+print_through gtk "Print “Quarterly report.pdf” on office — print-dialog" answer_gtk_dialog \
   "$gtk_client" office "Quarterly report.pdf"
 maps_notifier || failed "module: the agent did not load the notification's module at its first release"
-print_through lp "Print “Minutes” on office — print-dialog" lp -d office -t Minutes "$examples/page.txt"
+print_through lp "Print “Minutes” on office — print-dialog" - lp -d office -t Minutes "$examples/page.txt"
 file "$work/gtk.spooled" 2>/dev/null | grep -q PDF || head -c 5 "$work/gtk.spooled" | grep -q '%PDF' ||
   failed "gtk: the GTK application's document is no PDF"
 cmp -s "$work/lp.spooled" "$examples/page.txt" || failed "lp: the spooler got another document than lp sent"

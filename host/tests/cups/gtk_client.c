@@ -1,55 +1,63 @@
-/* Another application printing: a page through GTK's own printing and its CUPS print backend, to the
- * queue named, as a word processor's Print sends it once its dialog has closed. The spooler is
- * libcups's (CUPS_SERVER). GtkPrintOperation run without its dialog reads freed memory in its printer
- * lookup in GTK 4.8 and crashes, so the application does what the operation does after its dialog:
- * the backend's printer, found with gtk_enumerate_printers, gets a GtkPrintJob, whose surface the
- * page is drawn on. GTK reports a job as sent even when the spooler refused it: the caller looks at
- * the spooler.
+/* Another application printing, as a word processor prints: a GtkPrintOperation with its own dialog
+ * (GTK's GtkPrintUnixDialog), the queue named preselected through the operation's print settings, one
+ * page drawn in draw-page, sent by GTK's CUPS print backend to libcups's spooler (CUPS_SERVER). The
+ * dialog is the person's to answer: Print sends the job, Cancel sends none.
+ * The operation's printer lookup without its dialog (GTK_PRINT_OPERATION_ACTION_PRINT) frees its
+ * finder twice in GTK 4.8 and crashes, however long the application waits; the dialog finds the
+ * printer its own way.
+ * Once the dialog has the queue selected and its Print can be pressed, one line on standard output
+ * says so ("gtk-print-client: office selected"), from the update-custom-widget signal that the dialog
+ * emits for each printer it selects, so that whoever drives the dialog knows when Print prints there.
+ * GTK reports a job as sent even when the spooler refused it: the caller looks at the spooler.
  *   gtk-print-client QUEUE JOB-NAME
- * Exit status 0 once GTK has sent the job, 1 when it cannot (no display, no such printer, an error),
- * 2 a bad command line. */
+ * Exit status 0 once GTK has sent the job to QUEUE, 1 when it did not (no display, Cancel, another
+ * printer chosen, an error), 2 a bad command line. */
 #include <gtk/gtk.h>
-#include <gtk/gtkunixprint.h>
 #include <stdio.h>
 #include <string.h>
 
-struct lookup {
-  const char *queue;
-  GtkPrinter *printer;
-};
-
-static gboolean printer_seen(GtkPrinter *printer, gpointer data) {
-  struct lookup *lookup = data;
-  if (strcmp(gtk_printer_get_name(printer), lookup->queue) != 0) return FALSE;
-  lookup->printer = g_object_ref(printer);
-  return TRUE;
+static void begin_print(GtkPrintOperation *operation, GtkPrintContext *context, gpointer data) {
+  (void)context;
+  (void)data;
+  gtk_print_operation_set_n_pages(operation, 1);
 }
 
-struct sending {
-  gboolean done;
-  char *error;
-};
-
-static void job_sent(GtkPrintJob *job, gpointer data, const GError *error) {
-  (void)job;
-  struct sending *sending = data;
-  sending->done = TRUE;
-  if (error) sending->error = g_strdup(error->message);
-}
-
-static void details_acquired(GtkPrinter *printer, gboolean success, gpointer data) {
-  (void)printer;
-  (void)success;
-  *(gboolean *)data = TRUE;
-}
-
-static void draw_page(cairo_t *cr) {
-  PangoLayout *layout = pango_cairo_create_layout(cr);
+static void draw_page(GtkPrintOperation *operation, GtkPrintContext *context, int page, gpointer data) {
+  (void)operation;
+  (void)page;
+  (void)data;
+  cairo_t *cr = gtk_print_context_get_cairo_context(context);
+  PangoLayout *layout = gtk_print_context_create_pango_layout(context);
   pango_layout_set_text(layout, "A page of another application's, printed through GTK.", -1);
   cairo_move_to(cr, 36, 36);
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
-  cairo_show_page(cr);
+}
+
+/* The application's own tab in the dialog, as word processors add theirs. */
+static GObject *create_custom_widget(GtkPrintOperation *operation, gpointer data) {
+  (void)operation;
+  (void)data;
+  return G_OBJECT(gtk_label_new("One page of text."));
+}
+
+static void update_custom_widget(GtkPrintOperation *operation, GtkWidget *widget, GtkPageSetup *setup,
+                                 GtkPrintSettings *settings, gpointer data) {
+  (void)operation;
+  (void)widget;
+  (void)setup;
+  const char *queue = data;
+  const char *printer = gtk_print_settings_get_printer(settings);
+  if (printer && strcmp(printer, queue) == 0) {
+    printf("gtk-print-client: %s selected\n", queue);
+    fflush(stdout);
+  }
+}
+
+static void done(GtkPrintOperation *operation, GtkPrintOperationResult result, gpointer data) {
+  (void)operation;
+  (void)result;
+  *(gboolean *)data = TRUE;
 }
 
 int main(int argc, char **argv) {
@@ -61,48 +69,45 @@ int main(int argc, char **argv) {
     fprintf(stderr, "gtk-print-client: no display\n");
     return 1;
   }
-  struct lookup lookup = {argv[1], NULL};
-  gtk_enumerate_printers(printer_seen, &lookup, NULL, TRUE);
-  if (!lookup.printer) {
-    fprintf(stderr, "gtk-print-client: GTK knows no printer %s\n", argv[1]);
-    return 1;
-  }
-  if (!gtk_printer_has_details(lookup.printer)) {
-    gboolean acquired = FALSE;
-    g_signal_connect(lookup.printer, "details-acquired", G_CALLBACK(details_acquired), &acquired);
-    gtk_printer_request_details(lookup.printer);
-    while (!acquired) g_main_context_iteration(NULL, TRUE);
-  }
+  const char *queue = argv[1];
   GtkPrintSettings *settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, argv[1]);
-  /* The printer's own page, as its dialog would offer it first; GTK's default paper is the locale's. */
-  GtkPageSetup *page = gtk_printer_get_default_page_size(lookup.printer);
-  if (!page) page = gtk_page_setup_new();
-  GtkPrintJob *job = gtk_print_job_new(argv[2], lookup.printer, settings, page);
+  gtk_print_settings_set_printer(settings, queue);
+  GtkPrintOperation *operation = gtk_print_operation_new();
+  gtk_print_operation_set_print_settings(operation, settings);
+  gtk_print_operation_set_job_name(operation, argv[2]);
+  gtk_print_operation_set_custom_tab_label(operation, "Document");
+  g_signal_connect(operation, "begin-print", G_CALLBACK(begin_print), NULL);
+  g_signal_connect(operation, "draw-page", G_CALLBACK(draw_page), NULL);
+  g_signal_connect(operation, "create-custom-widget", G_CALLBACK(create_custom_widget), NULL);
+  g_signal_connect(operation, "update-custom-widget", G_CALLBACK(update_custom_widget), (gpointer)queue);
+  gboolean finished = FALSE;
+  g_signal_connect(operation, "done", G_CALLBACK(done), &finished);
+
   GError *error = NULL;
-  cairo_surface_t *surface = gtk_print_job_get_surface(job, &error);
+  GtkPrintOperationResult result =
+      gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, NULL, &error);
   int status = 0;
-  if (!surface) {
-    fprintf(stderr, "gtk-print-client: %s\n", error ? error->message : "no surface to print on");
+  if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
+    fprintf(stderr, "gtk-print-client: %s\n", error ? error->message : "GTK could not print");
+    status = 1;
+  } else if (result == GTK_PRINT_OPERATION_RESULT_CANCEL) {
+    fprintf(stderr, "gtk-print-client: the print dialog was cancelled\n");
     status = 1;
   } else {
-    cairo_t *cr = cairo_create(surface);
-    draw_page(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    struct sending sending = {FALSE, NULL};
-    gtk_print_job_send(job, job_sent, &sending, NULL);
-    while (!sending.done) g_main_context_iteration(NULL, TRUE);
-    if (sending.error) {
-      fprintf(stderr, "gtk-print-client: %s\n", sending.error);
+    /* The backend sends the document after run returns; done says when it has. */
+    while (!finished) g_main_context_iteration(NULL, TRUE);
+    GtkPrintSettings *chosen = gtk_print_operation_get_print_settings(operation);
+    const char *printer = chosen ? gtk_print_settings_get_printer(chosen) : NULL;
+    if (gtk_print_operation_get_status(operation) != GTK_PRINT_STATUS_FINISHED) {
+      fprintf(stderr, "gtk-print-client: %s\n", gtk_print_operation_get_status_string(operation));
+      status = 1;
+    } else if (!printer || strcmp(printer, queue) != 0) {
+      fprintf(stderr, "gtk-print-client: printed on %s, not on %s\n", printer ? printer : "no printer", queue);
       status = 1;
     }
-    g_free(sending.error);
   }
   g_clear_error(&error);
-  g_object_unref(job);
-  g_object_unref(page);
+  g_object_unref(operation);
   g_object_unref(settings);
-  g_object_unref(lookup.printer);
   return status;
 }
