@@ -1133,6 +1133,10 @@ prompt_focus_none | prompt_focus_openbox | prompt_focus_xfwm4)
   finish_cleanly
   has_line "dialog: cancelled" || fail "not cancelled"
   ;;
+a11y_* | keyboard_* | look_*)
+  # The window as a screen reader and a keyboard user meet it, and under the desktop's looks.
+  source "$here/a11y_cases.sh"
+  ;;
 *)
   fail "no such case"
   ;;
