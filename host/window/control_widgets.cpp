@@ -507,33 +507,59 @@ GdkTexture* ControlWidgets::portPixels(cairo_surface_t* port, const Rect& bounds
 void ControlWidgets::relateLabels() {
   // A static text names the field or popup that stands beside it on its right, on the same row, or
   // else the one just below it (the extended layout puts the account ID's label over its field): its
-  // accessible name, and the widget its mnemonic reaches.
+  // accessible name, and the widget its mnemonic reaches. A field named from beside is named so only:
+  // the text over its row (an instruction) names it not. The labels are taken in reading order, so
+  // that which label names a field never rests on the order of the controls in memory.
   constexpr int kBelowGap = 12;
-  for (auto& [control, label] : shown_) {
-    if (label->kind != kControlKindStaticText) continue;
-    const Rect& text = label->state.bounds;
+  std::vector<Shown*> labels;
+  for (auto& [control, shown] : shown_) {
+    if (shown->kind == kControlKindStaticText) labels.push_back(shown.get());
+  }
+  std::sort(labels.begin(), labels.end(), [](const Shown* a, const Shown* b) { return readsBefore(*a, *b); });
+  auto besideOf = [this](const Shown& label) -> Shown* {
+    if (!label.state.visible) return nullptr;
+    const Rect& text = label.state.bounds;
     const int middle = (text.top + text.bottom) / 2;
     Shown* beside = nullptr;
+    for (auto& [other, field] : shown_) {
+      if (!isField(field->kind) || !field->state.visible) continue;
+      const Rect& at = field->state.bounds;
+      if (middle >= at.top && middle <= at.bottom && at.left >= text.right - 4) {
+        if (!beside || at.left < beside->state.bounds.left) beside = field.get();
+      }
+    }
+    return beside;
+  };
+  std::set<const Shown*> namedBeside;
+  for (Shown* label : labels) {
+    if (Shown* beside = besideOf(*label)) namedBeside.insert(beside);
+  }
+  std::vector<std::pair<Shown*, GtkWidget*>> changed;
+  for (Shown* label : labels) {
+    const Rect& text = label->state.bounds;
+    Shown* beside = besideOf(*label);
     Shown* below = nullptr;
-    if (label->state.visible) {
+    if (label->state.visible && !beside) {
       for (auto& [other, field] : shown_) {
-        if (!isField(field->kind) || !field->state.visible) continue;
+        if (!isField(field->kind) || !field->state.visible || namedBeside.count(field.get())) continue;
         const Rect& at = field->state.bounds;
-        if (middle >= at.top && middle <= at.bottom && at.left >= text.right - 4) {
-          if (!beside || at.left < beside->state.bounds.left) beside = field.get();
-        } else if (at.top >= text.bottom && at.top - text.bottom <= kBelowGap && at.left >= text.left - 8 &&
-                   at.left <= text.right + 16) {
+        if (at.top >= text.bottom && at.top - text.bottom <= kBelowGap && at.left >= text.left - 8 &&
+            at.left <= text.right + 16 && (!below || readsBefore(*field, *below))) {
           below = field.get();
         }
       }
     }
     Shown* named = beside ? beside : below;
     GtkWidget* target = named ? named->widget : nullptr;
-    if (target == label->label) continue;
-    if (label->label) {
-      gtk_accessible_reset_relation(GTK_ACCESSIBLE(label->label), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
-      if (GTK_IS_DROP_DOWN(label->label)) nameDropDown(label->label, nullptr, "");
-    }
+    if (target != label->label) changed.emplace_back(label, target);
+  }
+  // Every field let go of first, so that none loses the name another label has just given it.
+  for (auto& [label, target] : changed) {
+    if (!label->label) continue;
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(label->label), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+    if (GTK_IS_DROP_DOWN(label->label)) nameDropDown(label->label, nullptr, "");
+  }
+  for (auto& [label, target] : changed) {
     label->label = target;
     gtk_label_set_mnemonic_widget(GTK_LABEL(label->widget), target);
     if (target && GTK_IS_DROP_DOWN(target)) {
