@@ -163,6 +163,40 @@ void allocateLayer(GtkWidget* layer, int, int, int) {
   for (Placed& widget : placed) gtk_widget_size_allocate(widget.child, &widget.at, -1);
 }
 
+// The layer's Tab order is its children's order, which is the platform's reading order: the toolkit's
+// own sorts by each widget's vertical centre, so a taller button a pixel lower on a row (Help beside
+// Cancel) would come after the ones to its right.
+struct PlatformLayer {
+  GtkBox parent;
+};
+struct PlatformLayerClass {
+  GtkBoxClass parent;
+};
+G_DEFINE_TYPE(PlatformLayer, platform_layer, GTK_TYPE_BOX)
+
+gboolean focusLayer(GtkWidget* layer, GtkDirectionType direction) {
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) {
+    return GTK_WIDGET_CLASS(platform_layer_parent_class)->focus(layer, direction);
+  }
+  std::vector<GtkWidget*> order;
+  for (GtkWidget* child = gtk_widget_get_first_child(layer); child; child = gtk_widget_get_next_sibling(child)) {
+    order.push_back(child);
+  }
+  if (direction == GTK_DIR_TAB_BACKWARD) std::reverse(order.begin(), order.end());
+  // From the child that holds the focus (it moves within itself first), else from the first.
+  GtkWidget* holder = gtk_widget_get_focus_child(layer);
+  auto from = holder ? std::find(order.begin(), order.end(), holder) : order.begin();
+  if (from == order.end()) from = order.begin();
+  for (auto at = from; at != order.end(); ++at) {
+    if ((*at == holder || gtk_widget_is_drawable(*at)) && gtk_widget_child_focus(*at, direction)) return true;
+  }
+  return false;
+}
+
+void platform_layer_class_init(PlatformLayerClass* layerClass) { GTK_WIDGET_CLASS(layerClass)->focus = focusLayer; }
+
+void platform_layer_init(PlatformLayer*) {}
+
 }  // namespace
 
 void nameDropDown(GtkWidget* dropDown, GtkWidget* label, const std::string& text) {
@@ -179,7 +213,8 @@ void nameDropDown(GtkWidget* dropDown, GtkWidget* label, const std::string& text
 }
 
 GtkWidget* ControlWidgets::newLayer() {
-  GtkWidget* layer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* layer =
+      GTK_WIDGET(g_object_new(platform_layer_get_type(), "orientation", GTK_ORIENTATION_VERTICAL, nullptr));
   gtk_widget_set_layout_manager(layer, gtk_custom_layout_new(nullptr, measureLayer, allocateLayer));
   g_object_set_data_full(G_OBJECT(layer), kSizeKey, g_new0(GdkRectangle, 1), g_free);
   return layer;
