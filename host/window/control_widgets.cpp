@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -109,15 +110,71 @@ constexpr const char* kCompactStyle =
 constexpr const char* kBoundsKey = "platform-bounds";
 constexpr const char* kSizeKey = "platform-size";
 
-void measureLayer(GtkWidget* layer, GtkOrientation orientation, int, int* minimum, int* natural, int*, int*) {
-  auto* size = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(layer), kSizeKey));
-  const int extent = !size ? 0 : orientation == GTK_ORIENTATION_HORIZONTAL ? size->width : size->height;
-  *minimum = *natural = extent;
-}
-
 // The platform's rows of one line of text (a label, a field, a button) are at most this tall; a taller
 // static text holds lines that start at its top.
 constexpr int kOneLineRow = 24;
+
+// A widget as the layer measures it: its control's bounds, and the size the theme's text gives it.
+struct Measured {
+  GtkWidget* child;
+  GdkRectangle bounds;
+  int width;
+  int height;
+  bool centred;  // on its bounds, as its row's others are; the lines of a taller text start at its top
+};
+
+std::vector<Measured> measureChildren(GtkWidget* layer) {
+  std::vector<Measured> measured;
+  for (GtkWidget* child = gtk_widget_get_first_child(layer); child; child = gtk_widget_get_next_sibling(child)) {
+    auto* bounds = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(child), kBoundsKey));
+    if (!bounds || !gtk_widget_should_layout(child)) continue;
+    int least = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &least, nullptr, nullptr, nullptr);
+    int width = std::max(bounds->width, least);
+    int height = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &height, nullptr, nullptr, nullptr);
+    // The help button stays round, however tall its text makes it.
+    if (gtk_widget_has_css_class(child, "circular")) width = height = std::max(width, height);
+    measured.push_back({child, *bounds, width, height, !GTK_IS_LABEL(child) || bounds->height <= kOneLineRow});
+  }
+  return measured;
+}
+
+// How much further apart the platform's rows stand so that no widget that the desktop's text makes taller
+// than its row reaches the next one: 1 when each fits, else the least stretch of every vertical position
+// (order and proportions kept) that parts each widget from the one below it.
+double rowStretch(const std::vector<Measured>& measured) {
+  double stretch = 1;
+  for (const Measured& a : measured) {
+    for (const Measured& b : measured) {
+      if (b.bounds.y < a.bounds.y + a.bounds.height || a.bounds.x >= b.bounds.x + b.width ||
+          b.bounds.x >= a.bounds.x + a.width) {
+        continue;
+      }
+      // A centred widget reaches half its height either side of its bounds' middle, a text down from its top.
+      const double fromA = a.centred ? a.bounds.y + a.bounds.height / 2.0 : a.bounds.y;
+      const double reachA = a.centred ? a.height / 2.0 : a.height;
+      const double ownA = a.centred ? a.bounds.height / 2.0 : a.bounds.height;
+      const double distance = b.bounds.y + b.bounds.height / 2.0 - fromA;
+      if (distance - b.bounds.height / 2.0 <= 0 || distance - ownA <= 0) continue;  // bounds of no height
+      // Either may be taller than its stretched bounds or not: each case's least stretch, the largest
+      // of them enough for all.
+      stretch = std::max(stretch, (reachA + b.height / 2.0) / distance);
+      stretch = std::max(stretch, reachA / (distance - b.bounds.height / 2.0));
+      stretch = std::max(stretch, (b.height / 2.0) / (distance - ownA));
+    }
+  }
+  return stretch;
+}
+
+void measureLayer(GtkWidget* layer, GtkOrientation orientation, int, int* minimum, int* natural, int*, int*) {
+  auto* size = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(layer), kSizeKey));
+  int extent = !size ? 0 : orientation == GTK_ORIENTATION_HORIZONTAL ? size->width : size->height;
+  if (size && orientation == GTK_ORIENTATION_VERTICAL) {
+    extent = static_cast<int>(std::ceil(extent * rowStretch(measureChildren(layer))));
+  }
+  *minimum = *natural = extent;
+}
 
 struct Placed {
   GtkWidget* child;
@@ -130,21 +187,21 @@ bool sameRow(const GdkRectangle& a, const GdkRectangle& b) {
 }
 
 void allocateLayer(GtkWidget* layer, int, int, int) {
+  const std::vector<Measured> measured = measureChildren(layer);
+  const double stretch = rowStretch(measured);
   std::vector<Placed> placed;
-  for (GtkWidget* child = gtk_widget_get_first_child(layer); child; child = gtk_widget_get_next_sibling(child)) {
-    auto* bounds = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(child), kBoundsKey));
-    if (!bounds || !gtk_widget_should_layout(child)) continue;
-    int least = 0;
-    gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &least, nullptr, nullptr, nullptr);
-    const int width = std::max(bounds->width, least);
-    int height = 0;
-    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &height, nullptr, nullptr, nullptr);
-    int top = bounds->y;
+  for (const Measured& each : measured) {
+    const int top = static_cast<int>(std::lround(each.bounds.y * stretch));
+    const int height = static_cast<int>(std::lround((each.bounds.y + each.bounds.height) * stretch)) - top;
     // A widget that the desktop's text makes taller than its bounds stands centred on them, as its row's
-    // others do; the lines of a taller text start at its top.
-    const bool centred = !GTK_IS_LABEL(child) || bounds->height <= kOneLineRow;
-    if (centred && height > bounds->height) top -= (height - bounds->height) / 2;
-    placed.push_back({child, *bounds, {bounds->x, std::max(top, 0), width, std::max(height, bounds->height)}});
+    // others do, and a round one wider than them too.
+    int at = top;
+    if (each.centred && each.height > height) at -= (each.height - height) / 2;
+    int left = each.bounds.x;
+    if (gtk_widget_has_css_class(each.child, "circular") && each.width > each.bounds.width) {
+      left = std::max(0, left - (each.width - each.bounds.width) / 2);
+    }
+    placed.push_back({each.child, each.bounds, {left, std::max(at, 0), each.width, std::max(each.height, height)}});
   }
   // A widget that the text makes wider than its bounds keeps its gap to the one beside it on its right
   // (Cancel beside Print), standing further left rather than over it.
