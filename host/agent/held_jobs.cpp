@@ -23,6 +23,17 @@ Message spoolerRequest(ipp_op_t operation, const SpoolerDestination& resolved) {
   return ipp;
 }
 
+// A subscription to this user's jobs' events on every queue, told as the attribute named decides (the
+// pull method, or a recipient), with the spooler's answer; nothing when none came.
+Message subscribed(const Exchange& exchange, const SpoolerDestination& resolved, ipp_tag_t valueTag, const char* name,
+                   const char* value) {
+  Message request = spoolerRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS, resolved);
+  ippAddString(request.get(), IPP_TAG_SUBSCRIPTION, valueTag, name, nullptr, value);
+  ippAddStrings(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
+                static_cast<int>(sizeof kEvents / sizeof kEvents[0]), nullptr, kEvents);
+  return Message(cupsDoRequest(exchange.http(), request.release(), "/"));
+}
+
 bool hasKeyword(ipp_attribute_t* attribute, const char* keyword) {
   for (int i = 0; attribute && i < ippGetCount(attribute); ++i) {
     const char* value = ippGetString(attribute, i, nullptr);
@@ -124,12 +135,8 @@ std::optional<std::vector<HeldJob>> HeldJobWatch::heldJobs(std::string* error) {
 }
 
 bool HeldJobWatch::subscribe(std::string* error) {
-  Message request = spoolerRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS, resolved_);
-  ippAddString(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
-  ippAddStrings(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
-                static_cast<int>(sizeof kEvents / sizeof kEvents[0]), nullptr, kEvents);
   Exchange exchange(http_.get(), spoolerName(resolved_), timeoutSeconds_);
-  Message response(cupsDoRequest(http_.get(), request.release(), "/"));
+  Message response = subscribed(exchange, resolved_, IPP_TAG_KEYWORD, "notify-pull-method", "ippget");
   if (!response || failed()) {
     *error = response ? failure("the subscription") : exchange.noAnswer("the subscription");
     return false;
@@ -147,12 +154,8 @@ bool HeldJobWatch::subscribe(std::string* error) {
 bool HeldJobWatch::subscribeOnBus() {
   const std::string& host = resolved_.host;
   if (host.empty() || (host[0] != '/' && host != "localhost" && !isLoopbackAddress(host))) return false;
-  Message request = spoolerRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS, resolved_);
-  ippAddString(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_URI, "notify-recipient-uri", nullptr, "dbus://");
-  ippAddStrings(request.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
-                static_cast<int>(sizeof kEvents / sizeof kEvents[0]), nullptr, kEvents);
   Exchange exchange(http_.get(), spoolerName(resolved_), timeoutSeconds_);
-  Message response(cupsDoRequest(http_.get(), request.release(), "/"));
+  Message response = subscribed(exchange, resolved_, IPP_TAG_URI, "notify-recipient-uri", "dbus://");
   ipp_attribute_t* id =
       response ? ippFindAttribute(response.get(), "notify-subscription-id", IPP_TAG_INTEGER) : nullptr;
   if (!response || failed() || !id) return false;

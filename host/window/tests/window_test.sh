@@ -169,6 +169,13 @@ tallydex_defaults() {
   settle
   choose_item 166 161 2
 }
+# The two fields of the default identifiers, typed into with the pointer: user_and_account USER ACCOUNT.
+user_and_account() {
+  click_control 285 313
+  xdotool type --delay 20 "$1"
+  click_control 285 345
+  xdotool type --delay 20 "$2"
+}
 ticket_has() {  # ticket_has KEY VALUE: the printed ticket line
   grep -qxF -- "ticket $1 = $2" out.txt || fail "no line: ticket $1 = $2"
 }
@@ -331,10 +338,7 @@ road)
   click_control 58 286
   settle
   choose_item 166 161 2
-  click_control 285 313
-  xdotool type --delay 20 jsmith
-  click_control 285 345
-  xdotool type --delay 20 4711
+  user_and_account jsmith 4711
   settle
   click_control 499 450
   finish_cleanly
@@ -657,10 +661,7 @@ picture)
   # The README's picture of the window (scripts/pictures): the road of one job just before Print.
   start_dialog
   tallydex_defaults
-  click_control 285 313
-  xdotool type --delay 20 jsmith
-  click_control 285 345
-  xdotool type --delay 20 4711
+  user_and_account jsmith 4711
   xdotool mousemove --window "$dialog" 520 470
   sleep 0.5
   shoot window.png
@@ -919,10 +920,7 @@ job_refused)
   wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the dialog did not open again for the queue"
   settle
   tallydex_defaults
-  click_control 285 313
-  xdotool type --delay 20 jsmith
-  click_control 285 345
-  xdotool type --delay 20 4711
+  user_and_account jsmith 4711
   settle
   press_in_dialog Return
   finish_cleanly
@@ -938,10 +936,7 @@ job_rejected)
   cupsreject -r "paper jam" office || fail "cupsreject failed"
   start_queue_dialog office
   tallydex_defaults
-  click_control 285 313
-  xdotool type --delay 20 jsmith
-  click_control 285 345
-  xdotool type --delay 20 4711
+  user_and_account jsmith 4711
   settle
   press_in_dialog Return
   wait_for 20 has_line "job: failed" || fail "no line for the rejected job"
