@@ -112,4 +112,17 @@ int PrinterDialog::finish(ScenarioRunner::Result result) {
   return kExitDone;
 }
 
+bool fetchCommandLineQueue(const Printer& printer, PasswordSource& passwords, QueuePPD* ppd, std::ostream& err) {
+  *ppd = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, passwords);
+  if (!ppd->error().empty()) {
+    tellError(err, "cannot send the job to queue " + printer.destination->queue + ": " + ppd->error());
+    return false;
+  }
+  if (ppd->raw()) {
+    tellNote(err, "queue " + printer.destination->queue +
+                      " is a raw queue, without a PPD: the printer is not one the extension serves");
+  }
+  return true;
+}
+
 }  // namespace host

@@ -65,4 +65,8 @@ class PrinterDialog {
   std::string jobFailure_;
 };
 
+// The PPD of the command line's queue, into *ppd; false, said on err, when it cannot be had: asked before
+// the dialog opens, since a dialog for a printer that cannot be printed to would lose the work in it.
+bool fetchCommandLineQueue(const Printer& printer, PasswordSource& passwords, QueuePPD* ppd, std::ostream& err);
+
 }  // namespace host

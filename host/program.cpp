@@ -116,21 +116,6 @@ bool makePrintSettings(const Options& options, OwnedTicket* ticket, std::ostream
   return true;
 }
 
-// The PPD of the command line's queue, into *ppd; false, said on err, when it cannot be had: asked before
-// the dialog opens, since a dialog for a printer that cannot be printed to would lose the work in it.
-bool fetchCommandLineQueue(const Printer& printer, PasswordSource& passwords, QueuePPD* ppd, std::ostream& err) {
-  *ppd = fetchQueuePPD(*printer.destination, kSpoolerTimeoutSeconds, passwords);
-  if (!ppd->error().empty()) {
-    tellError(err, "cannot send the job to queue " + printer.destination->queue + ": " + ppd->error());
-    return false;
-  }
-  if (ppd->raw()) {
-    tellNote(err, "queue " + printer.destination->queue +
-                      " is a raw queue, without a PPD: the printer is not one the extension serves");
-  }
-  return true;
-}
-
 // The dialog as a desktop window: one Print dialog after another, for each printer the user chooses,
 // the print-settings ticket handed on from one to the next. The first printer is the command line's.
 int runWindow(const Defaults& defaults, const DialogSession& session, const Printer& commandLine,
@@ -261,8 +246,7 @@ int runDialog(const Options& options, const Defaults& defaults, Streams streams)
   // The window asks for it once it is open, so that a password the spooler wants is asked in a window.
   QueuePPD queuePPD;
   TerminalPasswordSource passwords;  // one for the PPD and the job, so that the password is asked once
-  const bool fetchedInWindow = options.window && !options.heldJob;
-  if (!printer.ppdPath && !fetchedInWindow && !fetchCommandLineQueue(printer, passwords, &queuePPD, streams.err))
+  if (!printer.ppdPath && !options.window && !fetchCommandLineQueue(printer, passwords, &queuePPD, streams.err))
     return kExitSpoolerError;
   OwnedTicket printSettings;
   if (!makePrintSettings(options, &printSettings, streams.err, &error)) {

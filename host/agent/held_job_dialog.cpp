@@ -46,27 +46,40 @@ std::string jobNameForWindow(const SpoolerDestination& destination, int jobID, s
   return fallback;
 }
 
+// The dialog from actions, then the job released, cancelled or left held as the dialog ended; `window`,
+// when the actions are a window's, is shown the dialog first.
+int runHeldJob(const DialogSession& session, const Printer& printer, OwnedTicket printSettings, QueuePPD fetched,
+               ActionSource& actions, int jobID, WindowActions* window = nullptr) {
+  PrinterDialog dialog(session, printer, std::move(printSettings), std::move(fetched));
+  if (window) window->show(dialog.dialog());
+  EndWatchingSource watched(actions);
+  ScenarioRunner::Result result = dialog.run(watched);
+  return finishHeldJob(*printer.destination, jobID, result, watched.ranOut(), dialog.dialog().printSettings(),
+                       session.passwords, session.errors);
+}
+
 }  // namespace
 
 int runHeldJobDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings, QueuePPD fetched,
                      ActionSource* actions, const WindowOpener* openWindow, int jobID) {
-  std::unique_ptr<WindowActions> window;
-  if (openWindow) {
-    std::string error;
-    window = (*openWindow)({printer}, session.errors, &error);
-    if (!window) {
-      tellError(session.errors, "cannot open the window: " + error);
-      return kExitNoWindow;
-    }
-    actions = window.get();
-    window->nameJob(jobNameForWindow(*printer.destination, jobID, session.errors));
+  if (!openWindow) return runHeldJob(session, printer, std::move(printSettings), std::move(fetched), *actions, jobID);
+  std::string error;
+  std::unique_ptr<WindowActions> window = (*openWindow)({printer}, session.errors, &error);
+  if (!window) {
+    tellError(session.errors, "cannot open the window: " + error);
+    return kExitNoWindow;
   }
-  PrinterDialog dialog(session, printer, std::move(printSettings), std::move(fetched));
-  if (window) window->show(dialog.dialog());
-  EndWatchingSource watched(*actions);
-  ScenarioRunner::Result result = dialog.run(watched);
-  return finishHeldJob(*printer.destination, jobID, result, watched.ranOut(), dialog.dialog().printSettings(),
-                       session.passwords, session.errors);
+  // The agent's child has no terminal: a password the spooler asks for, for the PPD and the job's
+  // release alike, is asked in the window, once it is there and before the dialog shows.
+  PasswordSource* windowPasswords = window->passwords();
+  const DialogSession inWindow{
+      session.extension, session.helpBundlePath, session.textsBundlePath,
+      session.ticketOut, session.documentPath,   session.document,
+      session.log,       session.errors,         windowPasswords ? *windowPasswords : session.passwords};
+  if (!printer.ppdPath && !fetchCommandLineQueue(printer, inWindow.passwords, &fetched, session.errors))
+    return kExitSpoolerError;
+  window->nameJob(jobNameForWindow(*printer.destination, jobID, session.errors));
+  return runHeldJob(inWindow, printer, std::move(printSettings), std::move(fetched), *window, jobID, window.get());
 }
 
 }  // namespace host

@@ -17,7 +17,8 @@ namespace host {
 OwnedTicket savedQueueSettings(const std::string& queue, std::ostream& errors);
 
 // Runs the dialog from actions, or, with a window opener, as a desktop window offering this printer
-// alone; then the job is released, cancelled or left held as the dialog ended.
+// alone; then the job is released, cancelled or left held as the dialog ended. `fetched`: the queue's
+// PPD, fetched already for a dialog from actions; a window fetches it itself, asking a password there.
 int runHeldJobDialog(const DialogSession& session, const Printer& printer, OwnedTicket printSettings, QueuePPD fetched,
                      ActionSource* actions, const WindowOpener* openWindow, int jobID);
 

@@ -3,6 +3,7 @@
 # and checks what it prints, the ticket it writes and, where the picture is the point, the pixels of a
 # screenshot. One case a run:
 #   window_test.sh CASE PRINT_DIALOG EXAMPLES WORK
+# with JOB_ATTRIBUTES the tool that reads a job's attributes back from a spooler (cups-job-attributes).
 # Exit 77 (skipped) only when no X server can be started here; any other failure is a failure.
 set -uo pipefail
 
@@ -176,6 +177,13 @@ user_and_account() {
   click_control 285 345
   xdotool type --delay 20 "$2"
 }
+# Tallydex on with the default identifiers jsmith and 4711, and Print (Return).
+print_identified() {
+  tallydex_defaults
+  user_and_account jsmith 4711
+  settle
+  press_in_dialog Return
+}
 ticket_has() {  # ticket_has KEY VALUE: the printed ticket line
   grep -qxF -- "ticket $1 = $2" out.txt || fail "no line: ticket $1 = $2"
 }
@@ -283,9 +291,10 @@ row_shown() {
 }
 
 # A spooler on loopback whose queue office takes requests only from a user who authenticates (Basic,
-# through the system's accounts), as a user of this machine made for it: $user, $password. Skips (77)
-# where no user can be made (only root can).
+# through the system's accounts), as a user of this machine made for it: $user, $password; so do the
+# other places given (start_password_spooler /jobs). Skips (77) where no user can be made (only root can).
 start_password_spooler() {
+  local place
   [[ $(id -u) -eq 0 ]] && command -v useradd >/dev/null && command -v chpasswd >/dev/null || {
     echo "SKIPPED: a user to authenticate as can be made only by root, with useradd and chpasswd"
     exit 77
@@ -303,8 +312,10 @@ start_password_spooler() {
     candidate=$((20000 + RANDOM % 40000))
     (: </dev/tcp/127.0.0.1/$candidate) 2>/dev/null && continue
     cupsd_configure "$spooler" "127.0.0.1:$candidate"
-    printf '%s\n' "<Location /printers/office>" "  AuthType Basic" "  Require valid-user" "  Order allow,deny" \
-      "  Allow all" "</Location>" >>"$spooler/conf/cupsd.conf"
+    for place in /printers/office "$@"; do
+      printf '%s\n' "<Location $place>" "  AuthType Basic" "  Require valid-user" "  Order allow,deny" \
+        "  Allow all" "</Location>" >>"$spooler/conf/cupsd.conf"
+    done
     cupsd_queue "$spooler" office "$here/../../tests/cups/queue.ppd" "file://$spooler/printed"
     cupsd_start "$spooler" >start.log && { port=$candidate; break; }
     cupsd_stop "$spooler"
@@ -593,6 +604,33 @@ command_line_queue_password)
   click_control 499 450
   finish_cleanly
   grep -qx "job: office-[0-9]*" out.txt || fail "the job did not reach the queue"
+  ;;
+held_job_password)
+  # The dialog the agent starts for a held job (no terminal) on a queue whose spooler asks who is
+  # printing, for the PPD and for the job alike: the password is asked in a window before the dialog
+  # shows, once, and the job's identifiers go into it and it is released with the same password.
+  start_password_spooler /jobs
+  echo "A page of another application's." >page.txt
+  # Over the spooler's socket as the user, whom it knows by the socket's credentials.
+  held=$(runuser -u "$user" -- lp -h "$spooler/cups.sock" -d office -H indefinite page.txt 2>lp.err |
+    sed -n 's/^request id is office-\([0-9]*\) .*/\1/p')
+  [[ -n $held ]] || fail "lp did not send the job: $(cat lp.err)"
+  "$program" --window --cups-queue office --held-job "$held" >out.txt 2>err.txt </dev/null &
+  dialog_pid=$!
+  answer_password_windows "$password"
+  wait_for 20 has_line "open: 0" || fail "the job's dialog did not open with the queue's PPD"
+  dialog=$(xdotool search --sync --onlyvisible --name "print-dialog" | head -n 1)
+  [[ -n "$dialog" ]] || fail "no dialog window"
+  settle
+  # Had the release asked again, its password window would keep the dialog from ending.
+  print_identified
+  finish_cleanly
+  released() { lpstat -h "$spooler/cups.sock" -W completed -o office | grep -q "^office-$held "; }
+  wait_for 20 released || fail "the job was not released: $(lpstat -h "$spooler/cups.sock" -o office)"
+  "$JOB_ATTRIBUTES" "$spooler/cups.sock" "$held" >attributes.txt || fail "the job's attributes cannot be read"
+  grep -qx 'job-accounting-user-id (nameWithoutLanguage) = jsmith' attributes.txt ||
+    fail "the job was released without its identifiers: $(cat attributes.txt)"
+  ! grep -qF "$password" out.txt err.txt || fail "a password was written out"
   ;;
 printer_fetch_failed)
   # The chosen queue's spooler has gone by the time it is asked for the PPD: the queue stays chosen, its
@@ -919,10 +957,7 @@ job_refused)
   wait_for 20 eval '! shown_titled "Not Printed" >/dev/null' || fail "the message stayed"
   wait_for 20 [ "$(count_lines "open: 0")" -eq 2 ] || fail "the dialog did not open again for the queue"
   settle
-  tallydex_defaults
-  user_and_account jsmith 4711
-  settle
-  press_in_dialog Return
+  print_identified
   finish_cleanly
   grep -qx "job: billing-[0-9]*" out.txt || fail "the job printed again did not reach the queue"
   ticket_has com.orvan.Act.UID '"jsmith"'
