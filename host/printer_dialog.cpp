@@ -71,6 +71,12 @@ QueuePPD PrinterDialog::queuePPD(const DialogSession& session, const Printer& pr
   return fetched;
 }
 
+QueuePPD PrinterDialog::takeFetched() {
+  QueuePPD kept = std::move(fetched_);
+  kept.keepConnection(Connection());
+  return kept;
+}
+
 DialogSetup PrinterDialog::setup(const DialogSession& session, const Printer& printer, const QueuePPD& fetched,
                                  OwnedTicket printSettings) {
   DialogSetup setup;

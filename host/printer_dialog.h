@@ -52,6 +52,10 @@ class PrinterDialog {
   // Why the spooler did not take the job (refused at Print, or not taken when sent), as told on the
   // session's errors without the program's prefix, one line each; empty when it did not fail so.
   const std::string& jobFailure() const { return jobFailure_; }
+  // The queue's PPD this dialog was made with, kept for the same printer's next dialog after a job that
+  // failed, so that the spooler is not asked again; without the connection the failed job went on, which
+  // the spooler may have closed: the next job opens its own.
+  QueuePPD takeFetched();
 
  private:
   static QueuePPD queuePPD(const DialogSession& session, const Printer& printer, QueuePPD known);

@@ -134,8 +134,8 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
   }
   // A password the spooler asks for is asked in the window, for the PPDs and the job alike. A job the
   // spooler does not take leaves the user in the dialog: the same printer's dialog opens again from the
-  // settings the job had, with the reason over it, to print again or cancel. A file read for the failed
-  // job is opened afresh for the next; a pipe gives its document once, so what it gives is kept and the
+  // settings the job had and the PPD it was made with, with the reason over it, to print again or cancel. A file read
+  // for the failed job is opened afresh for the next; a pipe gives its document once, so what it gives is kept and the
   // next job sends it again, or, when it could not be kept, the user is told at once that printing again
   // cannot send it.
   if (session.document && session.document->isPipe()) session.document->keepWhatThePipeGives();
@@ -176,6 +176,7 @@ int runWindow(const Defaults& defaults, const DialogSession& session, const Prin
       }
       window->jobFailed(reason);
       printSettings = dialog.dialog().takePrintSettings();
+      ppd = dialog.takeFetched();
       jobFailed = true;
       continue;
     }

@@ -242,6 +242,7 @@ start_billing_spooler() {
   find_cupsd || fail "cupsd is missing (scripts/setup installs cups-daemon)"
   spooler=$(cupsd_directory window) || fail "no directory for the spooler"
   cupsd_configure "$spooler"
+  echo "AccessLogLevel all" >>"$spooler/conf/cupsd.conf"  # every request, for ppd_asked
   { cat "$ppd"; echo '*cupsMandatory: "job-account-id job-accounting-user-id"'; } >billing.ppd
   cupsd_queue "$spooler" billing billing.ppd "file://$spooler/printed"
   cupsd_queue "$spooler" office "$ppd" "file://$spooler/printed"
@@ -260,6 +261,8 @@ start_queue_dialog() {
   settle
 }
 # Return in the dialog, as the user prints from the keyboard; the pointer rests on the window's bar.
+# How often the spooler of start_billing_spooler was asked for QUEUE's PPD: ppd_asked QUEUE.
+ppd_asked() { grep -c "\"GET /printers/$1.ppd " "$spooler/log/access_log"; }
 press_in_dialog() {  # press_in_dialog KEY
   xdotool mousemove --window "$dialog" 200 20 key "$1"
 }
@@ -962,6 +965,8 @@ job_refused)
   grep -qx "job: billing-[0-9]*" out.txt || fail "the job printed again did not reach the queue"
   ticket_has com.orvan.Act.UID '"jsmith"'
   [[ $(count_lines "job: failed") -eq 1 ]] || fail "not one failed job"
+  # The dialog opened again is made with the PPD the first one had.
+  [[ $(ppd_asked billing) -eq 1 ]] || fail "the spooler was asked for the PPD $(ppd_asked billing) times, not once"
   ;;
 job_rejected)
   # A queue that rejects jobs (cupsreject): the job fails when sent, a window says so, and the dialog
@@ -993,6 +998,7 @@ job_rejected)
   [[ $status -eq 5 ]] || fail "exit status $status, not 5"
   has_line "dialog: cancelled" || fail "no cancel line"
   grep -q "^job: office-" out.txt && fail "a job reached the queue"
+  [[ $(ppd_asked office) -eq 1 ]] || fail "the spooler was asked for the PPD $(ppd_asked office) times, not once"
   [[ $(grep -c "^print-dialog: cannot send the job to queue office" err.txt) -eq 2 ]] ||
     fail "the two failures are not both on standard error"
   # The second job had the first's settings: the new dialog opened on them.
