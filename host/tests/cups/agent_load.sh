@@ -264,6 +264,7 @@ wait_until 30 all_received || problem "printer: $(received_count) jobs received 
 
 # Each job of the load, against the spooler, its log, the agents' lines and what the printer got.
 checked=0
+answers_lost=0
 for job in "${!owner_of[@]}"; do
   user=${owner_of[$job]}
   title=$(printf 'job-%s-' "$user")
@@ -275,10 +276,18 @@ for job in "${!owner_of[@]}"; do
     problem "job $job of $user: released $releases times, $by_owner by its owner: $(grep "\[Job $job\] Released" "$work/log/error_log")"
   lines=$(cat "$work"/agent-*.out | grep -c "^agent: office-$job released$")
   own=$(grep -c "^agent: office-$job released$" "$work/agent-$user.out")
-  [[ $lines == 1 && $own == 1 ]] || problem "job $job of $user: $lines agents' lines tell its release, $own its owner's agent's"
+  if [[ $lines == 0 ]] && grep -qx "agent: office-$job dialog failed (exit status 5)" "$work/agent-$user.out"; then
+    # The release reached the spooler as it stopped, and the answer never came back: the owner's agent
+    # cannot know the release took, and says so. The spooler's records above hold the one release.
+    answers_lost=$((answers_lost + 1))
+  elif [[ $lines != 1 || $own != 1 ]]; then
+    problem "job $job of $user: $lines agents' lines tell its release, $own its owner's agent's"
+  fi
   checked=$((checked + 1))
 done
 echo "checked: $checked jobs against the spooler's records, its log and the agents' lines"
+# One restart can take the answer to one release at most.
+((answers_lost <= 1)) || problem "$answers_lost releases lost their answers in one restart of the spooler"
 
 # What the printer got: each title of the load, with its owner's identifiers and document; a title
 # that came twice (sent again by the spooler after its restart) came the same both times.
